@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLatin1String>
+#include <QString>
+
+// Every key the application keeps in the preferences store and the secure store, defined once.
+// A per-system key is a prefix followed by the configuration's id.
+namespace nubrela::store_keys {
+
+// Secure store; the preferences store may still hold a copy of the same name from older releases,
+// read only while the secure store has none and removed after the next secure write.
+inline constexpr QLatin1String configurations{"configurations"};
+// Secure store: a stored configuration list that could not be read, kept aside for repair so
+// that no later save can destroy it.
+inline constexpr QLatin1String configurationsUnreadable{"configurations_unreadable"};
+// Secure store, with a legacy preferences copy of the same name (as for configurations).
+inline constexpr QLatin1String backgroundAlertConfigs{"nbr_bg_alert_configs"};
+// Secure store: the six-digit access PIN.
+inline constexpr QLatin1String pin{"nubrela_pin"};
+
+// Preferences store, truth values (false when absent).
+inline constexpr QLatin1String homeMonitoringEnabled{"home_monitoring_enabled"};
+inline constexpr QLatin1String autoHideWebControlsEnabled{"auto_hide_web_controls_enabled"};
+inline constexpr QLatin1String autoDirectAccessEnabled{"auto_direct_access_enabled"};
+inline constexpr QLatin1String biometricLoginEnabled{"biometric_login_enabled"};
+
+// Preferences store, texts.
+inline constexpr QLatin1String autoDirectAccessConfigId{"auto_direct_access_config_id"}; // "" when absent
+inline constexpr QLatin1String languageCode{"language_code"};                            // "it" when absent
+
+// Preferences store, per system: the JSON array of unread alert objects, and the JSON array of
+// the signatures seen in the last fetch.
+inline constexpr QLatin1String unreadAlertsPrefix{"nbr_unread_alerts_"};
+inline constexpr QLatin1String alertStatePrefix{"nbr_alert_state_"};
+
+inline QString unreadAlertsKey(const QString &configId) { return unreadAlertsPrefix + configId; }
+inline QString alertStateKey(const QString &configId) { return alertStatePrefix + configId; }
+
+} // namespace nubrela::store_keys

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/platform/preferences_store.h"
+
+#include <QHash>
+#include <QSet>
+#include <QVariant>
+
+namespace nubrela {
+
+// An in-memory preferences store for tests, which can be told to fail chosen operations.
+class FakePreferencesStore final : public PreferencesStore {
+public:
+    enum class Operation { writeBool, writeText, remove };
+
+    std::optional<bool> readBool(const QString &key) const override;
+    std::optional<QString> readText(const QString &key) const override;
+    QCoro::Task<bool> writeBool(QString key, bool value) override;
+    QCoro::Task<bool> writeText(QString key, QString value) override;
+    QCoro::Task<bool> remove(QString key) override;
+
+    // Makes the operation fail, for one key or (empty key) for every key, until cleared. A failed
+    // operation changes nothing.
+    void setFailing(Operation operation, const QString &key = {});
+    void clearFailures() { m_failures.clear(); }
+
+    bool contains(const QString &key) const { return m_values.contains(key); }
+    QStringList keys() const { return m_values.keys(); }
+    // Stores a value directly, of any type, as an earlier release or a hand edit might have left it.
+    void seed(const QString &key, const QVariant &value) { m_values.insert(key, value); }
+    int writeCount() const { return m_writeCount; }
+
+private:
+    bool fails(Operation operation, const QString &key) const;
+
+    QHash<QString, QVariant> m_values;
+    QSet<QPair<int, QString>> m_failures;
+    int m_writeCount = 0;
+};
+
+} // namespace nubrela

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+namespace nubrela {
+
+class ConfigurationProvider;
+class FileDialogs;
+
+// What the export and import need from the screen that runs them.
+struct ConfigFileHooks {
+    std::function<QString(const QString &key)> translate;   // the current translations
+    std::function<void(const QString &text)> showNotice;    // a short message at the bottom of the screen
+    std::function<void(const QString &configId)> clearStoredAlertData; // unread list and seen signatures
+    std::function<void()> clearMonitorState; // the screen's status and unread maps, and the badge to 0
+};
+
+// The home screen's "export" and "import" buttons: the whole configuration list to and from a
+// config.nbr file. Each reports its outcome through the notice hook; neither throws. If this
+// object is destroyed while a dialog is open, the action stops when the dialog closes.
+class ConfigFileActions : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *suggestedFileName = "config.nbr";
+    static constexpr const char *invalidFileText = "File non valido. Seleziona un file config.nbr";
+
+    ConfigFileActions(ConfigurationProvider &provider, FileDialogs &dialogs, ConfigFileHooks hooks,
+                      QObject *parent = nullptr);
+
+    // Writes the list, through a temporary file replaced at the end, readable by its owner only:
+    // the file holds the passwords.
+    QCoro::Task<> exportConfig();
+    // Replaces the whole list by the file's records; on a file that cannot be read as records
+    // nothing at all changes.
+    QCoro::Task<> importConfig();
+
+private:
+    QPointer<ConfigurationProvider> m_provider;
+    FileDialogs &m_dialogs;
+    ConfigFileHooks m_hooks;
+};
+
+} // namespace nubrela
