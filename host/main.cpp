@@ -1,0 +1,63 @@
+#include "host/color_scheme_watcher.h"
+#include "host/main_window_presenter.h"
+#include "host/single_instance.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(NubrelaPlugin)
+
+namespace {
+
+// These name the per-user data folder of the preferences store and the browser profiles, so they
+// must stay the same between releases.
+void setApplicationIdentity() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Nubrela"));
+    QCoreApplication::setApplicationName(QStringLiteral("Nubrela"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.2+17"));
+}
+
+int fail(const char *why) {
+    std::fprintf(stderr, "nubrela: %s\n", why);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    setApplicationIdentity();
+    // The browser engine shares the graphics context with Qt Quick, so it must be set up before the
+    // application object exists.
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("nubrela"));
+
+    nubrela::host::SingleInstance instance;
+    if (!instance.claim()) return 0;
+
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    nubrela::host::ColorSchemeWatcher colorScheme;
+
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({{QStringLiteral("prefersDark"), colorScheme.prefersDark()}});
+    engine.load(QUrl(QStringLiteral("qrc:/Nubrela/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty()) return fail("the application could not be loaded");
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window) return fail("the main window could not be created");
+
+    QObject::connect(&colorScheme, &nubrela::host::ColorSchemeWatcher::prefersDarkChanged, window,
+                     [window](bool dark) { window->setProperty("prefersDark", dark); });
+
+    nubrela::host::MainWindowPresenter presenter(window);
+    QObject::connect(&instance, &nubrela::host::SingleInstance::raiseRequested, &presenter,
+                     &nubrela::host::MainWindowPresenter::raise);
+    presenter.present();
+    return app.exec();
+}

@@ -1,0 +1,44 @@
+#include "host/main_window_presenter.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdio>
+
+namespace nubrela::host {
+
+namespace {
+constexpr QPoint kOrigin{10, 10};
+constexpr QSize kSize{1280, 720};
+} // namespace
+
+MainWindowPresenter::MainWindowPresenter(QQuickWindow *window, QObject *parent)
+    : QObject(parent), m_window(window) {
+    m_window->setTitle(QStringLiteral("Nubrela"));
+    m_window->setGeometry(QRect(kOrigin, kSize));
+}
+
+void MainWindowPresenter::present() {
+    // Qt Quick draws a window only once it is exposed, so the scene is completed first (all of
+    // the first screen is built by now) and the window is shown maximised with that frame; the
+    // first swapped frame is reported for start-up measurements.
+    connect(
+        m_window, &QQuickWindow::frameSwapped, this,
+        [] {
+            if (qEnvironmentVariableIsSet("NUBRELA_REPORT_FIRST_FRAME"))
+                fprintf(stderr, "first-frame\n");
+        },
+        Qt::SingleShotConnection);
+    m_window->showMaximized();
+}
+
+void MainWindowPresenter::raise() {
+    if (!m_window) return;
+    if (m_window->windowStates() & Qt::WindowMinimized)
+        m_window->setWindowStates((m_window->windowStates() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
+} // namespace nubrela::host
