@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/models/alert.h"
+#include "app/models/config_monitor_status.h"
+#include "app/service/service_results.h"
+
+#include <QByteArray>
+
+namespace nubrela {
+
+// An HTTP answer as it arrived: what the classification reads, and nothing else.
+struct UnitAnswer {
+    int statusCode = 0;
+    QByteArray contentType; // the raw Content-Type value, empty when there was none
+    QByteArray body;
+};
+
+// Why an exchange ended without an answer to classify.
+enum class ExchangeFailure {
+    timedOut,      // the whole-exchange limit was reached
+    connection,    // host not found, refused, reset
+    tls,           // handshake failed, also a certificate refused by the unit's exception rule
+    protocol,      // bad answer, too many redirects
+    malformedText, // the address does not parse
+    other,
+};
+
+// What a status answer says, in the order its rows are tried; the three status operations each
+// map it to their own result.
+enum class StatusAnswerKind {
+    webServerRefused, // 401 or 403 while the record sends Basic credentials
+    notOk,            // any other status code but 200
+    malformedText,    // Content-Type or body bytes undecodable, or not JSON
+    notAnObject,      // no object, or no "response" object
+    wrongLogin,
+    enabled,
+    disabled,
+    other,
+};
+
+StatusAnswerKind readStatusAnswer(const UnitAnswer &answer, bool enableWebServerAuth);
+
+NbrValidationResult classifyNbrValidation(const UnitAnswer &answer, bool enableWebServerAuth);
+ConfigMonitorStatus classifyProbeAnswer(const UnitAnswer &answer, bool enableWebServerAuth);
+SystemCheckOutcome classifyCheckAnswer(const UnitAnswer &answer, bool enableWebServerAuth);
+
+NbrValidationResult nbrValidationFailure(ExchangeFailure failure);
+ConfigMonitorStatus probeFailure(ExchangeFailure failure);
+SystemCheckOutcome checkFailure(ExchangeFailure failure);
+
+GetAlertValidationResult classifyAlertValidation(const UnitAnswer &answer, bool enableWebServerAuth);
+GetAlertValidationResult alertValidationFailure(ExchangeFailure failure);
+
+// The alert fetch never fails: anything unusable gives the empty result (or no alerts).
+AlertPollResult classifyAlertFetch(const UnitAnswer &answer);
+
+// What an ordinary integer parser accepts from a member's text form: an optional sign and decimal
+// digits. Fractions, exponents, the empty text and values out of range are not integers.
+std::optional<qint64> readDecimalInteger(const Json &object, const char *member);
+
+} // namespace nubrela

@@ -1,0 +1,154 @@
+#include "app/service/body_text.h"
+
+#include <QStringDecoder>
+
+namespace nubrela {
+
+namespace {
+
+bool isTokenChar(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    switch (c) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
+    case '-': case '.': case '^': case '_': case '`': case '|': case '~':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isWhitespace(char c) { return c == ' ' || c == '\t'; }
+
+// A small cursor over the header value, following the grammar of a media type with parameters.
+class Reader {
+public:
+    explicit Reader(QByteArrayView text) : m_text(text) {}
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    char peek() const { return m_text[m_pos]; }
+    void skipWhitespace() {
+        while (!atEnd() && isWhitespace(peek())) ++m_pos;
+    }
+    bool take(char c) {
+        if (atEnd() || peek() != c) return false;
+        ++m_pos;
+        return true;
+    }
+    std::optional<QByteArray> token() {
+        const qsizetype start = m_pos;
+        while (!atEnd() && isTokenChar(peek())) ++m_pos;
+        if (m_pos == start) return std::nullopt;
+        return m_text.sliced(start, m_pos - start).toByteArray();
+    }
+    std::optional<QByteArray> quotedString() {
+        if (!take('"')) return std::nullopt;
+        QByteArray value;
+        while (!atEnd()) {
+            const char c = m_text[m_pos++];
+            if (c == '"') return value;
+            if (c == '\\') {
+                if (atEnd()) return std::nullopt;
+                value.append(m_text[m_pos++]);
+            } else if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+                return std::nullopt;
+            } else {
+                value.append(c);
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    QByteArrayView m_text;
+    qsizetype m_pos = 0;
+};
+
+bool isUtf8Name(const QByteArray &charset) {
+    const QByteArray name = charset.toLower();
+    return name == "utf-8" || name == "utf8";
+}
+
+} // namespace
+
+std::optional<MediaType> parseContentType(QByteArrayView value) {
+    const QByteArrayView trimmed = value.trimmed();
+    if (trimmed.isEmpty()) return MediaType{};
+    Reader reader(trimmed);
+    const auto type = reader.token();
+    if (!type || !reader.take('/')) return std::nullopt;
+    const auto subtype = reader.token();
+    if (!subtype) return std::nullopt;
+    MediaType media{(*type + '/' + *subtype).toLower(), std::nullopt};
+    while (true) {
+        reader.skipWhitespace();
+        if (reader.atEnd()) return media;
+        if (!reader.take(';')) return std::nullopt;
+        reader.skipWhitespace();
+        if (reader.atEnd() || reader.peek() == ';') continue; // an empty parameter is allowed
+        const auto name = reader.token();
+        if (!name || !reader.take('=')) return std::nullopt;
+        const auto parameterValue = (!reader.atEnd() && reader.peek() == '"') ? reader.quotedString() : reader.token();
+        if (!parameterValue) return std::nullopt;
+        // The first charset counts; a second one is a contradiction we refuse to guess about.
+        if (name->toLower() == "charset") {
+            if (media.charset) return std::nullopt;
+            media.charset = *parameterValue;
+        }
+    }
+}
+
+bool isStrictUtf8(QByteArrayView bytes) {
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;  // overlong
+            if (c == 0xED) high = 0x9F; // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;  // overlong
+            if (c == 0xF4) high = 0x8F; // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (n - i < length) return false;
+        if (p[i + 1] < low || p[i + 1] > high) return false;
+        for (int k = 2; k < length; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::optional<QString> decodeBodyText(QByteArrayView contentType, QByteArrayView body) {
+    const auto media = parseContentType(contentType);
+    if (!media) return std::nullopt;
+    if (!media->charset) {
+        if (media->type == "application/json") {
+            if (!isStrictUtf8(body)) return std::nullopt;
+            return QString::fromUtf8(body);
+        }
+        return QString::fromLatin1(body);
+    }
+    if (isUtf8Name(*media->charset)) {
+        if (!isStrictUtf8(body)) return std::nullopt;
+        return QString::fromUtf8(body);
+    }
+    QStringDecoder decoder(media->charset->constData(), QStringConverter::Flag::Stateless);
+    if (!decoder.isValid()) return std::nullopt;
+    QString text = decoder.decode(body);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+} // namespace nubrela

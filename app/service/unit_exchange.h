@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/service/answer_classification.h"
+#include "app/service/request_headers.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+namespace nubrela {
+
+struct ExchangeRequest {
+    QUrl url;
+    RequestHeaders headers;
+    // The configured unit: the only place a certificate that fails verification is accepted, and
+    // the only place the web server's credentials are sent to.
+    QString unitHost;
+    qint64 unitPort = 0;
+    std::chrono::milliseconds timeLimit{0}; // the whole exchange, redirects included
+};
+
+struct ExchangeOutcome {
+    std::optional<UnitAnswer> answer; // set when an HTTP answer arrived in full
+    ExchangeFailure failure = ExchangeFailure::other;
+};
+
+inline constexpr int kMaxRedirects = 5;
+
+// True when url goes to the configured unit itself: host equal without regard to case, same port.
+bool isConfiguredUnit(const QUrl &url, const QString &unitHost, qint64 unitPort);
+
+// One GET with its own client, closed on every path; redirects followed by hand.
+QCoro::Task<ExchangeOutcome> exchangeWithUnit(ExchangeRequest request);
+
+} // namespace nubrela

@@ -1,0 +1,75 @@
+#include "app/service/unit_web_service.h"
+
+#include "app/service/answer_classification.h"
+#include "app/service/unit_addresses.h"
+#include "app/service/unit_exchange.h"
+
+#include <QCoroTimer>
+
+namespace nubrela {
+
+namespace {
+
+// nullopt when the address does not parse: the caller reports malformed text without sending.
+std::optional<ExchangeRequest> unitRequest(const Configuration &config, const std::optional<QUrl> &url,
+                                           const char *accept, std::chrono::milliseconds limit) {
+    if (!url) return std::nullopt;
+    return ExchangeRequest{*url, requestHeaders(config, QByteArray(accept)), config.url(), config.port(), limit};
+}
+
+QCoro::Task<ExchangeOutcome> exchange(std::optional<ExchangeRequest> request) {
+    if (!request) co_return ExchangeOutcome{std::nullopt, ExchangeFailure::malformedText};
+    co_return co_await exchangeWithUnit(std::move(*request));
+}
+
+} // namespace
+
+QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations) {
+    const auto outcome = co_await exchange(
+        unitRequest(config, buildBaseUri(config), kAcceptAny, durations.validationRequestLimit));
+    co_return outcome.answer.has_value();
+}
+
+QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations) {
+    const auto outcome = co_await exchange(
+        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.validationRequestLimit));
+    if (!outcome.answer) co_return nbrValidationFailure(outcome.failure);
+    co_return classifyNbrValidation(*outcome.answer, config.enableWebServerAuth());
+}
+
+QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations) {
+    const auto outcome = co_await exchange(
+        unitRequest(config, buildGetAlertUri(config), kAcceptJson, durations.validationRequestLimit));
+    if (!outcome.answer) co_return alertValidationFailure(outcome.failure);
+    co_return classifyAlertValidation(*outcome.answer, config.enableWebServerAuth());
+}
+
+QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations) {
+    const auto outcome = co_await exchange(
+        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit));
+    if (!outcome.answer) co_return probeFailure(outcome.failure);
+    co_return classifyProbeAnswer(*outcome.answer, config.enableWebServerAuth());
+}
+
+QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations) {
+    const ConfigMonitorStatus first = co_await probeConfigOnce(config, durations);
+    if (first != ConfigMonitorStatus::unreachable) co_return first;
+    co_await QCoro::sleepFor(durations.probeRetryDelay);
+    co_return co_await probeConfigOnce(config, durations);
+}
+
+QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations) {
+    const auto outcome = co_await exchange(
+        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit));
+    if (!outcome.answer) co_return checkFailure(outcome.failure);
+    co_return classifyCheckAnswer(*outcome.answer, config.enableWebServerAuth());
+}
+
+QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations) {
+    const auto outcome = co_await exchange(
+        unitRequest(config, buildGetAlertUri(config), kAcceptJson, durations.validationRequestLimit));
+    if (!outcome.answer) co_return AlertPollResult::empty();
+    co_return classifyAlertFetch(*outcome.answer);
+}
+
+} // namespace nubrela

@@ -1,0 +1,78 @@
+#include "app/service/body_text.h"
+
+#include <gtest/gtest.h>
+
+namespace nubrela {
+namespace {
+
+TEST(BodyText, ContentTypeGrammar) {
+    struct Case { const char *name; QByteArray value; bool parses; QByteArray type; std::optional<QByteArray> charset; };
+    const Case cases[] = {
+        {"none", "", true, "", std::nullopt},
+        {"plain", "application/json", true, "application/json", std::nullopt},
+        {"case folded", "Application/JSON", true, "application/json", std::nullopt},
+        {"charset", "text/plain; charset=windows-1252", true, "text/plain", "windows-1252"},
+        {"quoted charset", "text/plain;charset=\"utf-8\"", true, "text/plain", "utf-8"},
+        {"parameter name case", "text/plain; CHARSET=utf-8", true, "text/plain", "utf-8"},
+        {"other parameters", "application/json; q=1; charset=utf-8;", true, "application/json", "utf-8"},
+        {"no subtype", "application", false, "", std::nullopt},
+        {"no value", "text/plain; charset", false, "", std::nullopt},
+        {"unterminated quote", "text/plain; charset=\"utf-8", false, "", std::nullopt},
+        {"space inside the type", "application /json", false, "", std::nullopt},
+        {"two charsets", "text/plain; charset=utf-8; charset=latin1", false, "", std::nullopt},
+        {"garbage", "{}", false, "", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto media = parseContentType(c.value);
+        ASSERT_EQ(media.has_value(), c.parses);
+        if (!media) continue;
+        EXPECT_EQ(media->type, c.type);
+        EXPECT_EQ(media->charset, c.charset);
+    }
+}
+
+TEST(BodyText, StrictUtf8) {
+    struct Case { const char *name; QByteArray bytes; bool valid; };
+    const Case cases[] = {
+        {"ascii", "{}", true},
+        {"two bytes", "\xC3\xA8", true},
+        {"four bytes", "\xF0\x9F\x94\x92", true},
+        {"highest scalar", "\xF4\x8F\xBF\xBF", true},
+        {"lone continuation", "\x80", false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"overlong three bytes", "\xE0\x80\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"truncated", "\xE2\x82", false},
+        {"latin1 byte", "caf\xE9", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isStrictUtf8(c.bytes), c.valid);
+    }
+}
+
+TEST(BodyText, DecodesByContentTypeAndCharset) {
+    const QByteArray utf8Accented = "\"\xC3\xA8\"";
+    struct Case { const char *name; QByteArray contentType; QByteArray body; std::optional<QString> want; };
+    const Case cases[] = {
+        {"json without charset is UTF-8", "application/json", utf8Accented, QString::fromUtf8("\"è\"")},
+        {"other type without charset is ISO-8859-1", "text/html", utf8Accented, QString::fromUtf8("\"Ã¨\"")},
+        {"no Content-Type is ISO-8859-1", "", utf8Accented, QString::fromUtf8("\"Ã¨\"")},
+        {"charset names the set", "text/plain; charset=utf-8", utf8Accented, QString::fromUtf8("\"è\"")},
+        {"latin1 charset on json", "application/json; charset=ISO-8859-1", "\"\xE8\"", QString::fromUtf8("\"è\"")},
+        {"windows-1252 euro", "application/json; charset=windows-1252", "\"\x80\"", QString::fromUtf8("\"€\"")},
+        {"invalid UTF-8 under json", "application/json", "\"\xE8\"", std::nullopt},
+        {"invalid UTF-8 under a UTF-8 charset", "text/plain; charset=UTF-8", "\xC0\xAF", std::nullopt},
+        {"unknown charset", "application/json; charset=no-such-set", "{}", std::nullopt},
+        {"Content-Type that does not parse", "application/", "{}", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decodeBodyText(c.contentType, c.body), c.want);
+    }
+}
+
+} // namespace
+} // namespace nubrela
