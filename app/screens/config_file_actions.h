@@ -40,6 +40,9 @@ public:
     QCoro::Task<> importConfig();
 
 private:
+    QString translated(const QString &key) const;
+    void notice(const QString &message) const;
+
     QPointer<ConfigurationProvider> m_provider;
     FileDialogs &m_dialogs;
     ConfigFileHooks m_hooks;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/platform/preferences_store.h"
+
+#include <memory>
+
+class QSettings;
+
+namespace nubrela {
+
+// The preferences store on QSettings in INI format. The default location is the per-user
+// configuration folder under fixed organisation and application names, so the data stays where
+// it is from one release to the next.
+class SettingsPreferencesStore final : public PreferencesStore {
+public:
+    SettingsPreferencesStore();
+    explicit SettingsPreferencesStore(QString iniFilePath);
+    ~SettingsPreferencesStore() override;
+
+    std::optional<bool> readBool(const QString &key) const override;
+    std::optional<QString> readText(const QString &key) const override;
+    QCoro::Task<bool> writeBool(QString key, bool value) override;
+    QCoro::Task<bool> writeText(QString key, QString value) override;
+    QCoro::Task<bool> remove(QString key) override;
+
+    QString fileName() const;
+
+    static constexpr const char *organisationName = "Nubrela";
+    static constexpr const char *applicationName = "Nubrela";
+
+private:
+    bool persist();
+    void reopen();
+
+    QString m_path; // empty: the per-user default
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace nubrela

@@ -1,0 +1,48 @@
+#include "app/platform/testing/fake_secure_store.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+
+namespace nubrela {
+
+QCoro::Task<SecureReadResult> FakeSecureStore::read(QString key) {
+    if (fails(Operation::read, key)) co_return SecureReadResult::failure(QStringLiteral("fake read failure"));
+    const auto found = m_values.constFind(key);
+    if (found == m_values.cend()) co_return SecureReadResult::nothingStored();
+    co_return SecureReadResult::foundText(*found);
+}
+
+QCoro::Task<SecureStoreResult> FakeSecureStore::write(QString key, QString text) {
+    m_writeLog[key].append(text);
+    co_await waitWhileHeld();
+    if (fails(Operation::write, key)) co_return SecureStoreResult::failure(QStringLiteral("fake write failure"));
+    m_values.insert(key, text);
+    co_return SecureStoreResult::success();
+}
+
+QCoro::Task<SecureStoreResult> FakeSecureStore::remove(QString key) {
+    co_await waitWhileHeld();
+    if (fails(Operation::remove, key)) co_return SecureStoreResult::failure(QStringLiteral("fake remove failure"));
+    m_values.remove(key);
+    co_return SecureStoreResult::success();
+}
+
+QCoro::Task<> FakeSecureStore::waitWhileHeld() {
+    if (!m_held) co_return;
+    ++m_pending;
+    co_await qCoro(this, &FakeSecureStore::released);
+    --m_pending;
+}
+
+void FakeSecureStore::releaseWrites() {
+    m_held = false;
+    emit released();
+}
+
+void FakeSecureStore::setFailing(Operation operation, const QString &key) { m_failures.insert({int(operation), key}); }
+
+bool FakeSecureStore::fails(Operation operation, const QString &key) const {
+    return m_failures.contains({int(operation), key}) || m_failures.contains({int(operation), QString()});
+}
+
+} // namespace nubrela

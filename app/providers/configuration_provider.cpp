@@ -1,0 +1,123 @@
+#include "app/providers/configuration_provider.h"
+
+#include "app/platform/preferences_store.h"
+#include "app/platform/secure_store.h"
+#include "app/platform/store_keys.h"
+
+#include <QCoro/QCoroTimer>
+#include <QPointer>
+
+#include <chrono>
+
+namespace nubrela {
+
+ConfigurationProvider::ConfigurationProvider(SecureStore &secureStore, PreferencesStore &preferences,
+                                             QObject *parent)
+    : QObject(parent), m_secureStore(secureStore), m_preferences(preferences) {
+    loadConfigurations();
+}
+
+QCoro::Task<ConfigurationLoadResult> ConfigurationProvider::loadConfigurations() {
+    QPointer self = this;
+    const SecureReadResult stored = co_await m_secureStore.read(store_keys::configurations);
+    if (!self) co_return ConfigurationLoadResult{ConfigurationLoadResult::Outcome::storeError, {}, false};
+
+    if (stored.failed()) {
+        m_lastLoadFailed = true;
+        m_writesAllowed = false;
+        co_return ConfigurationLoadResult{ConfigurationLoadResult::Outcome::storeError, stored.error, false};
+    }
+
+    std::optional<QString> text;
+    if (stored.found())
+        text = stored.text;
+    else
+        text = m_preferences.readText(store_keys::configurations);
+
+    if (!text) {
+        m_lastLoadFailed = false;
+        m_writesAllowed = true;
+        emit changed();
+        co_return ConfigurationLoadResult{ConfigurationLoadResult::Outcome::nothingStored, {}, false};
+    }
+
+    QString error;
+    std::optional<ConfigurationList> list = decodeConfigurations(*text, &error);
+    if (!list) {
+        // Withhold saves before the first wait, so nothing can overwrite the unreadable value.
+        m_lastLoadFailed = true;
+        m_writesAllowed = false;
+        m_unreadableText = *text;
+        m_unreadablePending = true;
+        const bool keptAside = co_await keepUnreadableTextAside(*text);
+        co_return ConfigurationLoadResult{ConfigurationLoadResult::Outcome::unreadable,
+                                          QStringLiteral("The stored list of systems cannot be read: %1").arg(error),
+                                          keptAside};
+    }
+
+    m_configurations = std::move(*list);
+    m_lastLoadFailed = false;
+    m_writesAllowed = true;
+    emit changed();
+    co_return ConfigurationLoadResult{ConfigurationLoadResult::Outcome::loaded, {}, false};
+}
+
+QCoro::Task<bool> ConfigurationProvider::keepUnreadableTextAside(QString text) {
+    QPointer self = this;
+    const SecureStoreResult written = co_await m_secureStore.write(store_keys::configurationsUnreadable, text);
+    if (!self) co_return false;
+    // A later failed load may have found other text meanwhile; that one is still pending.
+    if (written && m_unreadableText == text) m_unreadablePending = false;
+    co_return bool(written);
+}
+
+QCoro::Task<bool> ConfigurationProvider::continueWithEmptyList() {
+    QPointer self = this;
+    if (m_unreadablePending) {
+        const bool keptAside = co_await keepUnreadableTextAside(m_unreadableText);
+        if (!self || !keptAside) co_return false;
+    }
+    m_configurations.clear();
+    m_lastLoadFailed = false;
+    m_writesAllowed = true;
+    emit changed();
+    co_return true;
+}
+
+QCoro::Task<> ConfigurationProvider::saveConfigurations() {
+    QPointer self = this;
+    // Reaching the store takes a turn of the event loop; the list is encoded only afterwards, so
+    // every write of a burst of changes carries the list after the last one.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self || !m_writesAllowed) co_return;
+
+    const QString text = encodeConfigurations(m_configurations);
+    const SecureStoreResult written = co_await m_secureStore.write(store_keys::configurations, text);
+    if (!self || !written) co_return;
+    if (m_preferences.readText(store_keys::configurations)) co_await m_preferences.remove(store_keys::configurations);
+}
+
+void ConfigurationProvider::addConfiguration(Configuration configuration) {
+    m_configurations.append(std::move(configuration));
+    saveConfigurations();
+    emit changed();
+}
+
+void ConfigurationProvider::updateConfiguration(Configuration configuration) {
+    for (Configuration &existing : m_configurations) {
+        if (existing.id() == configuration.id()) {
+            existing = std::move(configuration);
+            saveConfigurations();
+            emit changed();
+            return;
+        }
+    }
+}
+
+void ConfigurationProvider::removeConfiguration(QString id) {
+    m_configurations.removeIf([&id](const Configuration &c) { return c.id() == id; });
+    saveConfigurations();
+    emit changed();
+}
+
+} // namespace nubrela

@@ -1,0 +1,41 @@
+#include "app/providers/pin_provider.h"
+
+#include "app/platform/store_keys.h"
+
+#include <QPointer>
+
+namespace nubrela {
+
+PinProvider::PinProvider(SecureStore &secureStore, QObject *parent) : QObject(parent), m_secureStore(secureStore) {
+    loadPin();
+}
+
+bool PinProvider::checkPin(const QString &candidate) const { return m_pin.has_value() && *m_pin == candidate; }
+
+QCoro::Task<SecureStoreResult> PinProvider::loadPin() {
+    QPointer self = this;
+    const SecureReadResult stored = co_await m_secureStore.read(store_keys::pin);
+    if (!self) co_return SecureStoreResult::failure(QStringLiteral("closed"));
+    if (stored.failed()) co_return SecureStoreResult::failure(stored.error);
+    m_pin = stored.found() ? std::optional<QString>(stored.text) : std::nullopt;
+    emit changed();
+    co_return SecureStoreResult::success();
+}
+
+QCoro::Task<SecureStoreResult> PinProvider::setPin(QString pin) {
+    QPointer self = this;
+    m_pin = pin;
+    const SecureStoreResult written = co_await m_secureStore.write(store_keys::pin, pin);
+    if (self && written) emit changed();
+    co_return written;
+}
+
+QCoro::Task<SecureStoreResult> PinProvider::removePin() {
+    QPointer self = this;
+    m_pin.reset();
+    const SecureStoreResult removed = co_await m_secureStore.remove(store_keys::pin);
+    if (self && removed) emit changed();
+    co_return removed;
+}
+
+} // namespace nubrela
