@@ -104,7 +104,9 @@ TEST(ConfigurationJson, TypeRulesOfEveryMember) {
         QString error;
         const auto record = Configuration::fromJson(json, &error);
         EXPECT_EQ(record.has_value(), c.accepted);
-        if (!c.accepted) EXPECT_TRUE(error.contains(QLatin1String(c.member))) << error.toStdString();
+        if (!c.accepted) {
+            EXPECT_TRUE(error.contains(QLatin1String(c.member))) << error.toStdString();
+        }
     }
     EXPECT_FALSE(Configuration::fromJson(Json::array()));
     EXPECT_FALSE(Configuration::fromJson(Json("text")));

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace nubrela {
+
+// The navigation stack as the screens' state classes see it. A screen is named by its view
+// ("HomeScreen", "ConfigFormScreen", ...) and carried by its state object; the navigator owns the
+// state from the call on and destroys it when its page leaves the stack, so a QPointer to a state
+// tells whether that screen is still shown.
+class Navigator {
+public:
+    virtual ~Navigator() = default;
+
+    virtual void push(const QString &screen, QObject *state) = 0;
+    virtual void replace(const QString &screen, QObject *state) = 0;
+    // Replaces the whole history: no way back to any earlier page.
+    virtual void replaceAll(const QString &screen, QObject *state) = 0;
+    // Closes the page of this state, only while it is the top page.
+    virtual void pop(QObject *state) = 0;
+
+    // Pushes and completes when that page has been closed.
+    QCoro::Task<> pushAndWait(QString screen, QObject *state) {
+        QPointer<QObject> guard(state);
+        push(screen, state);
+        if (guard) co_await qCoro(guard.data(), &QObject::destroyed);
+    }
+};
+
+} // namespace nubrela
