@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/models/alert.h"
+#include "app/models/configuration.h"
+#include "app/monitoring/alert_signature.h"
+#include "app/monitoring/keyed_serializer.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+
+namespace nubrela {
+
+class AlertNotifications;
+class PreferencesStore;
+
+// What the application remembers of each system's alerts, in the preferences store: the
+// signatures seen in the last fetch and the list of unread alerts. One instance per process (the
+// background task makes its own), living longer than every operation started on it.
+//
+// Reads never fail (a failed or damaged read is the empty value) and write failures are ignored.
+// Read-change-write sequences on one key run one after another, so an append and a removal on the
+// same list never lose each other's change. Parsed values are cached against the exact text they
+// came from, so the store stays the source of truth and a long unread list is decoded only when
+// it has changed.
+class AlertTracking {
+public:
+    AlertTracking(PreferencesStore &preferences, AlertNotifications &notifications);
+    AlertTracking(const AlertTracking &) = delete;
+    AlertTracking &operator=(const AlertTracking &) = delete;
+
+    QCoro::Task<AlertSignatureSet> loadPreviousAlertSet(QString configId);
+    QCoro::Task<> saveCurrentAlertSet(QString configId, AlertSignatureSet signatures);
+
+    // Notifies and appends the alerts whose signatures were not in the previous fetch, then
+    // stores this fetch's signature set. Gives the number of new alerts.
+    QCoro::Task<int> notifyOnlyNewAlertsForConfig(Configuration config, AlertPollResult result);
+
+    QCoro::Task<UnreadAlertList> loadUnreadAlerts(QString configId);
+    // An empty list removes the key: it never holds "[]".
+    QCoro::Task<> saveUnreadAlerts(QString configId, UnreadAlertList entries);
+    QCoro::Task<> appendUnreadAlerts(Configuration config, AlertList alerts);
+    // Drops every entry whose signature is in the set, including copies appended after the set
+    // was taken.
+    QCoro::Task<> removeUnreadAlerts(QString configId, AlertSignatureSet signatures);
+
+    // The unread entries of the configurations with alert notifications on.
+    QCoro::Task<qint64> getUnreadAlertsCountForConfigs(ConfigurationList configs);
+
+    QCoro::Task<> clearStoredAlertData(QString configId);
+
+private:
+    struct CachedUnread {
+        QString text;
+        UnreadAlertList entries;
+    };
+
+    UnreadAlertList readUnread(const QString &key);
+    AlertSignatureSet readSignatureSet(const QString &key) const;
+    QCoro::Task<> writeUnread(QString key, UnreadAlertList entries);
+
+    PreferencesStore &m_preferences;
+    AlertNotifications &m_notifications;
+    KeyedSerializer m_sequences;
+    QHash<QString, CachedUnread> m_unreadCache;
+};
+
+} // namespace nubrela

@@ -1,0 +1,55 @@
+#include "app/platform/freedesktop_notifications.h"
+
+#include <QCoro/QCoroDBusPendingCall>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QVariantMap>
+
+namespace nubrela {
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString interface = QStringLiteral("org.freedesktop.Notifications");
+// A server that does not answer within this time counts as absent for this call.
+constexpr int callTimeoutMs = 5'000;
+
+QDBusMessage methodCall(const QString &method) {
+    return QDBusMessage::createMethodCall(service, path, interface, method);
+}
+
+QString escapedMarkup(const QString &text) { return text.toHtmlEscaped(); }
+
+} // namespace
+
+FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus) : m_bus(std::move(bus)) {}
+
+QCoro::Task<NotificationService::StartResult> FreedesktopNotifications::start() {
+    if (!m_bus.isConnected()) co_return StartResult::refused;
+
+    const QDBusMessage info = co_await m_bus.asyncCall(methodCall(QStringLiteral("GetServerInformation")),
+                                                       callTimeoutMs);
+    if (info.type() != QDBusMessage::ReplyMessage) co_return StartResult::failed;
+
+    const QDBusMessage capabilities =
+        co_await m_bus.asyncCall(methodCall(QStringLiteral("GetCapabilities")), callTimeoutMs);
+    if (capabilities.type() == QDBusMessage::ReplyMessage && !capabilities.arguments().isEmpty())
+        m_bodyIsMarkup = capabilities.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
+    co_return StartResult::started;
+}
+
+QCoro::Task<bool> FreedesktopNotifications::show(int id, QString title, QString body, QString /*subtitle*/) {
+    if (!m_bus.isConnected()) co_return false;
+
+    QDBusMessage notify = methodCall(QStringLiteral("Notify"));
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("nubrela")}};
+    notify << QStringLiteral("Nubrela") << m_serverIds.value(id, 0u) << QString() << title
+           << (m_bodyIsMarkup ? escapedMarkup(body) : body) << QStringList() << hints << qint32(-1);
+
+    const QDBusMessage reply = co_await m_bus.asyncCall(notify, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return false;
+    m_serverIds.insert(id, reply.arguments().constFirst().toUInt());
+    co_return true;
+}
+
+} // namespace nubrela

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/platform/notification_service.h"
+
+#include <QDBusConnection>
+#include <QHash>
+
+namespace nubrela {
+
+// Desktop notifications through the freedesktop org.freedesktop.Notifications service on the
+// session bus. The server picks the id of every notification it shows; to keep "one notification
+// per system" the id the server gave last for each of our ids goes out as replaces_id.
+// The service has no subtitle line: the system's name is already in the title, so it is not sent.
+class FreedesktopNotifications final : public NotificationService {
+public:
+    explicit FreedesktopNotifications(QDBusConnection bus = QDBusConnection::sessionBus());
+
+    QCoro::Task<StartResult> start() override;
+    QCoro::Task<bool> show(int id, QString title, QString body, QString subtitle) override;
+
+private:
+    QDBusConnection m_bus;
+    QHash<int, uint> m_serverIds;
+    // A server with "body-markup" reads the body as markup; alert texts come from the unit and
+    // are escaped so they show as written.
+    bool m_bodyIsMarkup = false;
+};
+
+} // namespace nubrela

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace nubrela {
+
+// The desktop's notification service. One client per process; a notification shown again under
+// the same id replaces the one shown before it.
+class NotificationService {
+public:
+    enum class StartResult {
+        started,
+        refused, // the service answered that it cannot start: not worth asking again in this run
+        failed,  // the attempt itself failed (no answer): asking again later may succeed
+    };
+
+    virtual ~NotificationService() = default;
+
+    virtual QCoro::Task<StartResult> start() = 0;
+    // False when the notification could not be shown; the caller decides whether that matters.
+    virtual QCoro::Task<bool> show(int id, QString title, QString body, QString subtitle) = 0;
+};
+
+} // namespace nubrela

@@ -1,0 +1,31 @@
+#include "app/platform/sound_effect_player.h"
+
+#include <QSoundEffect>
+
+namespace nubrela {
+
+SoundEffectPlayer::SoundEffectPlayer(QUrl source) : m_source(std::move(source)) {}
+
+SoundEffectPlayer::~SoundEffectPlayer() = default;
+
+bool SoundEffectPlayer::prepare() {
+    if (!m_effect) m_effect = std::make_unique<QSoundEffect>();
+    if (m_effect->status() == QSoundEffect::Error || m_effect->source() != m_source) {
+        m_effect->setSource(QUrl());
+        m_effect->setSource(m_source);
+    }
+    m_effect->setLoopCount(1);
+    return m_effect->status() != QSoundEffect::Error;
+}
+
+void SoundEffectPlayer::stop() {
+    if (m_effect) m_effect->stop();
+}
+
+void SoundEffectPlayer::play(double volume) {
+    if (!m_effect) return;
+    m_effect->setVolume(float(volume));
+    m_effect->play();
+}
+
+} // namespace nubrela
