@@ -41,28 +41,30 @@ std::optional<QString> SettingsPreferencesStore::readText(const QString &key) co
     return value.toString();
 }
 
-bool SettingsPreferencesStore::persist() {
+bool SettingsPreferencesStore::apply(const QString &key, const std::optional<QVariant> &value) {
+    const QVariant previous = m_settings->value(key);
+    const auto set = [this, &key](const QVariant &v) {
+        if (v.isValid())
+            m_settings->setValue(key, v);
+        else
+            m_settings->remove(key);
+    };
+    set(value.value_or(QVariant()));
     m_settings->sync();
     if (m_settings->status() == QSettings::NoError) return true;
-    // A failed change must not linger in memory as if it were stored, and QSettings keeps its
-    // first error for good: start again from what the file holds.
+    // A change that did not reach the disk must not read back as if it had, and QSettings keeps
+    // its first error for good: put the old value back and start again with a fresh object.
+    set(previous);
     reopen();
     return false;
 }
 
-QCoro::Task<bool> SettingsPreferencesStore::writeBool(QString key, bool value) {
-    m_settings->setValue(key, value);
-    co_return persist();
-}
+QCoro::Task<bool> SettingsPreferencesStore::writeBool(QString key, bool value) { co_return apply(key, QVariant(value)); }
 
 QCoro::Task<bool> SettingsPreferencesStore::writeText(QString key, QString value) {
-    m_settings->setValue(key, value);
-    co_return persist();
+    co_return apply(key, QVariant(value));
 }
 
-QCoro::Task<bool> SettingsPreferencesStore::remove(QString key) {
-    m_settings->remove(key);
-    co_return persist();
-}
+QCoro::Task<bool> SettingsPreferencesStore::remove(QString key) { co_return apply(key, std::nullopt); }
 
 } // namespace nubrela

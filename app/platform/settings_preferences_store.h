@@ -2,6 +2,8 @@
 
 #include "app/platform/preferences_store.h"
 
+#include <QVariant>
+
 #include <memory>
 
 class QSettings;
@@ -29,7 +31,7 @@ public:
     static constexpr const char *applicationName = "Nubrela";
 
 private:
-    bool persist();
+    bool apply(const QString &key, const std::optional<QVariant> &value); // nullopt removes
     void reopen();
 
     QString m_path; // empty: the per-user default
