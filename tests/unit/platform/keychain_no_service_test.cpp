@@ -24,7 +24,9 @@ TEST(KeychainWithoutSecretService, WritesFailPromptlyWithAReasonAndNothingIsStor
     // With nothing reachable, a read finds nothing or fails; it never invents a value.
     const SecureReadResult read = QCoro::waitFor(store.read("nubrela_pin"));
     EXPECT_FALSE(read.found());
-    if (read.failed()) EXPECT_FALSE(read.error.isEmpty());
+    if (read.failed()) {
+        EXPECT_FALSE(read.error.isEmpty());
+    }
 
     // Deleting may report that there was nothing to delete; it must only come back promptly.
     QCoro::waitFor(store.remove("nubrela_pin"));

@@ -1,0 +1,92 @@
+#include "app/localization/app_localizations.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace nubrela;
+
+namespace {
+
+TEST(AppLocalizations, SupportsExactlyItalianAndEnglish) {
+    for (const char *code : {"it", "en"}) EXPECT_TRUE(AppLocalizations::isSupported(code)) << code;
+    for (const char *code : {"", "de", "IT", "it_IT", "en-GB", "../it"}) EXPECT_FALSE(AppLocalizations::isSupported(code)) << code;
+    EXPECT_FALSE(AppLocalizations::load("de"));
+}
+
+TEST(AppLocalizations, BothShippedFilesLoadWithTheSameKeys) {
+    QString error;
+    const auto italian = AppLocalizations::load("it", &error);
+    ASSERT_TRUE(italian) << error.toStdString();
+    const auto english = AppLocalizations::load("en", &error);
+    ASSERT_TRUE(english) << error.toStdString();
+
+    const QStringList italianKeys = italian->keys();
+    const QSet<QString> it(italianKeys.begin(), italianKeys.end());
+    const QStringList englishKeys = english->keys();
+    const QSet<QString> en(englishKeys.begin(), englishKeys.end());
+    EXPECT_EQ(it.size(), 86);
+    for (const QString &key : it - en) ADD_FAILURE() << "only in it.json: " << key.toStdString();
+    for (const QString &key : en - it) ADD_FAILURE() << "only in en.json: " << key.toStdString();
+    for (const QString &key : it) {
+        EXPECT_FALSE(italian->translate(key).trimmed().isEmpty()) << key.toStdString();
+        EXPECT_FALSE(english->translate(key).trimmed().isEmpty()) << key.toStdString();
+    }
+    EXPECT_EQ(italian->translate("connection_error"), "Errore di connessione");
+    EXPECT_EQ(english->translate("connection_error"), "Connection error");
+}
+
+TEST(AppLocalizations, LookUpRules) {
+    const auto table = AppLocalizations::fromJsonText("it", R"({"ok":"Va bene","count":42,"ratio":1.5,"flag":true})");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->translate("ok"), "Va bene");
+    EXPECT_EQ(table->translate("count"), "42");
+    EXPECT_EQ(table->translate("ratio"), "1.5");
+    EXPECT_EQ(table->translate("flag"), "true");
+    EXPECT_EQ(table->translate("not_there"), "not_there");
+    EXPECT_EQ(table->translate(""), "");
+}
+
+TEST(AppLocalizations, AFileThatIsNotAJsonObjectFails) {
+    for (const char *text : {"", "[]", R"("ok")", "{", "{\"a\":\"\xff\"}"}) {
+        SCOPED_TRACE(text);
+        QString error;
+        EXPECT_FALSE(AppLocalizations::fromJsonText("it", text, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+// Every key the sources look up, at the call sites of translate(...), translated(...), tr(...)
+// and qsTr(...), must be in both files.
+TEST(AppLocalizations, EveryKeyUsedInTheSourcesIsInBothFiles) {
+    const auto italian = AppLocalizations::load("it");
+    const auto english = AppLocalizations::load("en");
+    ASSERT_TRUE(italian && english);
+    const QStringList itKeys = italian->keys(), enKeys = english->keys();
+    const QSet<QString> inIt(itKeys.begin(), itKeys.end()), inEn(enKeys.begin(), enKeys.end());
+
+    const QRegularExpression lookUp(
+        R"re(\b(?:translate|translated|tr|qsTr)\s*\(\s*(?:QStringLiteral\s*\(\s*|QString\s*\(\s*|QLatin1String\s*\(\s*|u)?"([a-z][a-z0-9_]*)")re");
+    int filesRead = 0, keysSeen = 0;
+    QDirIterator it(QStringLiteral(NUBRELA_SOURCE_DIR "/app"), {"*.cpp", "*.h", "*.qml", "*.js"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ++filesRead;
+        const QString source = QString::fromUtf8(file.readAll());
+        for (auto match = lookUp.globalMatch(source); match.hasNext();) {
+            const QString key = match.next().captured(1);
+            ++keysSeen;
+            EXPECT_TRUE(inIt.contains(key)) << key.toStdString() << " missing from it.json, used in " << file.fileName().toStdString();
+            EXPECT_TRUE(inEn.contains(key)) << key.toStdString() << " missing from en.json, used in " << file.fileName().toStdString();
+        }
+    }
+    EXPECT_GT(filesRead, 0);
+    EXPECT_GT(keysSeen, 0);
+}
+
+} // namespace

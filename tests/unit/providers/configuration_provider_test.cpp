@@ -1,0 +1,252 @@
+#include "app/platform/store_keys.h"
+#include "app/platform/testing/fake_preferences_store.h"
+#include "app/platform/testing/fake_secure_store.h"
+#include "app/providers/configuration_provider.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+#include <gtest/gtest.h>
+
+using namespace nubrela;
+
+namespace {
+
+Configuration record(const QString &id, const QString &name) {
+    return Configuration({.id = id, .name = name, .url = "10.0.0.1", .port = 80, .username = "u", .password = "p"});
+}
+
+QStringList idsOf(const ConfigurationList &list) {
+    QStringList ids;
+    for (const Configuration &c : list) ids << c.id();
+    return ids;
+}
+
+QStringList storedIds(const QString &text) {
+    const auto list = decodeConfigurations(text);
+    return list ? idsOf(*list) : QStringList{"<unreadable>"};
+}
+
+// Lets the writes started by changes run to their end.
+void settle() { QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5))); }
+
+const QString A = "aaaaaaaa-0000-4000-8000-000000000001";
+const QString B = "bbbbbbbb-0000-4000-8000-000000000002";
+const QString C = "cccccccc-0000-4000-8000-000000000003";
+
+struct Fixture {
+    FakeSecureStore secure;
+    FakePreferencesStore preferences;
+    std::unique_ptr<ConfigurationProvider> provider;
+    int notified = 0;
+
+    explicit Fixture(std::optional<ConfigurationList> stored = std::nullopt) {
+        if (stored) secure.seed(store_keys::configurations, encodeConfigurations(*stored));
+        start();
+    }
+    void start() {
+        provider = std::make_unique<ConfigurationProvider>(secure, preferences);
+        settle();
+        QObject::connect(provider.get(), &ConfigurationProvider::changed, [this] { ++notified; });
+    }
+    QStringList stored() const { return storedIds(secure.value(store_keys::configurations)); }
+};
+
+TEST(ConfigurationProvider, ChangeOperations) {
+    struct Case {
+        const char *name;
+        ConfigurationList before;
+        std::function<void(ConfigurationProvider &)> change;
+        QStringList wantIds;
+        QStringList wantNames;
+        int wantNotifications;
+        bool wantWrite;
+    };
+    const Case cases[] = {
+        {"add appends at the end", {record(A, "a")}, [](auto &p) { p.addConfiguration(record(B, "b")); },
+         {A, B}, {"a", "b"}, 1, true},
+        {"update replaces in place", {record(A, "a"), record(B, "b")},
+         [](auto &p) { p.updateConfiguration(record(A, "a2")); }, {A, B}, {"a2", "b"}, 1, true},
+        {"update of an unknown id does nothing at all", {record(A, "a")},
+         [](auto &p) { p.updateConfiguration(record(C, "c")); }, {A}, {"a"}, 0, false},
+        {"remove of an unknown id still writes and notifies", {record(A, "a")},
+         [](auto &p) { p.removeConfiguration(C); }, {A}, {"a"}, 1, true},
+        {"update with a duplicated id replaces only the first", {record(A, "a1"), record(B, "b"), record(A, "a2")},
+         [](auto &p) { p.updateConfiguration(record(A, "new")); }, {A, B, A}, {"new", "b", "a2"}, 1, true},
+        {"remove with a duplicated id removes both", {record(A, "a1"), record(B, "b"), record(A, "a2")},
+         [](auto &p) { p.removeConfiguration(A); }, {B}, {"b"}, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(c.before);
+        const int writesBefore = int(f.secure.writesTo(store_keys::configurations).size());
+        c.change(*f.provider);
+        EXPECT_EQ(f.notified, c.wantNotifications);
+        settle();
+        EXPECT_EQ(idsOf(f.provider->configurations()), c.wantIds);
+        QStringList names;
+        for (const Configuration &r : f.provider->configurations()) names << r.name();
+        EXPECT_EQ(names, c.wantNames);
+        const bool wrote = f.secure.writesTo(store_keys::configurations).size() > writesBefore;
+        EXPECT_EQ(wrote, c.wantWrite);
+        EXPECT_EQ(f.stored(), c.wantIds);
+    }
+}
+
+TEST(ConfigurationProvider, Loading) {
+    struct Case {
+        const char *name;
+        std::optional<QString> secureText;
+        std::optional<QString> preferencesText;
+        ConfigurationLoadResult::Outcome want;
+        QStringList wantIds;
+        int wantNotifications;
+    };
+    const QString twoRecords = encodeConfigurations({record(A, "a"), record(B, "b")});
+    const Case cases[] = {
+        {"nothing stored", {}, {}, ConfigurationLoadResult::Outcome::nothingStored, {}, 1},
+        {"an empty array", "[]", {}, ConfigurationLoadResult::Outcome::loaded, {}, 1},
+        {"the secure store's list", twoRecords, {}, ConfigurationLoadResult::Outcome::loaded, {A, B}, 1},
+        {"the secure store wins over the legacy entry", twoRecords, encodeConfigurations({record(C, "c")}),
+         ConfigurationLoadResult::Outcome::loaded, {A, B}, 1},
+        {"only the legacy entry", {}, twoRecords, ConfigurationLoadResult::Outcome::loaded, {A, B}, 1},
+        {"not JSON", "[{", {}, ConfigurationLoadResult::Outcome::unreadable, {}, 0},
+        {"not an array", R"({"id":"x"})", {}, ConfigurationLoadResult::Outcome::unreadable, {}, 0},
+        {"a rejected element", R"([{"name":"a","url":"h","port":"80","username":"u","password":"p"}])", {},
+         ConfigurationLoadResult::Outcome::unreadable, {}, 0},
+        {"an unreadable legacy entry", {}, "nope", ConfigurationLoadResult::Outcome::unreadable, {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSecureStore secure;
+        FakePreferencesStore preferences;
+        if (c.secureText) secure.seed(store_keys::configurations, *c.secureText);
+        if (c.preferencesText) preferences.seed(store_keys::configurations, *c.preferencesText);
+        ConfigurationProvider provider(secure, preferences);
+        int notified = 0;
+        QObject::connect(&provider, &ConfigurationProvider::changed, [&notified] { ++notified; });
+        const ConfigurationLoadResult result = QCoro::waitFor(provider.loadConfigurations());
+        EXPECT_EQ(result.outcome, c.want);
+        EXPECT_EQ(idsOf(provider.configurations()), c.wantIds);
+        EXPECT_EQ(notified, c.wantNotifications);
+        EXPECT_EQ(result.ok(), result.error.isEmpty());
+    }
+}
+
+TEST(ConfigurationProvider, AFailedReloadKeepsTheListAndNotifiesNobody) {
+    Fixture f(ConfigurationList{record(A, "a")});
+    f.secure.seed(store_keys::configurations, "garbage");
+    const ConfigurationLoadResult result = QCoro::waitFor(f.provider->loadConfigurations());
+    EXPECT_EQ(result.outcome, ConfigurationLoadResult::Outcome::unreadable);
+    EXPECT_EQ(idsOf(f.provider->configurations()), QStringList{A});
+    EXPECT_EQ(f.notified, 0);
+
+    f.secure.setFailing(FakeSecureStore::Operation::read);
+    EXPECT_EQ(QCoro::waitFor(f.provider->loadConfigurations()).outcome, ConfigurationLoadResult::Outcome::storeError);
+    EXPECT_EQ(idsOf(f.provider->configurations()), QStringList{A});
+    EXPECT_EQ(f.notified, 0);
+}
+
+TEST(ConfigurationProvider, LegacyEntryMovesToTheSecureStoreOnTheNextChange) {
+    FakeSecureStore secure;
+    FakePreferencesStore preferences;
+    preferences.seed(store_keys::configurations, encodeConfigurations({record(A, "a")}));
+    ConfigurationProvider provider(secure, preferences);
+    settle();
+    ASSERT_EQ(idsOf(provider.configurations()), QStringList{A});
+
+    // A failed secure write leaves the legacy entry where it is.
+    secure.setFailing(FakeSecureStore::Operation::write);
+    provider.addConfiguration(record(B, "b"));
+    settle();
+    EXPECT_TRUE(preferences.contains(store_keys::configurations));
+
+    secure.clearFailures();
+    provider.updateConfiguration(record(B, "b2"));
+    settle();
+    EXPECT_EQ(storedIds(secure.value(store_keys::configurations)), (QStringList{A, B}));
+    EXPECT_FALSE(preferences.contains(store_keys::configurations));
+}
+
+TEST(ConfigurationProvider, ChangesShowAtOnceAndABurstOfWritesAllCarryTheFinalList) {
+    Fixture f;
+    f.secure.holdWrites();
+    f.provider->addConfiguration(record(A, "a"));
+    EXPECT_EQ(idsOf(f.provider->configurations()), QStringList{A});
+    f.provider->addConfiguration(record(B, "b"));
+    f.provider->removeConfiguration(A);
+    f.provider->addConfiguration(record(C, "c"));
+    EXPECT_EQ(idsOf(f.provider->configurations()), (QStringList{B, C}));
+    EXPECT_EQ(f.notified, 4);
+    settle();
+
+    const QStringList writes = f.secure.writesTo(store_keys::configurations);
+    ASSERT_EQ(writes.size(), 4);
+    for (const QString &text : writes) EXPECT_EQ(storedIds(text), (QStringList{B, C}));
+    EXPECT_FALSE(f.secure.contains(store_keys::configurations)) << "the writes are still held";
+
+    f.secure.releaseWrites();
+    settle();
+    EXPECT_EQ(f.stored(), (QStringList{B, C}));
+}
+
+TEST(ConfigurationProvider, AnUnreadableStoredListIsNeverDestroyed) {
+    Fixture f;
+    f.secure.seed(store_keys::configurations, "[{broken");
+    const ConfigurationLoadResult result = QCoro::waitFor(f.provider->loadConfigurations());
+    ASSERT_EQ(result.outcome, ConfigurationLoadResult::Outcome::unreadable);
+    EXPECT_TRUE(result.keptAside);
+    EXPECT_EQ(f.secure.value(store_keys::configurationsUnreadable), "[{broken");
+    EXPECT_TRUE(f.provider->isBlockedByFailedLoad());
+
+    // An add before the operator has chosen shows in memory but does not overwrite the value.
+    f.provider->addConfiguration(record(A, "a"));
+    settle();
+    EXPECT_EQ(f.secure.value(store_keys::configurations), "[{broken");
+
+    // Going on with an empty list lets the next change write; the unreadable text stays aside.
+    EXPECT_TRUE(QCoro::waitFor(f.provider->continueWithEmptyList()));
+    EXPECT_TRUE(f.provider->configurations().isEmpty());
+    f.provider->addConfiguration(record(B, "b"));
+    settle();
+    EXPECT_EQ(f.stored(), QStringList{B});
+    EXPECT_EQ(f.secure.value(store_keys::configurationsUnreadable), "[{broken");
+}
+
+TEST(ConfigurationProvider, WhenTheUnreadableTextCannotBeKeptAsideNothingOverwritesIt) {
+    Fixture f;
+    f.secure.seed(store_keys::configurations, "not json");
+    f.secure.setFailing(FakeSecureStore::Operation::write, store_keys::configurationsUnreadable);
+    const ConfigurationLoadResult result = QCoro::waitFor(f.provider->loadConfigurations());
+    EXPECT_FALSE(result.keptAside);
+
+    EXPECT_FALSE(QCoro::waitFor(f.provider->continueWithEmptyList()));
+    f.provider->addConfiguration(record(A, "a"));
+    settle();
+    EXPECT_EQ(f.secure.value(store_keys::configurations), "not json");
+
+    f.secure.clearFailures();
+    EXPECT_TRUE(QCoro::waitFor(f.provider->continueWithEmptyList()));
+    EXPECT_EQ(f.secure.value(store_keys::configurationsUnreadable), "not json");
+}
+
+TEST(ConfigurationProvider, AnUnreachableSecureStoreBlocksWritesUntilARetrySucceeds) {
+    FakeSecureStore secure;
+    FakePreferencesStore preferences;
+    secure.seed(store_keys::configurations, encodeConfigurations({record(A, "a")}));
+    secure.setFailing(FakeSecureStore::Operation::read);
+    ConfigurationProvider provider(secure, preferences);
+    settle();
+    provider.addConfiguration(record(B, "b"));
+    settle();
+    EXPECT_EQ(storedIds(secure.value(store_keys::configurations)), QStringList{A});
+
+    secure.clearFailures();
+    ASSERT_TRUE(QCoro::waitFor(provider.loadConfigurations()).ok());
+    EXPECT_EQ(idsOf(provider.configurations()), QStringList{A});
+    provider.addConfiguration(record(C, "c"));
+    settle();
+    EXPECT_EQ(storedIds(secure.value(store_keys::configurations)), (QStringList{A, C}));
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+#include "app/models/uuid.h"
+#include "app/platform/store_keys.h"
+#include "app/platform/testing/fake_file_dialogs.h"
+#include "app/platform/testing/fake_preferences_store.h"
+#include "app/platform/testing/fake_secure_store.h"
+#include "app/providers/configuration_provider.h"
+#include "app/screens/config_file_actions.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace nubrela;
+
+namespace {
+
+const QString A = "aaaaaaaa-0000-4000-8000-000000000001";
+const QString B = "bbbbbbbb-0000-4000-8000-000000000002";
+
+Configuration record(const QString &id, const QString &name) {
+    return Configuration({.id = id, .name = name, .url = "10.0.0.1", .port = 80, .username = "u", .password = "pw-" + name});
+}
+
+void settle() { QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5))); }
+
+// The home screen's side of the actions: its notices, the alert data it clears, its two maps.
+struct HomeScreenSide {
+    FakeSecureStore secure;
+    FakePreferencesStore preferences;
+    FakeFileDialogs dialogs;
+    ConfigurationProvider provider{secure, preferences};
+    QStringList notices;
+    QStringList clearedAlertData;
+    int monitorStateClears = 0;
+    ConfigFileActions actions{provider, dialogs,
+                              ConfigFileHooks{
+                                  .translate = [](const QString &key) { return "<" + key + ">"; },
+                                  .showNotice = [this](const QString &text) { notices << text; },
+                                  .clearStoredAlertData = [this](const QString &id) { clearedAlertData << id; },
+                                  .clearMonitorState = [this] { ++monitorStateClears; },
+                              }};
+    QTemporaryDir folder;
+
+    HomeScreenSide() {
+        settle();
+        provider.addConfiguration(record(A, "a"));
+        provider.addConfiguration(record(B, "b"));
+        settle();
+    }
+    QString path(const QString &name) const { return QDir(folder.path()).filePath(name); }
+    QString writeFile(const QString &name, const QByteArray &content) const {
+        QFile file(path(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        return file.fileName();
+    }
+    QStringList names() const {
+        QStringList list;
+        for (const Configuration &c : provider.configurations()) list << c.name();
+        return list;
+    }
+    QStringList ids() const {
+        QStringList list;
+        for (const Configuration &c : provider.configurations()) list << c.id();
+        return list;
+    }
+    void importFile(const QString &path) {
+        dialogs.openPath = path;
+        QCoro::waitFor(actions.importConfig());
+        settle();
+    }
+};
+
+const QByteArray oneRecord = R"({"id":"cccccccc-0000-4000-8000-000000000003","name":"c","url":"h","port":1,"username":"u","password":"p"})";
+
+TEST(ConfigFileImport, FailuresChangeNothing) {
+    struct Case {
+        const char *name;
+        const char *fileName;
+        QByteArray content;
+        QString wantNotice;
+    };
+    const Case cases[] = {
+        {"port as a string", "config.nbr", R"([{"name":"x","url":"h","port":"80","username":"u","password":"p"}])",
+         "<import_failed>"},
+        {"not JSON", "config.nbr", "[{\"name\":", "<import_failed>"},
+        {"not UTF-8", "config.json", "[\xff\xfe]", "<import_failed>"},
+        {"a number, not a record", "config.nbr", "[1]", "<import_failed>"},
+        {"one good record, one bad", "config.nbr", "[" + oneRecord + ",{\"name\":\"x\"}]", "<import_failed>"},
+        {"wrong extension", "config.json", "[" + oneRecord + "]", ConfigFileActions::invalidFileText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeScreenSide home;
+        const QString storedBefore = home.secure.value(store_keys::configurations);
+        home.importFile(home.writeFile(c.fileName, c.content));
+        EXPECT_EQ(home.notices, QStringList{c.wantNotice});
+        EXPECT_EQ(home.names(), (QStringList{"a", "b"}));
+        EXPECT_EQ(home.secure.value(store_keys::configurations), storedBefore);
+        EXPECT_TRUE(home.clearedAlertData.isEmpty());
+        EXPECT_EQ(home.monitorStateClears, 0);
+    }
+}
+
+TEST(ConfigFileImport, ReplacesTheWholeListWithTheFileInFileOrder) {
+    struct Case {
+        const char *name;
+        const char *fileName;
+        QByteArray content;
+        QStringList wantNames;
+    };
+    const QByteArray noId = R"({"name":"n","url":"h","port":1,"username":"u","password":"p"})";
+    const Case cases[] = {
+        {"a single object is a list of one", "config.nbr", oneRecord, {"c"}},
+        {"upper-case extension", "CONFIG.NBR", "[" + oneRecord + "]", {"c"}},
+        {"duplicate ids are both imported", "x.Nbr", "[" + oneRecord + "," + oneRecord + "]", {"c", "c"}},
+        {"an empty list empties the store", "config.nbr", "[]", {}},
+        {"records without id get new ones", "config.nbr", "[" + noId + "," + noId + "]", {"n", "n"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeScreenSide home;
+        home.importFile(home.writeFile(c.fileName, c.content));
+        EXPECT_EQ(home.notices, QStringList{"<import_success>"});
+        EXPECT_EQ(home.names(), c.wantNames);
+        for (const QString &id : home.ids()) EXPECT_TRUE(isUuidV4Text(id)) << id.toStdString();
+        if (home.ids().size() == 2 && c.wantNames.first() == "n") {
+            EXPECT_NE(home.ids()[0], home.ids()[1]);
+        }
+        EXPECT_EQ(home.clearedAlertData, (QStringList{A, B}));
+        EXPECT_EQ(home.monitorStateClears, 1);
+        const auto stored = decodeConfigurations(home.secure.value(store_keys::configurations));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->size(), c.wantNames.size());
+        EXPECT_EQ(home.dialogs.openRequests, QStringList{"NBR|nbr"});
+    }
+}
+
+TEST(ConfigFileImport, CancellingOrAMissingFileLeavesEverything) {
+    HomeScreenSide home;
+    home.dialogs.openPath.reset();
+    QCoro::waitFor(home.actions.importConfig());
+    EXPECT_TRUE(home.notices.isEmpty());
+
+    // An unreadable file reports a failed import even though its name is checked only afterwards.
+    home.importFile(home.path("missing.txt"));
+    EXPECT_EQ(home.notices, QStringList{"<import_failed>"});
+    EXPECT_EQ(home.names(), (QStringList{"a", "b"}));
+}
+
+TEST(ConfigFileExport, WritesTheCompactListReadableByItsOwnerOnly) {
+    HomeScreenSide home;
+    home.dialogs.savePath = home.path("config.nbr");
+    QCoro::waitFor(home.actions.exportConfig());
+    EXPECT_EQ(home.dialogs.saveRequests, QStringList{"config.nbr"});
+    EXPECT_EQ(home.notices, QStringList{"<export_success> " + home.path("config.nbr")});
+
+    QFile file(home.path("config.nbr"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_EQ(content, encodeConfigurations({record(A, "a"), record(B, "b")}).toUtf8());
+    EXPECT_TRUE(content.contains("pw-a")) << "the file carries the passwords by its format";
+    EXPECT_EQ(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    // Importing what was exported gives the same list, ids included.
+    home.importFile(home.path("config.nbr"));
+    EXPECT_EQ(home.ids(), (QStringList{A, B}));
+}
+
+TEST(ConfigFileExport, AnEmptyListIsTheTwoCharactersAndImportsAsEmpty) {
+    HomeScreenSide home;
+    home.provider.removeConfiguration(A);
+    home.provider.removeConfiguration(B);
+    home.dialogs.savePath = home.path("empty.nbr");
+    QCoro::waitFor(home.actions.exportConfig());
+    QFile file(home.path("empty.nbr"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "[]");
+}
+
+TEST(ConfigFileExport, AFailedExportKeepsTheEarlierFileAndSaysSo) {
+    HomeScreenSide home;
+    const QString earlier = home.writeFile("config.nbr", "earlier good file");
+    // A folder where the file should be: the export cannot replace it.
+    home.dialogs.savePath = home.path("a-folder");
+    QDir(home.folder.path()).mkdir("a-folder");
+    QCoro::waitFor(home.actions.exportConfig());
+    EXPECT_EQ(home.notices, QStringList{"<export_failed>"});
+
+    home.dialogs.savePath = home.path("no-such-folder/config.nbr");
+    QCoro::waitFor(home.actions.exportConfig());
+    EXPECT_EQ(home.notices.size(), 2);
+    EXPECT_EQ(home.notices.last(), "<export_failed>");
+
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "earlier good file");
+
+    home.dialogs.savePath.reset();
+    QCoro::waitFor(home.actions.exportConfig());
+    EXPECT_EQ(home.notices.size(), 2) << "cancelling shows nothing";
+}
+
+} // namespace
