@@ -21,11 +21,17 @@ namespace {
 ConfigurationList thousandRecords() {
     ConfigurationList list;
     for (int i = 0; i < 1000; ++i)
-        list.append(Configuration({.name = QStringLiteral("Sistema %1").arg(i), .url = QStringLiteral("unit-%1.example.lan").arg(i),
-                                   .port = 8000 + i, .username = "operatore", .password = QStringLiteral("pw-%1").arg(i),
-                                   .enableVisuale = i % 2 == 0, .visuale = QStringLiteral("%1").arg(i % 7),
-                                   .useHttps = i % 3 == 0, .enableWebServerAuth = i % 5 == 0,
-                                   .webServerUsername = "admin", .webServerPassword = "secret",
+        list.append(Configuration({.name = QStringLiteral("Sistema %1").arg(i),
+                                   .url = QStringLiteral("unit-%1.example.lan").arg(i),
+                                   .port = 8000 + i,
+                                   .username = "operatore",
+                                   .password = QStringLiteral("pw-%1").arg(i),
+                                   .enableVisuale = i % 2 == 0,
+                                   .visuale = QStringLiteral("%1").arg(i % 7),
+                                   .useHttps = i % 3 == 0,
+                                   .enableWebServerAuth = i % 5 == 0,
+                                   .webServerUsername = "admin",
+                                   .webServerPassword = "secret",
                                    .enableAlertNotifications = true}));
     return list;
 }
@@ -33,8 +39,12 @@ ConfigurationList thousandRecords() {
 QString tenThousandAlerts() {
     Json alerts = Json::array();
     for (int i = 0; i < 10'000; ++i)
-        alerts.push_back(Json{{"id", i}, {"device", "Sensore " + std::to_string(i)}, {"interface", "Zona 3"},
-                              {"state", "Allarme"}, {"time", "2024-05-01 12:00:00"}, {"logType", "alarm"}});
+        alerts.push_back(Json{{"id", i},
+                              {"device", "Sensore " + std::to_string(i)},
+                              {"interface", "Zona 3"},
+                              {"state", "Allarme"},
+                              {"time", "2024-05-01 12:00:00"},
+                              {"logType", "alarm"}});
     return compactJson(alerts);
 }
 
@@ -55,13 +65,15 @@ void plainRoundTrip(const QString &text) {
 
 void BM_RecordCodec_1000(benchmark::State &state) {
     const ConfigurationList list = thousandRecords();
-    for (auto _ : state) ourRoundTrip(list);
+    for (auto _ : state)
+        ourRoundTrip(list);
 }
 BENCHMARK(BM_RecordCodec_1000)->Unit(benchmark::kMillisecond);
 
 void BM_PlainJson_1000(benchmark::State &state) {
     const QString text = encodeConfigurations(thousandRecords());
-    for (auto _ : state) plainRoundTrip(text);
+    for (auto _ : state)
+        plainRoundTrip(text);
 }
 BENCHMARK(BM_PlainJson_1000)->Unit(benchmark::kMillisecond);
 
@@ -112,7 +124,8 @@ void BM_PreferencesWriteRead_10000Alerts(benchmark::State &state) {
     const QString text = tenThousandAlerts();
     const QString key = QStringLiteral("nbr_unread_alerts_bench");
     for (auto _ : state) {
-        if (!QCoro::waitFor(store.writeText(key, text)) || SettingsPreferencesStore(folder.filePath("bench.ini")).readText(key) != text) {
+        if (!QCoro::waitFor(store.writeText(key, text)) ||
+            SettingsPreferencesStore(folder.filePath("bench.ini")).readText(key) != text) {
             state.SkipWithError("preferences round trip failed");
             break;
         }

@@ -6,12 +6,17 @@
 
 namespace nubrela {
 
-bool AppLocalizations::isSupported(const QString &languageCode) { return supportedLanguages().contains(languageCode); }
+bool AppLocalizations::isSupported(const QString &languageCode) {
+    return supportedLanguages().contains(languageCode);
+}
 
-QStringList AppLocalizations::supportedLanguages() { return {QStringLiteral("it"), QStringLiteral("en")}; }
+QStringList AppLocalizations::supportedLanguages() {
+    return {QStringLiteral("it"), QStringLiteral("en")};
+}
 
 AppLocalizations::AppLocalizations(QString languageCode, QHash<QString, QString> strings)
-    : m_languageCode(std::move(languageCode)), m_localizedStrings(std::move(strings)) {}
+    : m_languageCode(std::move(languageCode))
+    , m_localizedStrings(std::move(strings)) {}
 
 std::optional<AppLocalizations> AppLocalizations::load(const QString &languageCode, QString *error) {
     if (!isSupported(languageCode)) {
@@ -26,20 +31,24 @@ std::optional<AppLocalizations> AppLocalizations::load(const QString &languageCo
     return fromJsonText(languageCode, file.readAll(), error);
 }
 
-std::optional<AppLocalizations> AppLocalizations::fromJsonText(const QString &languageCode, const QByteArray &utf8,
-                                                               QString *error) {
+std::optional<AppLocalizations> AppLocalizations::fromJsonText(const QString &languageCode,
+                                                               const QByteArray &utf8, QString *error) {
     const std::optional<Json> json = parseJson(utf8);
     if (!json || !json->is_object()) {
-        if (error) *error = QStringLiteral("the translations of \"%1\" are not a JSON object").arg(languageCode);
+        if (error)
+            *error = QStringLiteral("the translations of \"%1\" are not a JSON object").arg(languageCode);
         return std::nullopt;
     }
     QHash<QString, QString> strings;
     strings.reserve(qsizetype(json->size()));
     for (const auto &[key, value] : json->items())
-        strings.insert(toQString(key), value.is_string() ? toQString(value.get<std::string>()) : compactJson(value));
+        strings.insert(toQString(key),
+                       value.is_string() ? toQString(value.get<std::string>()) : compactJson(value));
     return AppLocalizations(languageCode, std::move(strings));
 }
 
-QString AppLocalizations::translate(const QString &key) const { return m_localizedStrings.value(key, key); }
+QString AppLocalizations::translate(const QString &key) const {
+    return m_localizedStrings.value(key, key);
+}
 
 } // namespace nubrela

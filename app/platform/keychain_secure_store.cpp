@@ -50,8 +50,8 @@ QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, std::chrono::milliseconds ti
 }
 
 SecureStoreResult storeResult(const JobOutcome &outcome, bool missingIsSuccess) {
-    if (!outcome.timedOut &&
-        (outcome.error == QKeychain::NoError || (missingIsSuccess && outcome.error == QKeychain::EntryNotFound)))
+    if (!outcome.timedOut && (outcome.error == QKeychain::NoError ||
+                              (missingIsSuccess && outcome.error == QKeychain::EntryNotFound)))
         return SecureStoreResult::success();
     return SecureStoreResult::failure(reasonFor(outcome));
 }
@@ -59,14 +59,17 @@ SecureStoreResult storeResult(const JobOutcome &outcome, bool missingIsSuccess) 
 } // namespace
 
 KeychainSecureStore::KeychainSecureStore(QString serviceName, std::chrono::milliseconds timeLimit)
-    : m_serviceName(std::move(serviceName)), m_timeLimit(timeLimit) {}
+    : m_serviceName(std::move(serviceName))
+    , m_timeLimit(timeLimit) {}
 
 QCoro::Task<SecureReadResult> KeychainSecureStore::read(QString key) {
     auto *job = new QKeychain::ReadPasswordJob(m_serviceName);
     job->setKey(key);
     const JobOutcome outcome = co_await runJob(job, m_timeLimit);
-    if (!outcome.timedOut && outcome.error == QKeychain::NoError) co_return SecureReadResult::foundText(outcome.text);
-    if (!outcome.timedOut && outcome.error == QKeychain::EntryNotFound) co_return SecureReadResult::nothingStored();
+    if (!outcome.timedOut && outcome.error == QKeychain::NoError)
+        co_return SecureReadResult::foundText(outcome.text);
+    if (!outcome.timedOut && outcome.error == QKeychain::EntryNotFound)
+        co_return SecureReadResult::nothingStored();
     co_return SecureReadResult::failure(reasonFor(outcome));
 }
 

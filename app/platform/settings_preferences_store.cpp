@@ -4,9 +4,12 @@
 
 namespace nubrela {
 
-SettingsPreferencesStore::SettingsPreferencesStore() { reopen(); }
+SettingsPreferencesStore::SettingsPreferencesStore() {
+    reopen();
+}
 
-SettingsPreferencesStore::SettingsPreferencesStore(QString iniFilePath) : m_path(std::move(iniFilePath)) {
+SettingsPreferencesStore::SettingsPreferencesStore(QString iniFilePath)
+    : m_path(std::move(iniFilePath)) {
     reopen();
 }
 
@@ -21,7 +24,9 @@ void SettingsPreferencesStore::reopen() {
         m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
 }
 
-QString SettingsPreferencesStore::fileName() const { return m_settings->fileName(); }
+QString SettingsPreferencesStore::fileName() const {
+    return m_settings->fileName();
+}
 
 std::optional<bool> SettingsPreferencesStore::readBool(const QString &key) const {
     const QVariant value = m_settings->value(key);
@@ -59,12 +64,16 @@ bool SettingsPreferencesStore::apply(const QString &key, const std::optional<QVa
     return false;
 }
 
-QCoro::Task<bool> SettingsPreferencesStore::writeBool(QString key, bool value) { co_return apply(key, QVariant(value)); }
+QCoro::Task<bool> SettingsPreferencesStore::writeBool(QString key, bool value) {
+    co_return apply(key, QVariant(value));
+}
 
 QCoro::Task<bool> SettingsPreferencesStore::writeText(QString key, QString value) {
     co_return apply(key, QVariant(value));
 }
 
-QCoro::Task<bool> SettingsPreferencesStore::remove(QString key) { co_return apply(key, std::nullopt); }
+QCoro::Task<bool> SettingsPreferencesStore::remove(QString key) {
+    co_return apply(key, std::nullopt);
+}
 
 } // namespace nubrela

@@ -33,7 +33,11 @@ inline constexpr QLatin1String languageCode{"language_code"};                   
 inline constexpr QLatin1String unreadAlertsPrefix{"nbr_unread_alerts_"};
 inline constexpr QLatin1String alertStatePrefix{"nbr_alert_state_"};
 
-inline QString unreadAlertsKey(const QString &configId) { return unreadAlertsPrefix + configId; }
-inline QString alertStateKey(const QString &configId) { return alertStatePrefix + configId; }
+inline QString unreadAlertsKey(const QString &configId) {
+    return unreadAlertsPrefix + configId;
+}
+inline QString alertStateKey(const QString &configId) {
+    return alertStatePrefix + configId;
+}
 
 } // namespace nubrela::store_keys

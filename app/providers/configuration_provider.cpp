@@ -13,7 +13,9 @@ namespace nubrela {
 
 ConfigurationProvider::ConfigurationProvider(SecureStore &secureStore, PreferencesStore &preferences,
                                              QObject *parent)
-    : QObject(parent), m_secureStore(secureStore), m_preferences(preferences) {
+    : QObject(parent)
+    , m_secureStore(secureStore)
+    , m_preferences(preferences) {
     loadConfigurations();
 }
 
@@ -50,9 +52,9 @@ QCoro::Task<ConfigurationLoadResult> ConfigurationProvider::loadConfigurations()
         m_unreadableText = *text;
         m_unreadablePending = true;
         const bool keptAside = co_await keepUnreadableTextAside(*text);
-        co_return ConfigurationLoadResult{ConfigurationLoadResult::Outcome::unreadable,
-                                          QStringLiteral("The stored list of systems cannot be read: %1").arg(error),
-                                          keptAside};
+        co_return ConfigurationLoadResult{
+            ConfigurationLoadResult::Outcome::unreadable,
+            QStringLiteral("The stored list of systems cannot be read: %1").arg(error), keptAside};
     }
 
     m_configurations = std::move(*list);
@@ -64,7 +66,8 @@ QCoro::Task<ConfigurationLoadResult> ConfigurationProvider::loadConfigurations()
 
 QCoro::Task<bool> ConfigurationProvider::keepUnreadableTextAside(QString text) {
     QPointer self = this;
-    const SecureStoreResult written = co_await m_secureStore.write(store_keys::configurationsUnreadable, text);
+    const SecureStoreResult written =
+        co_await m_secureStore.write(store_keys::configurationsUnreadable, text);
     if (!self) co_return false;
     // A later failed load may have found other text meanwhile; that one is still pending.
     if (written && m_unreadableText == text) m_unreadablePending = false;
@@ -94,7 +97,8 @@ QCoro::Task<> ConfigurationProvider::saveConfigurations() {
     const QString text = encodeConfigurations(m_configurations);
     const SecureStoreResult written = co_await m_secureStore.write(store_keys::configurations, text);
     if (!self || !written) co_return;
-    if (m_preferences.readText(store_keys::configurations)) co_await m_preferences.remove(store_keys::configurations);
+    if (m_preferences.readText(store_keys::configurations))
+        co_await m_preferences.remove(store_keys::configurations);
 }
 
 void ConfigurationProvider::addConfiguration(Configuration configuration) {

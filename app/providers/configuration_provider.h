@@ -20,8 +20,8 @@ struct ConfigurationLoadResult {
     };
 
     Outcome outcome = Outcome::nothingStored;
-    QString error;           // why the load failed, for the operator; empty on success
-    bool keptAside = false;  // unreadable: the text is safe under store_keys::configurationsUnreadable
+    QString error;          // why the load failed, for the operator; empty on success
+    bool keptAside = false; // unreadable: the text is safe under store_keys::configurationsUnreadable
 
     bool ok() const { return outcome == Outcome::loaded || outcome == Outcome::nothingStored; }
 };
@@ -71,7 +71,7 @@ private:
     ConfigurationList m_configurations;
     bool m_writesAllowed = false;
     bool m_lastLoadFailed = false;
-    QString m_unreadableText;   // the text of the last unreadable load, until it is kept aside
+    QString m_unreadableText; // the text of the last unreadable load, until it is kept aside
     bool m_unreadablePending = false;
 };
 

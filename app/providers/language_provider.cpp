@@ -10,11 +10,14 @@ namespace nubrela {
 namespace {
 // Only a shipped language may come from the store: any other text would leave the application
 // without translations.
-bool isShippedLanguage(const QString &code) { return code == QLatin1String("it") || code == QLatin1String("en"); }
+bool isShippedLanguage(const QString &code) {
+    return code == QLatin1String("it") || code == QLatin1String("en");
+}
 } // namespace
 
 LanguageProvider::LanguageProvider(PreferencesStore &preferences, QObject *parent)
-    : QObject(parent), m_preferences(preferences) {
+    : QObject(parent)
+    , m_preferences(preferences) {
     loadLocale();
 }
 

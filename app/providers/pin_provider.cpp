@@ -6,11 +6,15 @@
 
 namespace nubrela {
 
-PinProvider::PinProvider(SecureStore &secureStore, QObject *parent) : QObject(parent), m_secureStore(secureStore) {
+PinProvider::PinProvider(SecureStore &secureStore, QObject *parent)
+    : QObject(parent)
+    , m_secureStore(secureStore) {
     loadPin();
 }
 
-bool PinProvider::checkPin(const QString &candidate) const { return m_pin.has_value() && *m_pin == candidate; }
+bool PinProvider::checkPin(const QString &candidate) const {
+    return m_pin.has_value() && *m_pin == candidate;
+}
 
 QCoro::Task<SecureStoreResult> PinProvider::loadPin() {
     QPointer self = this;

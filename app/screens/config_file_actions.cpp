@@ -51,9 +51,12 @@ std::optional<ConfigurationList> recordsOfFile(const QString &text) {
 
 } // namespace
 
-ConfigFileActions::ConfigFileActions(ConfigurationProvider &provider, FileDialogs &dialogs, ConfigFileHooks hooks,
-                                     QObject *parent)
-    : QObject(parent), m_provider(&provider), m_dialogs(dialogs), m_hooks(std::move(hooks)) {}
+ConfigFileActions::ConfigFileActions(ConfigurationProvider &provider, FileDialogs &dialogs,
+                                     ConfigFileHooks hooks, QObject *parent)
+    : QObject(parent)
+    , m_provider(&provider)
+    , m_dialogs(dialogs)
+    , m_hooks(std::move(hooks)) {}
 
 QString ConfigFileActions::translated(const QString &key) const {
     return m_hooks.translate ? m_hooks.translate(key) : key;
@@ -79,7 +82,8 @@ QCoro::Task<> ConfigFileActions::exportConfig() {
 
 QCoro::Task<> ConfigFileActions::importConfig() {
     QPointer self = this;
-    const std::optional<QString> path = co_await m_dialogs.openFile(QStringLiteral("NBR"), QStringLiteral("nbr"));
+    const std::optional<QString> path =
+        co_await m_dialogs.openFile(QStringLiteral("NBR"), QStringLiteral("nbr"));
     if (!self || !path || !m_provider) co_return;
 
     const std::optional<QString> fileText = readUtf8File(*path);
@@ -100,9 +104,12 @@ QCoro::Task<> ConfigFileActions::importConfig() {
     // From here on nothing can fail: the file replaces the whole list.
     const ConfigurationList previous = m_provider->configurations();
     if (m_hooks.clearStoredAlertData)
-        for (const Configuration &configuration : previous) m_hooks.clearStoredAlertData(configuration.id());
-    for (const Configuration &configuration : previous) m_provider->removeConfiguration(configuration.id());
-    for (Configuration &record : *records) m_provider->addConfiguration(std::move(record));
+        for (const Configuration &configuration : previous)
+            m_hooks.clearStoredAlertData(configuration.id());
+    for (const Configuration &configuration : previous)
+        m_provider->removeConfiguration(configuration.id());
+    for (Configuration &record : *records)
+        m_provider->addConfiguration(std::move(record));
     if (m_hooks.clearMonitorState) m_hooks.clearMonitorState();
     notice(translated(QStringLiteral("import_success")));
 }

@@ -15,14 +15,16 @@ QCoro::Task<SecureReadResult> FakeSecureStore::read(QString key) {
 QCoro::Task<SecureStoreResult> FakeSecureStore::write(QString key, QString text) {
     m_writeLog[key].append(text);
     co_await waitWhileHeld();
-    if (fails(Operation::write, key)) co_return SecureStoreResult::failure(QStringLiteral("fake write failure"));
+    if (fails(Operation::write, key))
+        co_return SecureStoreResult::failure(QStringLiteral("fake write failure"));
     m_values.insert(key, text);
     co_return SecureStoreResult::success();
 }
 
 QCoro::Task<SecureStoreResult> FakeSecureStore::remove(QString key) {
     co_await waitWhileHeld();
-    if (fails(Operation::remove, key)) co_return SecureStoreResult::failure(QStringLiteral("fake remove failure"));
+    if (fails(Operation::remove, key))
+        co_return SecureStoreResult::failure(QStringLiteral("fake remove failure"));
     m_values.remove(key);
     co_return SecureStoreResult::success();
 }
@@ -39,7 +41,9 @@ void FakeSecureStore::releaseWrites() {
     emit released();
 }
 
-void FakeSecureStore::setFailing(Operation operation, const QString &key) { m_failures.insert({int(operation), key}); }
+void FakeSecureStore::setFailing(Operation operation, const QString &key) {
+    m_failures.insert({int(operation), key});
+}
 
 bool FakeSecureStore::fails(Operation operation, const QString &key) const {
     return m_failures.contains({int(operation), key}) || m_failures.contains({int(operation), QString()});

@@ -12,8 +12,10 @@ using namespace nubrela;
 namespace {
 
 TEST(AppLocalizations, SupportsExactlyItalianAndEnglish) {
-    for (const char *code : {"it", "en"}) EXPECT_TRUE(AppLocalizations::isSupported(code)) << code;
-    for (const char *code : {"", "de", "IT", "it_IT", "en-GB", "../it"}) EXPECT_FALSE(AppLocalizations::isSupported(code)) << code;
+    for (const char *code : {"it", "en"})
+        EXPECT_TRUE(AppLocalizations::isSupported(code)) << code;
+    for (const char *code : {"", "de", "IT", "it_IT", "en-GB", "../it"})
+        EXPECT_FALSE(AppLocalizations::isSupported(code)) << code;
     EXPECT_FALSE(AppLocalizations::load("de"));
 }
 
@@ -29,8 +31,10 @@ TEST(AppLocalizations, BothShippedFilesLoadWithTheSameKeys) {
     const QStringList englishKeys = english->keys();
     const QSet<QString> en(englishKeys.begin(), englishKeys.end());
     EXPECT_EQ(it.size(), 86);
-    for (const QString &key : it - en) ADD_FAILURE() << "only in it.json: " << key.toStdString();
-    for (const QString &key : en - it) ADD_FAILURE() << "only in en.json: " << key.toStdString();
+    for (const QString &key : it - en)
+        ADD_FAILURE() << "only in it.json: " << key.toStdString();
+    for (const QString &key : en - it)
+        ADD_FAILURE() << "only in en.json: " << key.toStdString();
     for (const QString &key : it) {
         EXPECT_FALSE(italian->translate(key).trimmed().isEmpty()) << key.toStdString();
         EXPECT_FALSE(english->translate(key).trimmed().isEmpty()) << key.toStdString();
@@ -40,7 +44,8 @@ TEST(AppLocalizations, BothShippedFilesLoadWithTheSameKeys) {
 }
 
 TEST(AppLocalizations, LookUpRules) {
-    const auto table = AppLocalizations::fromJsonText("it", R"({"ok":"Va bene","count":42,"ratio":1.5,"flag":true})");
+    const auto table =
+        AppLocalizations::fromJsonText("it", R"({"ok":"Va bene","count":42,"ratio":1.5,"flag":true})");
     ASSERT_TRUE(table);
     EXPECT_EQ(table->translate("ok"), "Va bene");
     EXPECT_EQ(table->translate("count"), "42");
@@ -81,8 +86,10 @@ TEST(AppLocalizations, EveryKeyUsedInTheSourcesIsInBothFiles) {
         for (auto match = lookUp.globalMatch(source); match.hasNext();) {
             const QString key = match.next().captured(1);
             ++keysSeen;
-            EXPECT_TRUE(inIt.contains(key)) << key.toStdString() << " missing from it.json, used in " << file.fileName().toStdString();
-            EXPECT_TRUE(inEn.contains(key)) << key.toStdString() << " missing from en.json, used in " << file.fileName().toStdString();
+            EXPECT_TRUE(inIt.contains(key))
+                << key.toStdString() << " missing from it.json, used in " << file.fileName().toStdString();
+            EXPECT_TRUE(inEn.contains(key))
+                << key.toStdString() << " missing from en.json, used in " << file.fileName().toStdString();
         }
     }
     EXPECT_GT(filesRead, 0);

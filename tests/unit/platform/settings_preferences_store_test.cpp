@@ -25,8 +25,15 @@ TEST_F(SettingsPreferencesStoreTest, LivesInThePerUserConfigurationFolderUnderFi
 
 TEST_F(SettingsPreferencesStoreTest, ValuesSurviveANewStoreObject) {
     const QStringList texts = {
-        "", "plain", "a, b, c", R"([{"id":"x","name":"Casa, \"nord\"","port":80}])", "line one\nline two",
-        "@Variant(not really)", "àèìòù ✓ 漢字", "  padded  ", "semi;colon=equals#hash",
+        "",
+        "plain",
+        "a, b, c",
+        R"([{"id":"x","name":"Casa, \"nord\"","port":80}])",
+        "line one\nline two",
+        "@Variant(not really)",
+        "àèìòù ✓ 漢字",
+        "  padded  ",
+        "semi;colon=equals#hash",
     };
     {
         SettingsPreferencesStore store;

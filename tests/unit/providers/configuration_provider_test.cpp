@@ -13,12 +13,14 @@ using namespace nubrela;
 namespace {
 
 Configuration record(const QString &id, const QString &name) {
-    return Configuration({.id = id, .name = name, .url = "10.0.0.1", .port = 80, .username = "u", .password = "p"});
+    return Configuration(
+        {.id = id, .name = name, .url = "10.0.0.1", .port = 80, .username = "u", .password = "p"});
 }
 
 QStringList idsOf(const ConfigurationList &list) {
     QStringList ids;
-    for (const Configuration &c : list) ids << c.id();
+    for (const Configuration &c : list)
+        ids << c.id();
     return ids;
 }
 
@@ -28,7 +30,9 @@ QStringList storedIds(const QString &text) {
 }
 
 // Lets the writes started by changes run to their end.
-void settle() { QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5))); }
+void settle() {
+    QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5)));
+}
 
 const QString A = "aaaaaaaa-0000-4000-8000-000000000001";
 const QString B = "bbbbbbbb-0000-4000-8000-000000000002";
@@ -63,18 +67,48 @@ TEST(ConfigurationProvider, ChangeOperations) {
         bool wantWrite;
     };
     const Case cases[] = {
-        {"add appends at the end", {record(A, "a")}, [](auto &p) { p.addConfiguration(record(B, "b")); },
-         {A, B}, {"a", "b"}, 1, true},
-        {"update replaces in place", {record(A, "a"), record(B, "b")},
-         [](auto &p) { p.updateConfiguration(record(A, "a2")); }, {A, B}, {"a2", "b"}, 1, true},
-        {"update of an unknown id does nothing at all", {record(A, "a")},
-         [](auto &p) { p.updateConfiguration(record(C, "c")); }, {A}, {"a"}, 0, false},
-        {"remove of an unknown id still writes and notifies", {record(A, "a")},
-         [](auto &p) { p.removeConfiguration(C); }, {A}, {"a"}, 1, true},
-        {"update with a duplicated id replaces only the first", {record(A, "a1"), record(B, "b"), record(A, "a2")},
-         [](auto &p) { p.updateConfiguration(record(A, "new")); }, {A, B, A}, {"new", "b", "a2"}, 1, true},
-        {"remove with a duplicated id removes both", {record(A, "a1"), record(B, "b"), record(A, "a2")},
-         [](auto &p) { p.removeConfiguration(A); }, {B}, {"b"}, 1, true},
+        {"add appends at the end",
+         {record(A, "a")},
+         [](auto &p) { p.addConfiguration(record(B, "b")); },
+         {A, B},
+         {"a", "b"},
+         1,
+         true},
+        {"update replaces in place",
+         {record(A, "a"), record(B, "b")},
+         [](auto &p) { p.updateConfiguration(record(A, "a2")); },
+         {A, B},
+         {"a2", "b"},
+         1,
+         true},
+        {"update of an unknown id does nothing at all",
+         {record(A, "a")},
+         [](auto &p) { p.updateConfiguration(record(C, "c")); },
+         {A},
+         {"a"},
+         0,
+         false},
+        {"remove of an unknown id still writes and notifies",
+         {record(A, "a")},
+         [](auto &p) { p.removeConfiguration(C); },
+         {A},
+         {"a"},
+         1,
+         true},
+        {"update with a duplicated id replaces only the first",
+         {record(A, "a1"), record(B, "b"), record(A, "a2")},
+         [](auto &p) { p.updateConfiguration(record(A, "new")); },
+         {A, B, A},
+         {"new", "b", "a2"},
+         1,
+         true},
+        {"remove with a duplicated id removes both",
+         {record(A, "a1"), record(B, "b"), record(A, "a2")},
+         [](auto &p) { p.removeConfiguration(A); },
+         {B},
+         {"b"},
+         1,
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +119,8 @@ TEST(ConfigurationProvider, ChangeOperations) {
         settle();
         EXPECT_EQ(idsOf(f.provider->configurations()), c.wantIds);
         QStringList names;
-        for (const Configuration &r : f.provider->configurations()) names << r.name();
+        for (const Configuration &r : f.provider->configurations())
+            names << r.name();
         EXPECT_EQ(names, c.wantNames);
         const bool wrote = f.secure.writesTo(store_keys::configurations).size() > writesBefore;
         EXPECT_EQ(wrote, c.wantWrite);
@@ -107,13 +142,21 @@ TEST(ConfigurationProvider, Loading) {
         {"nothing stored", {}, {}, ConfigurationLoadResult::Outcome::nothingStored, {}, 1},
         {"an empty array", "[]", {}, ConfigurationLoadResult::Outcome::loaded, {}, 1},
         {"the secure store's list", twoRecords, {}, ConfigurationLoadResult::Outcome::loaded, {A, B}, 1},
-        {"the secure store wins over the legacy entry", twoRecords, encodeConfigurations({record(C, "c")}),
-         ConfigurationLoadResult::Outcome::loaded, {A, B}, 1},
+        {"the secure store wins over the legacy entry",
+         twoRecords,
+         encodeConfigurations({record(C, "c")}),
+         ConfigurationLoadResult::Outcome::loaded,
+         {A, B},
+         1},
         {"only the legacy entry", {}, twoRecords, ConfigurationLoadResult::Outcome::loaded, {A, B}, 1},
         {"not JSON", "[{", {}, ConfigurationLoadResult::Outcome::unreadable, {}, 0},
         {"not an array", R"({"id":"x"})", {}, ConfigurationLoadResult::Outcome::unreadable, {}, 0},
-        {"a rejected element", R"([{"name":"a","url":"h","port":"80","username":"u","password":"p"}])", {},
-         ConfigurationLoadResult::Outcome::unreadable, {}, 0},
+        {"a rejected element",
+         R"([{"name":"a","url":"h","port":"80","username":"u","password":"p"}])",
+         {},
+         ConfigurationLoadResult::Outcome::unreadable,
+         {},
+         0},
         {"an unreadable legacy entry", {}, "nope", ConfigurationLoadResult::Outcome::unreadable, {}, 0},
     };
     for (const Case &c : cases) {
@@ -142,7 +185,8 @@ TEST(ConfigurationProvider, AFailedReloadKeepsTheListAndNotifiesNobody) {
     EXPECT_EQ(f.notified, 0);
 
     f.secure.setFailing(FakeSecureStore::Operation::read);
-    EXPECT_EQ(QCoro::waitFor(f.provider->loadConfigurations()).outcome, ConfigurationLoadResult::Outcome::storeError);
+    EXPECT_EQ(QCoro::waitFor(f.provider->loadConfigurations()).outcome,
+              ConfigurationLoadResult::Outcome::storeError);
     EXPECT_EQ(idsOf(f.provider->configurations()), QStringList{A});
     EXPECT_EQ(f.notified, 0);
 }
@@ -182,7 +226,8 @@ TEST(ConfigurationProvider, ChangesShowAtOnceAndABurstOfWritesAllCarryTheFinalLi
 
     const QStringList writes = f.secure.writesTo(store_keys::configurations);
     ASSERT_EQ(writes.size(), 4);
-    for (const QString &text : writes) EXPECT_EQ(storedIds(text), (QStringList{B, C}));
+    for (const QString &text : writes)
+        EXPECT_EQ(storedIds(text), (QStringList{B, C}));
     EXPECT_FALSE(f.secure.contains(store_keys::configurations)) << "the writes are still held";
 
     f.secure.releaseWrites();

@@ -35,15 +35,25 @@ TEST(SecretsStaySecret, PasswordsAndPinNeverReachThePreferencesFile) {
     SettingsPreferencesStore preferences;
     QCoro::waitFor(secure.remove(store_keys::configurations));
 
-    const Configuration legacy({.id = "aaaaaaaa-0000-4000-8000-000000000001", .name = "Legacy", .url = "10.0.0.1",
-                                .port = 80, .username = "u", .password = "LegacyPass-91"});
-    ASSERT_TRUE(QCoro::waitFor(preferences.writeText(store_keys::configurations, encodeConfigurations({legacy}))));
+    const Configuration legacy({.id = "aaaaaaaa-0000-4000-8000-000000000001",
+                                .name = "Legacy",
+                                .url = "10.0.0.1",
+                                .port = 80,
+                                .username = "u",
+                                .password = "LegacyPass-91"});
+    ASSERT_TRUE(
+        QCoro::waitFor(preferences.writeText(store_keys::configurations, encodeConfigurations({legacy}))));
 
     ConfigurationProvider provider(secure, preferences);
     ASSERT_TRUE(QCoro::waitFor(provider.loadConfigurations()).ok());
-    provider.addConfiguration(Configuration({.name = "New", .url = "h", .port = 443, .username = "u",
-                                             .password = "UnitPass-27", .enableWebServerAuth = true,
-                                             .webServerUsername = "w", .webServerPassword = "WebPass-63"}));
+    provider.addConfiguration(Configuration({.name = "New",
+                                             .url = "h",
+                                             .port = 443,
+                                             .username = "u",
+                                             .password = "UnitPass-27",
+                                             .enableWebServerAuth = true,
+                                             .webServerUsername = "w",
+                                             .webServerPassword = "WebPass-63"}));
     PinProvider pins(secure);
     ASSERT_TRUE(QCoro::waitFor(pins.setPin("739104")).ok);
     // Until the secure write and the legacy removal behind it have finished.

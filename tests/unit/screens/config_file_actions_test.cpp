@@ -22,10 +22,13 @@ const QString A = "aaaaaaaa-0000-4000-8000-000000000001";
 const QString B = "bbbbbbbb-0000-4000-8000-000000000002";
 
 Configuration record(const QString &id, const QString &name) {
-    return Configuration({.id = id, .name = name, .url = "10.0.0.1", .port = 80, .username = "u", .password = "pw-" + name});
+    return Configuration(
+        {.id = id, .name = name, .url = "10.0.0.1", .port = 80, .username = "u", .password = "pw-" + name});
 }
 
-void settle() { QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5))); }
+void settle() {
+    QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5)));
+}
 
 // The home screen's side of the actions: its notices, the alert data it clears, its two maps.
 struct HomeScreenSide {
@@ -36,13 +39,14 @@ struct HomeScreenSide {
     QStringList notices;
     QStringList clearedAlertData;
     int monitorStateClears = 0;
-    ConfigFileActions actions{provider, dialogs,
-                              ConfigFileHooks{
-                                  .translate = [](const QString &key) { return "<" + key + ">"; },
-                                  .showNotice = [this](const QString &text) { notices << text; },
-                                  .clearStoredAlertData = [this](const QString &id) { clearedAlertData << id; },
-                                  .clearMonitorState = [this] { ++monitorStateClears; },
-                              }};
+    ConfigFileActions actions{
+        provider, dialogs,
+        ConfigFileHooks{
+            .translate = [](const QString &key) { return "<" + key + ">"; },
+            .showNotice = [this](const QString &text) { notices << text; },
+            .clearStoredAlertData = [this](const QString &id) { clearedAlertData << id; },
+            .clearMonitorState = [this] { ++monitorStateClears; },
+        }};
     QTemporaryDir folder;
 
     HomeScreenSide() {
@@ -60,12 +64,14 @@ struct HomeScreenSide {
     }
     QStringList names() const {
         QStringList list;
-        for (const Configuration &c : provider.configurations()) list << c.name();
+        for (const Configuration &c : provider.configurations())
+            list << c.name();
         return list;
     }
     QStringList ids() const {
         QStringList list;
-        for (const Configuration &c : provider.configurations()) list << c.id();
+        for (const Configuration &c : provider.configurations())
+            list << c.id();
         return list;
     }
     void importFile(const QString &path) {
@@ -75,7 +81,8 @@ struct HomeScreenSide {
     }
 };
 
-const QByteArray oneRecord = R"({"id":"cccccccc-0000-4000-8000-000000000003","name":"c","url":"h","port":1,"username":"u","password":"p"})";
+const QByteArray oneRecord =
+    R"({"id":"cccccccc-0000-4000-8000-000000000003","name":"c","url":"h","port":1,"username":"u","password":"p"})";
 
 TEST(ConfigFileImport, FailuresChangeNothing) {
     struct Case {
@@ -85,8 +92,8 @@ TEST(ConfigFileImport, FailuresChangeNothing) {
         QString wantNotice;
     };
     const Case cases[] = {
-        {"port as a string", "config.nbr", R"([{"name":"x","url":"h","port":"80","username":"u","password":"p"}])",
-         "<import_failed>"},
+        {"port as a string", "config.nbr",
+         R"([{"name":"x","url":"h","port":"80","username":"u","password":"p"}])", "<import_failed>"},
         {"not JSON", "config.nbr", "[{\"name\":", "<import_failed>"},
         {"not UTF-8", "config.json", "[\xff\xfe]", "<import_failed>"},
         {"a number, not a record", "config.nbr", "[1]", "<import_failed>"},
@@ -127,7 +134,8 @@ TEST(ConfigFileImport, ReplacesTheWholeListWithTheFileInFileOrder) {
         home.importFile(home.writeFile(c.fileName, c.content));
         EXPECT_EQ(home.notices, QStringList{"<import_success>"});
         EXPECT_EQ(home.names(), c.wantNames);
-        for (const QString &id : home.ids()) EXPECT_TRUE(isUuidV4Text(id)) << id.toStdString();
+        for (const QString &id : home.ids())
+            EXPECT_TRUE(isUuidV4Text(id)) << id.toStdString();
         if (home.ids().size() == 2 && c.wantNames.first() == "n") {
             EXPECT_NE(home.ids()[0], home.ids()[1]);
         }
