@@ -2,6 +2,8 @@
 #include "host/main_window_presenter.h"
 #include "host/single_instance.h"
 
+#include "app/main.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -45,8 +47,10 @@ int main(int argc, char *argv[]) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     nubrela::host::ColorSchemeWatcher colorScheme;
 
+    nubrela::AppRoot root;
     QQmlApplicationEngine engine;
-    engine.setInitialProperties({{QStringLiteral("prefersDark"), colorScheme.prefersDark()}});
+    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)},
+                                 {QStringLiteral("prefersDark"), colorScheme.prefersDark()}});
     engine.load(QUrl(QStringLiteral("qrc:/Nubrela/qml/Main.qml")));
     if (engine.rootObjects().isEmpty()) return fail("the application could not be loaded");
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

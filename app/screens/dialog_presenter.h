@@ -11,33 +11,33 @@ namespace nubrela {
 
 // One line of an alert box: a bold label and its value.
 struct AlertLine {
-    QString label;
-    QString value;
+    QString label{};
+    QString value{};
 };
 using AlertBox = QList<AlertLine>;
 
 struct AlertsDialogContent {
-    QString title;      // e.g. "Active alerts"
-    QString systemName; // shown in bold after " - "
-    QList<AlertBox> boxes;
-    QString okText;
+    QString title{};      // e.g. "Active alerts"
+    QString systemName{}; // shown in bold after " - "
+    QList<AlertBox> boxes{};
+    QString okText{};
 };
 
 struct InfoDialogContent {
-    QString title;
-    QString versionLine;
-    QString appName;
-    QString appAuthor;
-    QString copyright;
-    QString allRightsReserved;
-    QString website;
-    QString infoMessage;
-    QString okText;
+    QString title{};
+    QString versionLine{};
+    QString appName{};
+    QString appAuthor{};
+    QString copyright{};
+    QString allRightsReserved{};
+    QString website{};
+    QString infoMessage{};
+    QString okText{};
 };
 
 struct PickOption {
-    QString id;
-    QString label;
+    QString id{};
+    QString label{};
 };
 
 // The dialogs the screens open. Each is modal and can be dismissed by tapping outside it; each

@@ -1,0 +1,33 @@
+#include "app/main.h"
+
+#include "app/screens/translations.h"
+
+namespace nubrela {
+
+AppRoot::AppRoot(Durations durations, QObject *parent)
+    : QObject(parent)
+    , m_platform(std::make_unique<PlatformRegistry>(m_dialogs))
+    , m_services(std::make_unique<Services>(m_platform->services(), durations)) {
+    // The language store is made with the application, so the first screen already comes up
+    // in the stored language when it has been read by then.
+    m_texts = std::make_unique<QmlTexts>(m_services->translations());
+    connect(&m_services->translations(), &Translations::changed, this, &AppRoot::languageChanged);
+    m_screens = std::make_unique<ScreenFactory>(*m_services, m_navigator, m_dialogs);
+    plugInScreens();
+}
+
+// Screens go first: their states hold references to the services.
+AppRoot::~AppRoot() {
+    qDeleteAll(m_navigator.children());
+    m_screens.reset();
+    m_texts.reset();
+    m_services.reset();
+}
+
+QString AppRoot::languageCode() const { return m_services->translations().languageCode(); }
+
+void AppRoot::start() { m_screens->replaceAll(QStringLiteral("SplashScreen")); }
+
+void AppRoot::plugInScreens() {}
+
+} // namespace nubrela

@@ -1,0 +1,108 @@
+#include "app/platform_registry.h"
+
+#include "app/platform/fprintd_authenticator.h"
+#include "app/platform/freedesktop_notifications.h"
+#include "app/platform/keychain_secure_store.h"
+#include "app/platform/launcher_entry_badge.h"
+#include "app/platform/package_info.h"
+#include "app/platform/path_service.h"
+#include "app/platform/settings_preferences_store.h"
+#include "app/platform/sound_effect_player.h"
+#include "app/platform/unavailable_services.h"
+#include "app/platform/url_launcher.h"
+
+#include <QTextStream>
+
+#include <exception>
+#include <functional>
+
+namespace nubrela {
+
+namespace {
+const QString kPackageList = QStringLiteral("scripts/packages.txt");
+
+// Runs one registration; any failure is reported and the stand-in is used instead.
+template <typename Interface>
+std::unique_ptr<Interface> attempt(const QString &name, const std::function<std::unique_ptr<Interface>()> &make,
+                                   const std::function<std::unique_ptr<Interface>()> &standIn) {
+    QString error;
+    try {
+        if (auto service = make()) return service;
+        error = QStringLiteral("the service is not available on this system");
+    } catch (const std::exception &e) {
+        error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        error = QStringLiteral("unknown error");
+    }
+    QTextStream(stdout) << PlatformRegistry::failureLine(name, error) << Qt::endl;
+    return standIn();
+}
+} // namespace
+
+struct PlatformRegistry::Holder {
+    FileDialogs *fileDialogs = nullptr;
+    std::unique_ptr<NotificationService> notifications;
+    std::unique_ptr<BadgeService> badge;
+    std::unique_ptr<SecureStore> secureStore;
+    std::unique_ptr<BiometricAuthenticator> biometric;
+    std::unique_ptr<PackageInfo> packageInfo;
+    std::unique_ptr<PathService> paths;
+    std::unique_ptr<PreferencesStore> preferences;
+    std::unique_ptr<UrlLauncher> urlLauncher;
+};
+
+QString PlatformRegistry::failureLine(const QString &serviceName, const QString &error) {
+    return QStringLiteral("`%1` threw an error: %2. The app may not function as expected until you remove this "
+                          "plugin from %3")
+        .arg(serviceName, error, kPackageList);
+}
+
+PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs) : m(std::make_unique<Holder>()) {
+    // In the order the services depend on each other: device information (phones only, nothing
+    // here), file selector and file dialogs (the main window's), embedded browser (checked by the
+    // web console when it opens), then the ones below; share is used by nothing.
+    m->fileDialogs = &fileDialogs;
+    m->notifications = attempt<NotificationService>(
+        QStringLiteral("desktop notifications"), [] { return std::make_unique<FreedesktopNotifications>(); },
+        [] { return std::make_unique<UnavailableNotifications>(); });
+    m->badge = attempt<BadgeService>(
+        QStringLiteral("launcher badge"), [] { return std::make_unique<LauncherEntryBadge>(); },
+        [] { return std::make_unique<UnavailableBadge>(); });
+    m->secureStore = attempt<SecureStore>(
+        QStringLiteral("secure store"), [] { return std::make_unique<KeychainSecureStore>(); },
+        [] { return std::make_unique<UnavailableSecureStore>(QStringLiteral("the secure store is not available")); });
+    m->biometric = attempt<BiometricAuthenticator>(
+        QStringLiteral("biometric login"), [] { return std::make_unique<FprintdAuthenticator>(); },
+        [] { return std::make_unique<UnavailableBiometric>(); });
+    m->packageInfo = attempt<PackageInfo>(
+        QStringLiteral("package information"), [] { return std::make_unique<BuiltPackageInfo>(); },
+        [] { return std::make_unique<UnavailablePackageInfo>(); });
+    m->paths = attempt<PathService>(
+        QStringLiteral("folders"), [] { return std::make_unique<StandardPathService>(); },
+        [] { return std::make_unique<UnavailablePaths>(); });
+    m->preferences = attempt<PreferencesStore>(
+        QStringLiteral("preferences"), [] { return std::make_unique<SettingsPreferencesStore>(); },
+        [] { return std::make_unique<UnavailablePreferencesStore>(); });
+    m->urlLauncher = attempt<UrlLauncher>(
+        QStringLiteral("address launcher"), [] { return std::make_unique<DesktopUrlLauncher>(); },
+        [] { return std::make_unique<UnavailableUrlLauncher>(); });
+}
+
+PlatformRegistry::~PlatformRegistry() = default;
+
+PlatformServices PlatformRegistry::services() {
+    return PlatformServices{
+        .preferences = *m->preferences,
+        .secureStore = *m->secureStore,
+        .fileDialogs = *m->fileDialogs,
+        .notifications = *m->notifications,
+        .badge = *m->badge,
+        .biometric = *m->biometric,
+        .packageInfo = *m->packageInfo,
+        .urlLauncher = *m->urlLauncher,
+        .paths = *m->paths,
+        .makeAlertSoundPlayer = []() -> std::unique_ptr<AlertSoundPlayer> { return std::make_unique<SoundEffectPlayer>(); },
+    };
+}
+
+} // namespace nubrela

@@ -1,0 +1,327 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Nubrela
+
+// Shows every dialog the screens ask for. Each is modal, closes by a button or by tapping outside
+// it, and finishes its request exactly once with its value (none when dismissed).
+Item {
+    id: host
+
+    required property QmlDialogPresenter presenter
+    required property QtObject texts
+
+    readonly property var kinds: ({
+        "message": messageDialog, "confirm": confirmDialog, "alerts": alertsDialog, "info": infoDialog,
+        "pick": pickDialog, "setPin": setPinDialog, "saveFile": saveFileDialog, "openFile": openFileDialog
+    })
+
+    Connections {
+        target: host.presenter
+        function onDialogRequested(request) {
+            const component = host.kinds[request.kind]
+            if (!component) {
+                request.finish(undefined)
+                return
+            }
+            const dialog = component.createObject(host, { request: request })
+            dialog.open()
+        }
+    }
+
+    component RequestDialog: Dialog {
+        id: dialog
+        required property DialogRequest request
+        property var answer: undefined
+
+        function closeWith(value) {
+            answer = value
+            close()
+        }
+
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        title: request.title
+        onClosed: {
+            request.finish(answer)
+            destroy()
+        }
+    }
+
+    Component {
+        id: messageDialog
+        RequestDialog {
+            id: d
+            objectName: "messageDialog"
+            width: Math.min(480, host.width - 48)
+            Label {
+                objectName: "messageText"
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: d.request.text
+            }
+            footer: DialogButtonBox {
+                Button {
+                    text: d.request.buttons[0]
+                    flat: true
+                    Accessible.name: text
+                    onClicked: d.closeWith(undefined)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: confirmDialog
+        RequestDialog {
+            id: d
+            objectName: "confirmDialog"
+            width: Math.min(480, host.width - 48)
+            answer: false
+            Label {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: d.request.text
+            }
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "confirmCancelButton"
+                    text: d.request.buttons[0]
+                    flat: true
+                    Accessible.name: text
+                    onClicked: d.closeWith(false)
+                }
+                Button {
+                    objectName: "confirmAcceptButton"
+                    text: d.request.buttons[1]
+                    flat: true
+                    Accessible.name: text
+                    onClicked: d.closeWith(true)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: alertsDialog
+        RequestDialog {
+            id: d
+            objectName: "alertsDialog"
+            width: Math.min(520 + 48, host.width - 48)
+            height: Math.min(implicitHeight, host.height - 48)
+            header: Label {
+                padding: 24
+                bottomPadding: 8
+                textFormat: Text.StyledText
+                wrapMode: Text.Wrap
+                font.pixelSize: 22
+                text: d.request.title + " - <b>" + host.escaped(d.request.payload.systemName) + "</b>"
+            }
+            ScrollView {
+                anchors.fill: parent
+                implicitHeight: column.implicitHeight
+                clip: true
+                Column {
+                    id: column
+                    width: 520
+                    spacing: 8
+                    Repeater {
+                        model: d.request.payload.boxes
+                        delegate: Rectangle {
+                            required property var modelData
+                            objectName: "alertBox"
+                            width: column.width
+                            height: lines.implicitHeight + 16
+                            radius: 6
+                            color: "#ffebee"
+                            border.color: "#ef9a9a"
+                            Column {
+                                id: lines
+                                x: 8
+                                y: 8
+                                width: parent.width - 16
+                                Repeater {
+                                    model: modelData
+                                    delegate: Label {
+                                        required property var modelData
+                                        width: lines.width
+                                        wrapMode: Text.Wrap
+                                        textFormat: Text.StyledText
+                                        color: "#212121"
+                                        text: "<b>" + host.escaped(modelData.label) + "</b>: " + host.escaped(modelData.value)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+            footer: DialogButtonBox {
+                Button {
+                    text: d.request.buttons[0]
+                    flat: true
+                    Accessible.name: text
+                    onClicked: d.closeWith(undefined)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: infoDialog
+        RequestDialog {
+            id: d
+            objectName: "infoDialog"
+            width: Math.min(480, host.width - 48)
+            height: Math.min(implicitHeight, host.height - 48)
+            ScrollView {
+                anchors.fill: parent
+                implicitHeight: info.implicitHeight
+                clip: true
+                ColumnLayout {
+                    id: info
+                    width: parent.width
+                    spacing: 4
+                    Label { text: d.request.payload.versionLine; font.bold: true; objectName: "infoVersion" }
+                    Label { text: d.request.payload.appName; color: "grey"; font.pointSize: 18; lineHeight: 1.3 }
+                    Label { text: d.request.payload.appAuthor; color: "grey"; font.pointSize: 14; lineHeight: 1.3 }
+                    Label { text: d.request.payload.copyright; color: "grey"; font.pointSize: 13; lineHeight: 1.3 }
+                    Item { implicitHeight: 8 }
+                    Label { text: d.request.payload.allRightsReserved; Layout.alignment: Qt.AlignHCenter }
+                    Label { text: d.request.payload.website; Layout.alignment: Qt.AlignHCenter }
+                    Item { implicitHeight: 16 }
+                    Label { text: d.request.payload.infoMessage; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                }
+            }
+            footer: DialogButtonBox {
+                Button {
+                    text: d.request.buttons[0]
+                    flat: true
+                    Accessible.name: text
+                    onClicked: d.closeWith(undefined)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: pickDialog
+        RequestDialog {
+            id: d
+            objectName: "pickDialog"
+            width: Math.min(420, host.width - 48)
+            ComboBox {
+                id: choice
+                objectName: "pickChoice"
+                width: parent.width
+                model: d.request.payload
+                textRole: "label"
+                valueRole: "id"
+                currentIndex: 0
+                Accessible.name: d.request.title
+                delegate: ItemDelegate {
+                    required property var modelData
+                    required property int index
+                    width: choice.width
+                    contentItem: Label { text: modelData.label; elide: Text.ElideRight }
+                    highlighted: choice.highlightedIndex === index
+                }
+                contentItem: Label {
+                    leftPadding: 12
+                    text: choice.displayText
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+            footer: DialogButtonBox {
+                Button {
+                    text: d.request.buttons[0]
+                    flat: true
+                    Accessible.name: text
+                    onClicked: d.closeWith(undefined)
+                }
+                Button {
+                    objectName: "pickSaveButton"
+                    text: host.texts.save
+                    flat: true
+                    Accessible.name: text
+                    onClicked: d.closeWith(choice.currentValue)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: setPinDialog
+        RequestDialog {
+            id: d
+            objectName: "setPinDialog"
+            width: Math.min(360, host.width - 48)
+            property string entered: ""
+            TextField {
+                id: pinField
+                objectName: "setPinField"
+                width: parent.width
+                focus: true
+                echoMode: TextInput.Password
+                passwordCharacter: "\u2022"
+                inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                maximumLength: 6
+                validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
+                Accessible.name: d.request.title
+                onTextChanged: d.entered = text
+            }
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "setPinCancelButton"
+                    text: d.request.buttons[0]
+                    flat: true
+                    Accessible.name: text
+                    onClicked: d.closeWith(undefined)
+                }
+                Button {
+                    objectName: "setPinSaveButton"
+                    text: d.request.buttons[1]
+                    flat: true
+                    Accessible.name: text
+                    onClicked: d.closeWith(d.entered)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: saveFileDialog
+        FileDialog {
+            id: f
+            required property DialogRequest request
+            fileMode: FileDialog.SaveFile
+            selectedFile: currentFolder + "/" + request.text
+            currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
+            onAccepted: { request.finish(selectedFile.toString()); destroy() }
+            onRejected: { request.finish(undefined); destroy() }
+        }
+    }
+
+    Component {
+        id: openFileDialog
+        FileDialog {
+            id: f
+            required property DialogRequest request
+            fileMode: FileDialog.OpenFile
+            nameFilters: [request.payload.filterLabel + " (*." + request.payload.extension + ")"]
+            currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
+            onAccepted: { request.finish(selectedFile.toString()); destroy() }
+            onRejected: { request.finish(undefined); destroy() }
+        }
+    }
+
+    function escaped(text) {
+        return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
+}

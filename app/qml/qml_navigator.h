@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/screens/navigator.h"
+
+#include <QObject>
+#include <QQmlEngine>
+
+namespace nubrela {
+
+// The navigation stack of the main window: the C++ screens ask, Main.qml's StackView does. A
+// state lives as long as the page that shows it (adopt), so closing a page ends its screen.
+class QmlNavigator : public QObject, public Navigator {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application root")
+public:
+    explicit QmlNavigator(QObject *parent = nullptr);
+
+    void push(const QString &screen, QObject *state) override;
+    void replace(const QString &screen, QObject *state) override;
+    void replaceAll(const QString &screen, QObject *state) override;
+    void pop(QObject *state) override;
+
+    // Called by the view for every page it made: the state goes when the page goes.
+    Q_INVOKABLE void adopt(QObject *page, QObject *state);
+    // The view of a screen.
+    Q_INVOKABLE QUrl viewUrl(const QString &screen) const;
+
+Q_SIGNALS:
+    void pushRequested(const QString &screen, QObject *state);
+    void replaceRequested(const QString &screen, QObject *state);
+    void replaceAllRequested(const QString &screen, QObject *state);
+    void popRequested(QObject *state);
+
+private:
+    void hold(QObject *state);
+};
+
+} // namespace nubrela

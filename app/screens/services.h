@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/models/durations.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace nubrela {
+
+class AlertNotifications;
+class AlertSoundPlayer;
+class AlertTracking;
+class BadgeService;
+class BiometricAuthenticator;
+class ConfigurationProvider;
+class FileDialogs;
+class LanguageProvider;
+class NotificationService;
+class PackageInfo;
+class PathService;
+class PinProvider;
+class PreferencesStore;
+class SecureStore;
+class Translations;
+class UrlLauncher;
+
+// The platform services as registered at start-up. A service whose registration failed is
+// replaced by one whose every operation fails, so callers never meet a missing service.
+struct PlatformServices {
+    PreferencesStore &preferences;
+    SecureStore &secureStore;
+    FileDialogs &fileDialogs;
+    NotificationService &notifications;
+    BadgeService &badge;
+    BiometricAuthenticator &biometric;
+    PackageInfo &packageInfo;
+    UrlLauncher &urlLauncher;
+    PathService &paths;
+    // A new beep player for a home screen; null where this build has no audio.
+    std::function<std::unique_ptr<AlertSoundPlayer>()> makeAlertSoundPlayer;
+};
+
+// Everything a screen's state may use: the platform services, the three shared stores (each made
+// the first time a screen asks for it, then kept for the whole run), the current translations,
+// the process-wide alert services and the product's durations.
+class Services : public QObject {
+    Q_OBJECT
+public:
+    explicit Services(PlatformServices platform, Durations durations = {}, QObject *parent = nullptr);
+    ~Services() override;
+
+    const PlatformServices &platform() const { return m_platform; }
+    PreferencesStore &preferences() const { return m_platform.preferences; }
+    SecureStore &secureStore() const { return m_platform.secureStore; }
+    const Durations &durations() const { return m_durations; }
+
+    ConfigurationProvider &configurations();
+    PinProvider &pins();
+    LanguageProvider &language();
+    Translations &translations();
+    QString tr(const QString &key) { return translateKey(key); }
+
+    AlertTracking &alertTracking();
+    AlertNotifications &alertNotifications();
+
+private:
+    QString translateKey(const QString &key);
+
+    PlatformServices m_platform;
+    Durations m_durations;
+    std::unique_ptr<ConfigurationProvider> m_configurations;
+    std::unique_ptr<PinProvider> m_pins;
+    std::unique_ptr<LanguageProvider> m_language;
+    std::unique_ptr<Translations> m_translations;
+    std::unique_ptr<AlertTracking> m_alertTracking;
+    std::unique_ptr<AlertNotifications> m_alertNotifications;
+};
+
+} // namespace nubrela

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/screens/navigator.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace nubrela::testing {
+
+// Records every navigation and keeps the stack of states like the real navigator: a state that
+// leaves the stack is destroyed, so the screens' "still shown" checks behave as in the product.
+class FakeNavigator final : public Navigator {
+public:
+    struct Call {
+        QString action; // "push", "replace", "replaceAll", "pop"
+        QString screen;
+        QObject *state = nullptr;
+    };
+
+    ~FakeNavigator() override;
+
+    void push(const QString &screen, QObject *state) override;
+    void replace(const QString &screen, QObject *state) override;
+    void replaceAll(const QString &screen, QObject *state) override;
+    void pop(QObject *state) override;
+
+    // Puts a state at the bottom of the stack without recording a call, as the first screen.
+    void setRoot(const QString &screen, QObject *state);
+    // Closes the top page, as the operator's back button would.
+    void popTop();
+
+    const QList<Call> &calls() const { return m_calls; }
+    QString topScreen() const { return m_stack.empty() ? QString() : m_stack.back().screen; }
+    QObject *topState() const { return m_stack.empty() ? nullptr : m_stack.back().state; }
+    qsizetype depth() const { return qsizetype(m_stack.size()); }
+    template <typename State> State *top() const { return qobject_cast<State *>(topState()); }
+
+private:
+    struct Page {
+        QString screen;
+        QObject *state;
+    };
+    void destroy(Page page);
+
+    QList<Call> m_calls;
+    std::vector<Page> m_stack;
+};
+
+} // namespace nubrela::testing
