@@ -199,10 +199,11 @@ void UnitSimulator::Impl::abandon(const httplib::Request &request, bool reset) {
         fd = SSL_get_fd(request.ssl);
     else
         fd = findConnectionSocket(request.local_port, request.remote_addr, request.remote_port);
-    abortConnection(fd, reset);
+    // Recorded as finished first, so that whoever sees the connection end also sees the record say so.
     if (pending.record)
         finishRecord(*pending.record);
     pending.record.reset();
+    abortConnection(fd, reset);
 }
 
 bool UnitSimulator::Impl::takeRedirect(RequestKind kind) {

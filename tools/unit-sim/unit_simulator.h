@@ -23,13 +23,13 @@ std::string_view toString(RequestKind kind);
 std::optional<RequestKind> requestKindFromString(std::string_view name);
 
 struct RecordedRequest {
-    std::chrono::steady_clock::time_point started;  // the request had been read in full
-    std::chrono::steady_clock::time_point finished; // its answer was handed over, or it was aborted
+    std::chrono::steady_clock::time_point started{}; // the request had been read in full
+    std::chrono::steady_clock::time_point finished{}; // its answer was handed over, or it was aborted
     bool completed = false;                         // false while it is still in flight
-    std::string method, path, query;                // path decoded; query = raw text after '?'
-    std::multimap<std::string, std::string> params; // decoded query parameters
-    std::vector<std::pair<std::string, std::string>> paramList; // decoded, in order of appearance
-    std::vector<std::pair<std::string, std::string>> headers;   // names as sent
+    std::string method{}, path{}, query{};          // path decoded; query = raw text after '?'
+    std::multimap<std::string, std::string> params{}; // decoded query parameters
+    std::vector<std::pair<std::string, std::string>> paramList{}; // decoded, in order of appearance
+    std::vector<std::pair<std::string, std::string>> headers{};   // names as sent
     RequestKind kind = RequestKind::other;
 
     // The first value of that header, name compared without regard to case; "" when missing.
@@ -42,22 +42,22 @@ struct RecordedRequest {
 struct Fault {
     std::chrono::milliseconds delay{0};   // wait this long before answering
     bool neverAnswer = false;             // hold the connection open, never answer (until stop())
-    std::optional<int> statusCode;        // answer this status with the normal or the given body
-    std::optional<std::string> body;      // answer this body ...
+    std::optional<int> statusCode{};      // answer this status with the normal or the given body
+    std::optional<std::string> body{};    // answer this body ...
     std::string contentType = "application/json"; // ... with exactly this Content-Type (empty = none)
-    std::optional<std::string> redirectTo; // absolute URL to send a 302 to; counted
+    std::optional<std::string> redirectTo{}; // absolute URL to send a 302 to; counted
     int redirectTimes = 1;                // redirects in a row, then the normal answer; -1 = always
     bool resetConnection = false;         // close the socket abruptly (RST) without an answer
 };
 
 struct UnitOptions {
     bool https = false;
-    std::string certFile, keyFile; // default: defaultCertificateDir() + "/unit.crt" | "/unit.key"
+    std::string certFile{}, keyFile{}; // default: defaultCertificateDir() + "/unit.crt" | "/unit.key"
     std::string bindAddress = "127.0.0.1";
     std::string user = "admin", password = "admin";
     bool enabled = true; // status "1" or "0"
     // When set: 401 with a Basic challenge unless the request carries these credentials.
-    std::optional<std::pair<std::string, std::string>> basicAuth;
+    std::optional<std::pair<std::string, std::string>> basicAuth{};
 };
 
 class UnitSimulator {
