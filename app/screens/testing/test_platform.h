@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/platform/biometric_authenticator.h"
+#include "app/platform/package_info.h"
+#include "app/platform/path_service.h"
+#include "app/platform/testing/fake_alert_sound_player.h"
+#include "app/platform/testing/fake_badge_service.h"
+#include "app/platform/testing/fake_file_dialogs.h"
+#include "app/platform/testing/fake_notification_service.h"
+#include "app/platform/testing/fake_preferences_store.h"
+#include "app/platform/testing/fake_secure_store.h"
+#include "app/platform/url_launcher.h"
+#include "app/screens/services.h"
+#include "app/screens/testing/fake_dialog_presenter.h"
+#include "app/screens/testing/fake_navigator.h"
+
+#include <QList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+namespace nubrela::testing {
+
+class FakeBiometricAuthenticator final : public BiometricAuthenticator {
+public:
+    QCoro::Task<bool> isDeviceSupported() override {
+        ++supportQueries;
+        co_return supported;
+    }
+    QCoro::Task<bool> authenticate(QString reason) override {
+        reasons.append(reason);
+        co_return succeeds;
+    }
+    bool supported = true;
+    bool succeeds = true;
+    int supportQueries = 0;
+    QStringList reasons;
+};
+
+class FakePackageInfo final : public PackageInfo {
+public:
+    QCoro::Task<std::optional<PackageVersion>> version() override { co_return answer; }
+    std::optional<PackageVersion> answer = PackageVersion{QStringLiteral("1.1.2"), QStringLiteral("17")};
+};
+
+class FakeUrlLauncher final : public UrlLauncher {
+public:
+    bool launch(const QUrl &url) override {
+        launched.append(url);
+        return true;
+    }
+    QList<QUrl> launched;
+};
+
+class TemporaryPathService final : public PathService {
+public:
+    QString applicationSupportFolder() override { return folder.path(); }
+    QTemporaryDir folder;
+};
+
+// Every platform service as an in-memory fake, and the screens' context built on them: what a
+// screen-state test needs to run the real state classes without a window or a store.
+struct TestPlatform {
+    FakePreferencesStore preferences;
+    FakeSecureStore secureStore;
+    FakeFileDialogs fileDialogs;
+    FakeNotificationService notifications;
+    FakeBadgeService badge;
+    FakeBiometricAuthenticator biometric;
+    FakePackageInfo packageInfo;
+    FakeUrlLauncher urlLauncher;
+    TemporaryPathService paths;
+    int soundPlayersMade = 0;
+    FakeAlertSoundPlayer *lastSoundPlayer = nullptr;
+
+    PlatformServices services() {
+        return PlatformServices{
+            .preferences = preferences,
+            .secureStore = secureStore,
+            .fileDialogs = fileDialogs,
+            .notifications = notifications,
+            .badge = badge,
+            .biometric = biometric,
+            .packageInfo = packageInfo,
+            .urlLauncher = urlLauncher,
+            .paths = paths,
+            .makeAlertSoundPlayer =
+                [this]() -> std::unique_ptr<AlertSoundPlayer> {
+                auto player = std::make_unique<FakeAlertSoundPlayer>();
+                ++soundPlayersMade;
+                lastSoundPlayer = player.get();
+                return player;
+            },
+        };
+    }
+};
+
+} // namespace nubrela::testing
