@@ -86,6 +86,7 @@ QCoro::Task<ExchangeOutcome> exchangeWithUnit(ExchangeRequest request) {
     QPointer<QNetworkReply> current;
     QTimer limit;
     limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
     QObject::connect(&limit, &QTimer::timeout, [&timedOut, &current] {
         timedOut = true;
         if (current) current->abort();

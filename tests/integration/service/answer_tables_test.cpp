@@ -1,0 +1,171 @@
+// The classification tables, answered by a real simulated unit over loopback HTTP and HTTPS.
+#include "app/service/unit_web_service.h"
+
+#include "tests/integration/service/sim_unit.h"
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace nubrela {
+namespace {
+
+using testing::SimUnit;
+using UnitSetup = std::function<void(sim::UnitSimulator &, Configuration::Fields &)>;
+
+sim::Fault answerWith(std::optional<int> code, std::optional<std::string> body,
+                      std::string contentType = "application/json") {
+    sim::Fault fault;
+    fault.statusCode = code;
+    fault.body = std::move(body);
+    fault.contentType = std::move(contentType);
+    return fault;
+}
+
+void basicAuthOnUnit(sim::UnitSimulator &unit) { unit.setBasicAuth(std::pair<std::string, std::string>{"web", "secret"}); }
+
+class AnswerTables : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AnswerTables, StatusAnswerForEachStatusOperation) {
+    using V = NbrValidationResult;
+    using P = ConfigMonitorStatus;
+    using C = SystemCheckOutcome;
+    struct Case { const char *name; UnitSetup setup; V validation; P probe; C check; };
+    const Case cases[] = {
+        {"enabled", [](auto &, auto &) {}, V::ok, P::ok, C::ok},
+        {"not enabled", [](auto &unit, auto &) { unit.setEnabled(false); }, V::notEnabled, P::notEnabled, C::notEnabled},
+        {"refused login", [](auto &, auto &f) { f.password = QStringLiteral("wrong"); },
+         V::wrongCredentials, P::wrongLogin, C::wrongLogin},
+        {"wrong Basic credentials",
+         [](auto &unit, auto &f) {
+             basicAuthOnUnit(unit);
+             f.enableWebServerAuth = true;
+             f.webServerUsername = QStringLiteral("web");
+             f.webServerPassword = QStringLiteral("guess");
+         },
+         V::wrongWebServerCredentials, P::unreachable, C::unreachable},
+        {"401 while Basic is off", [](auto &unit, auto &) { basicAuthOnUnit(unit); },
+         V::incompatible, P::unreachable, C::unreachable},
+        {"right Basic credentials",
+         [](auto &unit, auto &f) {
+             basicAuthOnUnit(unit);
+             f.enableWebServerAuth = true;
+             f.webServerUsername = QStringLiteral("web");
+             f.webServerPassword = QStringLiteral("secret");
+         },
+         V::ok, P::ok, C::ok},
+        {"server error", [](auto &unit, auto &) { unit.setFault(sim::RequestKind::status, answerWith(500, std::nullopt)); },
+         V::incompatible, P::unreachable, C::unreachable},
+        {"403 with Basic on",
+         [](auto &unit, auto &f) {
+             unit.setFault(sim::RequestKind::status, answerWith(403, std::nullopt));
+             f.enableWebServerAuth = true;
+         },
+         V::wrongWebServerCredentials, P::unreachable, C::unreachable},
+        {"html page", [](auto &unit, auto &) { unit.setFault(sim::RequestKind::status, answerWith(200, "<html></html>", "text/html")); },
+         V::incompatible, P::unknown, C::incompatible},
+        {"number 1", [](auto &unit, auto &) { unit.setFault(sim::RequestKind::status, answerWith(200, R"({"response":{"status":1}})")); },
+         V::ok, P::ok, C::ok},
+        {"true is not 1",
+         [](auto &unit, auto &) { unit.setFault(sim::RequestKind::status, answerWith(200, R"({"response":{"status":true}})")); },
+         V::incompatible, P::unknown, C::incompatible},
+        {"array", [](auto &unit, auto &) { unit.setFault(sim::RequestKind::status, answerWith(200, R"([1])")); },
+         V::incompatible, P::unknown, C::incompatible},
+        {"invalid UTF-8 is malformed text",
+         [](auto &unit, auto &) {
+             unit.setFault(sim::RequestKind::status, answerWith(200, "{\"response\":{\"status\":\"1\",\"x\":\"\xE8\"}}"));
+         },
+         V::incompatible, P::unknown, C::incompatible},
+        {"the same bytes named Latin-1",
+         [](auto &unit, auto &) {
+             unit.setFault(sim::RequestKind::status, answerWith(200, "{\"response\":{\"status\":\"1\",\"x\":\"\xE8\"}}",
+                                                                "application/json; charset=ISO-8859-1"));
+         },
+         V::ok, P::ok, C::ok},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimUnit unit(testing::overHttps(GetParam()));
+        Configuration::Fields fields;
+        c.setup(*unit.sim, fields);
+        const Configuration config = unit.config(fields);
+        const auto durations = testing::loopbackDurations();
+        EXPECT_EQ(QCoro::waitFor(validateNbrWebService(config, durations)), c.validation);
+        EXPECT_EQ(QCoro::waitFor(probeConfigOnce(config, durations)), c.probe);
+        EXPECT_EQ(QCoro::waitFor(checkSystemStatus(config, durations)), c.check);
+        // Any HTTP answer at all, 401 included, shows the unit is there.
+        EXPECT_TRUE(QCoro::waitFor(isSystemReachable(config, durations)));
+    }
+}
+
+TEST_P(AnswerTables, AlertAnswerForBothAlertOperations) {
+    using G = GetAlertValidationResult;
+    struct Case { const char *name; UnitSetup setup; G validation; qint64 count; std::vector<std::string> alerts; };
+    const Case cases[] = {
+        {"alerts in the unit's order",
+         [](auto &unit, auto &) {
+             unit.addAlert({{"id", "1"}, {"device", "Door"}, {"interface", "Z1"}, {"state", "open"}, {"time", "t1"}, {"logType", "A"}});
+             unit.addAlert({{"zeta", 1}, {"id", "2"}, {"alpha", 2}, {"time", "t2"}});
+         },
+         G::ok, 2,
+         {R"({"id":"1","device":"Door","interface":"Z1","state":"open","time":"t1","logType":"A"})",
+          R"({"zeta":1,"id":"2","alpha":2,"time":"t2"})"}},
+        {"no alerts", [](auto &, auto &) {}, G::ok, 0, {}},
+        {"refused login", [](auto &, auto &f) { f.password = QStringLiteral("wrong"); }, G::wrongCredentials, 0, {}},
+        {"wrong Basic credentials",
+         [](auto &unit, auto &f) {
+             basicAuthOnUnit(unit);
+             f.enableWebServerAuth = true;
+         },
+         G::wrongWebServerCredentials, 0, {}},
+        {"count 3.0", [](auto &unit, auto &) { unit.setFault(sim::RequestKind::alerts, answerWith(200, R"({"count":3.0,"alerts":[]})")); },
+         G::incompatible, 0, {}},
+        {"count as digits", [](auto &unit, auto &) { unit.setFault(sim::RequestKind::alerts, answerWith(200, R"({"count":"002","alerts":[]})")); },
+         G::ok, 2, {}},
+        {"one non-object element",
+         [](auto &unit, auto &) { unit.setFault(sim::RequestKind::alerts, answerWith(200, R"({"count":2,"alerts":[{"id":"1"},"x"]})")); },
+         G::ok, 0, {}},
+        {"alerts not an array",
+         [](auto &unit, auto &) { unit.setFault(sim::RequestKind::alerts, answerWith(200, R"({"count":1,"alerts":"x"})")); },
+         G::incompatible, 1, {}},
+        {"server error", [](auto &unit, auto &) { unit.setFault(sim::RequestKind::alerts, answerWith(500, R"({"count":1,"alerts":[]})")); },
+         G::incompatible, 0, {}},
+        {"UTF-8 under application/json",
+         [](auto &unit, auto &) {
+             unit.setFault(sim::RequestKind::alerts, answerWith(200, "{\"count\":1,\"alerts\":[{\"device\":\"Caff\xC3\xA8\"}]}"));
+         },
+         G::ok, 1, {"{\"device\":\"Caff\xC3\xA8\"}"}},
+        {"the same bytes under text/plain are ISO-8859-1",
+         [](auto &unit, auto &) {
+             unit.setFault(sim::RequestKind::alerts,
+                           answerWith(200, "{\"count\":1,\"alerts\":[{\"device\":\"Caff\xC3\xA8\"}]}", "text/plain"));
+         },
+         G::ok, 1, {"{\"device\":\"Caff\xC3\x83\xC2\xA8\"}"}},
+        {"invalid UTF-8",
+         [](auto &unit, auto &) {
+             unit.setFault(sim::RequestKind::alerts, answerWith(200, "{\"count\":1,\"alerts\":[{\"device\":\"\xE8\"}]}"));
+         },
+         G::incompatible, 0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimUnit unit(testing::overHttps(GetParam()));
+        Configuration::Fields fields;
+        c.setup(*unit.sim, fields);
+        const Configuration config = unit.config(fields);
+        const auto durations = testing::loopbackDurations();
+        EXPECT_EQ(QCoro::waitFor(validateGetAlertWebService(config, durations)), c.validation);
+        const AlertPollResult fetched = QCoro::waitFor(fetchRecentAlerts(config, durations));
+        EXPECT_EQ(fetched.count, c.count);
+        ASSERT_EQ(fetched.alerts.size(), c.alerts.size());
+        for (size_t i = 0; i < c.alerts.size(); ++i) EXPECT_EQ(fetched.alerts[i].dump(), c.alerts[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, AnswerTables, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "https" : "http"; });
+
+} // namespace
+} // namespace nubrela

@@ -1,0 +1,89 @@
+// nubrela-unit-check against a simulated unit: one line per operation, exit status 0 when it ran.
+#include "app/models/json_text.h"
+
+#include "tests/integration/service/sim_unit.h"
+
+#include <QProcess>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+namespace nubrela {
+namespace {
+
+using testing::SimUnit;
+
+struct CheckRun {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+CheckRun runCheck(const QStringList &args, const QByteArray &input = {}) {
+    QProcess process;
+    process.start(QStringLiteral(NUBRELA_UNIT_CHECK_PROGRAM), args);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(20'000)) process.kill();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+TEST(UnitCheck, EachOperationPrintsOneLine) {
+    SimUnit unit;
+    unit.sim->addAlert({{"id", "4"}, {"device", "Door"}, {"state", "open"}, {"time", "t"}});
+    const QByteArray record = compactJsonUtf8(unit.config().toJson());
+    struct Case { const char *operation; QByteArray want; };
+    const Case cases[] = {
+        {"reachable", "true\n"},
+        {"validate-status", "ok\n"},
+        {"validate-alerts", "ok\n"},
+        {"probe", "ok\n"},
+        {"probe-retry", "ok\n"},
+        {"check", "ok\n"},
+        {"fetch-alerts", R"({"count":1,"alerts":[{"id":"4","device":"Door","state":"open","time":"t"}]})" "\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.operation);
+        const CheckRun run = runCheck({QString::fromLatin1(c.operation)}, record);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, c.want);
+    }
+
+    // A result other than ok still means the operation ran; the record may come from a file.
+    unit.sim->setEnabled(false);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(record);
+    file.flush();
+    const CheckRun run = runCheck({QStringLiteral("validate-status"), file.fileName()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "notEnabled\n");
+    unit.sim->stop();
+    EXPECT_EQ(runCheck({QStringLiteral("check")}, record).out, "unreachable\n");
+    EXPECT_EQ(runCheck({QStringLiteral("fetch-alerts")}, record).out, "{\"count\":0,\"alerts\":[]}\n");
+}
+
+TEST(UnitCheck, BadUsageAndRejectedRecordsExitWithTwo) {
+    const QByteArray good = R"({"name":"P","url":"127.0.0.1","port":1,"username":"a","password":"b"})";
+    struct Case { const char *name; QStringList args; QByteArray input; const char *message; };
+    const Case cases[] = {
+        {"no operation", {}, good, "usage"},
+        {"unknown operation", {QStringLiteral("status")}, good, "unknown operation"},
+        {"too many arguments", {QStringLiteral("probe"), QStringLiteral("a"), QStringLiteral("b")}, good, "usage"},
+        {"missing file", {QStringLiteral("probe"), QStringLiteral("/nonexistent/config.json")}, {}, "cannot read"},
+        {"not JSON", {QStringLiteral("probe")}, "{", "not JSON"},
+        {"port as a string", {QStringLiteral("probe")},
+         R"({"name":"P","url":"127.0.0.1","port":"1","username":"a","password":"b"})", "port"},
+        {"not an object", {QStringLiteral("probe")}, "[]", "rejected"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckRun run = runCheck(c.args, c.input);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.constData();
+    }
+}
+
+} // namespace
+} // namespace nubrela
