@@ -4,7 +4,8 @@
 
 namespace nubrela {
 
-AlertBeep::AlertBeep(std::unique_ptr<AlertSoundPlayer> player) : m_alertPlayer(std::move(player)) {}
+AlertBeep::AlertBeep(std::unique_ptr<AlertSoundPlayer> player)
+    : m_alertPlayer(std::move(player)) {}
 
 AlertBeep::~AlertBeep() = default;
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/platform/alert_sound_player.h"
+
 #include <QCoro/QCoroTask>
 
 #include <memory>
 
 namespace nubrela {
-
-class AlertSoundPlayer;
 
 // The home screen's alert player: created and released with the screen. Every failure is silent.
 class AlertBeep {

@@ -7,7 +7,8 @@
 
 namespace nubrela {
 
-AlertNotifications::AlertNotifications(NotificationService &service, BadgeService &badge, QString systemLanguage)
+AlertNotifications::AlertNotifications(NotificationService &service, BadgeService &badge,
+                                       QString systemLanguage)
     : m_service(service)
     , m_badge(badge)
     , m_systemLanguage(std::move(systemLanguage)) {}

@@ -25,15 +25,23 @@ AlertRuntime::AlertRuntime(StatusMonitor &monitor, AlertTracking &tracking, Aler
     , m_afterFrame(std::move(afterFrame)) {}
 
 QString AlertRuntime::buildAlertSyncFingerprint(const ConfigurationList &configs) {
-    static constexpr std::array members{"id",       "name",     "url",
-                                        "port",     "username", "password",
-                                        "useHttps", "enableWebServerAuth", "webServerUsername",
-                                        "webServerPassword", "enableAlertNotifications"};
+    static constexpr std::array members{"id",
+                                        "name",
+                                        "url",
+                                        "port",
+                                        "username",
+                                        "password",
+                                        "useHttps",
+                                        "enableWebServerAuth",
+                                        "webServerUsername",
+                                        "webServerPassword",
+                                        "enableAlertNotifications"};
     Json fingerprint = Json::array();
     for (const Configuration &config : configs) {
         const Json record = config.toJson();
         Json entry = Json::object();
-        for (const char *member : members) entry[member] = record.at(member);
+        for (const char *member : members)
+            entry[member] = record.at(member);
         fingerprint.push_back(std::move(entry));
     }
     return compactJson(fingerprint);
@@ -50,8 +58,9 @@ void AlertRuntime::scheduleAlertRuntimeSync(const ConfigurationList &configs) {
 
 QCoro::Task<> AlertRuntime::syncAlertRuntime(ConfigurationList configs) {
     const QPointer<AlertRuntime> self = this;
-    const bool alertsWanted = std::any_of(configs.cbegin(), configs.cend(),
-                                          [](const Configuration &c) { return c.enableAlertNotifications(); });
+    const bool alertsWanted = std::any_of(configs.cbegin(), configs.cend(), [](const Configuration &c) {
+        return c.enableAlertNotifications();
+    });
     if (m_monitor) m_monitor->setAlertRuntimeActive(alertsWanted);
 
     // The stores, the tracking and the notifications live for the whole run; only `this` and the
@@ -83,6 +92,8 @@ QCoro::Task<> AlertRuntime::syncAlertRuntime(ConfigurationList configs) {
     if (self && self->m_monitor) self->m_monitor->refreshPollingTimer();
 }
 
-QCoro::Task<> AlertRuntime::configureBackgroundAlertPolling(bool /*alertsWanted*/) { co_return; }
+QCoro::Task<> AlertRuntime::configureBackgroundAlertPolling(bool /*alertsWanted*/) {
+    co_return;
+}
 
 } // namespace nubrela

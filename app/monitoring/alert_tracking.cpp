@@ -12,7 +12,8 @@ namespace {
 
 QString signatureSetText(const AlertSignatureSet &signatures) {
     Json array = Json::array();
-    for (const QString &signature : signatures) array.push_back(signature.toStdString());
+    for (const QString &signature : signatures)
+        array.push_back(signature.toStdString());
     return compactJson(array);
 }
 
@@ -85,7 +86,8 @@ QCoro::Task<> AlertTracking::writeUnread(QString key, UnreadAlertList entries) {
     QString text = unreadListText(entries);
     // The cache follows only what reached the store; a failed write leaves the old text there,
     // and the cache is checked against that text on the next read anyway.
-    if (co_await m_preferences.writeText(key, text)) m_unreadCache.insert(key, CachedUnread{text, entries});
+    const bool written = co_await m_preferences.writeText(key, text);
+    if (written) m_unreadCache.insert(key, CachedUnread{text, entries});
 }
 
 QCoro::Task<AlertSignatureSet> AlertTracking::loadPreviousAlertSet(QString configId) {
@@ -152,7 +154,8 @@ QCoro::Task<> AlertTracking::appendUnreadAlerts(Configuration config, AlertList 
     const KeyedSerializer::Turn turn = co_await m_sequences.turnFor(key);
     UnreadAlertList stored = readUnread(key);
     stored.reserve(stored.size() + qsizetype(alerts.size()));
-    for (const AlertObject &alert : alerts) stored.append(unreadEntryFor(config.id(), config.name(), alert));
+    for (const AlertObject &alert : alerts)
+        stored.append(unreadEntryFor(config.id(), config.name(), alert));
     co_await writeUnread(key, std::move(stored));
 }
 
@@ -170,7 +173,8 @@ QCoro::Task<> AlertTracking::removeUnreadAlerts(QString configId, AlertSignature
 QCoro::Task<qint64> AlertTracking::getUnreadAlertsCountForConfigs(ConfigurationList configs) {
     qint64 count = 0;
     for (const Configuration &config : configs) {
-        if (config.enableAlertNotifications()) count += readUnread(store_keys::unreadAlertsKey(config.id())).size();
+        if (config.enableAlertNotifications())
+            count += readUnread(store_keys::unreadAlertsKey(config.id())).size();
     }
     co_return count;
 }

@@ -53,7 +53,8 @@ QCoro::Task<bool> runBackgroundAlertTask(BackgroundAlertServicesFactory makeServ
     co_return true;
 }
 
-void nbrAlertBackgroundDispatcher(BackgroundTaskScheduler &scheduler, BackgroundAlertServicesFactory makeServices) {
+void nbrAlertBackgroundDispatcher(BackgroundTaskScheduler &scheduler,
+                                  BackgroundAlertServicesFactory makeServices) {
     scheduler.executeTask([makeServices = std::move(makeServices)](QString, QVariantMap) {
         return runBackgroundAlertTask(makeServices);
     });

@@ -35,6 +35,7 @@ QCoro::Task<bool> runBackgroundAlertTask(BackgroundAlertServicesFactory makeServ
 
 // The entry point a background task scheduler starts without any screen: it registers the task
 // handler and returns. No scheduler exists on the desktop, so nothing calls it there.
-void nbrAlertBackgroundDispatcher(BackgroundTaskScheduler &scheduler, BackgroundAlertServicesFactory makeServices);
+void nbrAlertBackgroundDispatcher(BackgroundTaskScheduler &scheduler,
+                                  BackgroundAlertServicesFactory makeServices);
 
 } // namespace nubrela

@@ -26,7 +26,9 @@ KeyedSerializer::Turn::~Turn() {
 }
 
 QCoro::Task<KeyedSerializer::Turn> KeyedSerializer::turnFor(QString key) {
-    co_await Awaiter{this, key};
+    // A named awaiter: GCC 12 destroys a temporary one in a co_await expression twice.
+    Awaiter awaiter{this, key};
+    co_await awaiter;
     co_return Turn(this, std::move(key));
 }
 
@@ -40,7 +42,8 @@ void KeyedSerializer::release(const QString &key) {
     // The key stays held: the turn passes straight to the first waiter.
     const std::coroutine_handle<> next = it->queue.front();
     it->queue.pop_front();
-    QMetaObject::invokeMethod(&m_context, [next] { next.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_context, [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
 } // namespace nubrela

@@ -25,7 +25,9 @@ public:
 
     private:
         friend class KeyedSerializer;
-        Turn(KeyedSerializer *owner, QString key) : m_owner(owner), m_key(std::move(key)) {}
+        Turn(KeyedSerializer *owner, QString key)
+            : m_owner(owner)
+            , m_key(std::move(key)) {}
         KeyedSerializer *m_owner;
         QString m_key;
     };

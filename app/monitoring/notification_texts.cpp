@@ -21,7 +21,8 @@ constexpr std::array labels{
     Label{"alert_notification_generic", "Sono presenti delle allerte negli ultimi 10 secondi.",
           "There are alerts in the last 10 seconds."},
     Label{"alert_notification_channel_name", "Allerta Nubrela", "Nubrela Alerts"},
-    Label{"alert_notification_channel_description", "Notifiche allerte sensori", "Device alert notifications"},
+    Label{"alert_notification_channel_description", "Notifiche allerte sensori",
+          "Device alert notifications"},
 };
 
 QString trimmedMemberText(const AlertObject &alert, const char *member) {

@@ -14,14 +14,16 @@ namespace nubrela {
 QString systemLanguageCode();
 
 // The Italian text when the language code starts with "it", else the English one.
-QString trBg(const QString &italian, const QString &english, const QString &languageCode = systemLanguageCode());
+QString trBg(const QString &italian, const QString &english,
+             const QString &languageCode = systemLanguageCode());
 
 // The fixed notification texts by key; a key not in the table gives the key itself.
 QString bgLabel(const QString &key, const QString &languageCode = systemLanguageCode());
 
 // Up to three summary lines of "device • interface • state", joined by " | ", with "  +N" for the
 // alerts that gave no line; the generic text when no line is left.
-QString buildAlertNotificationBody(const AlertList &alerts, const QString &languageCode = systemLanguageCode());
+QString buildAlertNotificationBody(const AlertList &alerts,
+                                   const QString &languageCode = systemLanguageCode());
 
 QString alertNotificationTitle(const QString &systemName, const QString &languageCode = systemLanguageCode());
 

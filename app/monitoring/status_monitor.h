@@ -34,9 +34,9 @@ public:
     using StatusMap = QHash<QString, ConfigMonitorStatus>;
     using UnreadMap = QHash<QString, UnreadAlertList>;
 
-    StatusMonitor(ConfigurationProvider &configurations, PreferencesStore &preferences, AlertTracking &tracking,
-                  AlertNotifications &notifications, AlertBeep &beep, Durations durations = {},
-                  QObject *parent = nullptr);
+    StatusMonitor(ConfigurationProvider &configurations, PreferencesStore &preferences,
+                  AlertTracking &tracking, AlertNotifications &notifications, AlertBeep &beep,
+                  Durations durations = {}, QObject *parent = nullptr);
     ~StatusMonitor() override;
 
     // --- what the cards are drawn from

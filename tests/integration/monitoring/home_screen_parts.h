@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app/models/configuration.h"
+#include "app/models/durations.h"
+#include "app/monitoring/alert_beep.h"
+#include "app/monitoring/alert_notifications.h"
+#include "app/monitoring/alert_runtime.h"
+#include "app/monitoring/alert_tracking.h"
+#include "app/monitoring/status_monitor.h"
+#include "app/platform/store_keys.h"
+#include "app/platform/testing/fake_alert_sound_player.h"
+#include "app/platform/testing/fake_badge_service.h"
+#include "app/platform/testing/fake_notification_service.h"
+#include "app/platform/testing/fake_preferences_store.h"
+#include "app/platform/testing/fake_secure_store.h"
+#include "app/providers/configuration_provider.h"
+
+#include "unit_simulator.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace nubrela::testing {
+
+using namespace std::chrono_literals;
+
+// Ticks and limits short enough for tests; the ratios between them are the product's.
+inline Durations shortDurations() {
+    Durations durations;
+    durations.pollInterval = 200ms;
+    durations.probeRetryDelay = 50ms;
+    durations.statusRequestLimit = 1'000ms;
+    durations.validationRequestLimit = 1'000ms;
+    return durations;
+}
+
+inline void sleepFor(std::chrono::milliseconds time) {
+    QCoro::waitFor(QCoro::sleepFor(time));
+}
+
+// Every request that reached any of the units, in the order they arrived.
+inline std::vector<sim::RecordedRequest>
+allRequests(const std::vector<std::unique_ptr<sim::UnitSimulator>> &units) {
+    std::vector<sim::RecordedRequest> all;
+    for (const auto &unit : units) {
+        const auto requests = unit->requests();
+        all.insert(all.end(), requests.begin(), requests.end());
+    }
+    std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.started < b.started; });
+    return all;
+}
+
+// What the home screen's state owns and drives, with the process-wide parts beside it, against
+// simulated units on loopback. The beep and the badge write to one log, to show their order.
+class HomeScreenParts : public ::testing::Test {
+protected:
+    HomeScreenParts() {
+        QCoro::waitFor(provider.loadConfigurations());
+        badge.onSet = [this](int count) { events.append(QStringLiteral("badge %1").arg(count)); };
+        auto player = std::make_unique<FakeAlertSoundPlayer>();
+        player->onPlay = [this] { events.append(QStringLiteral("beep")); };
+        beep = std::make_unique<AlertBeep>(std::move(player));
+        monitor =
+            std::make_unique<StatusMonitor>(provider, preferences, tracking, notifications, *beep, durations);
+        runtime = std::make_unique<AlertRuntime>(*monitor, tracking, notifications, secureStore, preferences,
+                                                 [](std::function<void()> callback) { callback(); });
+    }
+
+    ~HomeScreenParts() override {
+        if (monitor) monitor->stopPolling();
+        waitForCycleEnd();
+        runtime.reset();
+        monitor.reset();
+        // A cycle left over from a screen that went away still finishes its alert work.
+        sleepFor(50ms);
+        for (auto &unit : units)
+            unit->stop();
+    }
+
+    Configuration addUnit(bool alertsOn, int alerts = 0, sim::UnitOptions options = {}) {
+        auto unit = std::make_unique<sim::UnitSimulator>(options);
+        const int port = unit->start(0);
+        for (int i = 0; i < alerts; ++i)
+            unit->addAlert(
+                {{"id", i + 1}, {"device", "Sensore " + std::to_string(i + 1)}, {"state", "ALLARME"}});
+        Configuration::Fields fields;
+        fields.name = QStringLiteral("Unit %1").arg(units.size());
+        fields.url = QStringLiteral("127.0.0.1");
+        fields.port = port;
+        fields.username = QString::fromStdString(options.user);
+        fields.password = QString::fromStdString(options.password);
+        fields.enableAlertNotifications = alertsOn;
+        units.push_back(std::move(unit));
+        Configuration config(fields);
+        provider.addConfiguration(config);
+        return config;
+    }
+
+    void switchMonitoring(bool on) {
+        preferences.seed(store_keys::homeMonitoringEnabled, on);
+        QCoro::waitFor(monitor->loadMonitoringPrefAndSetup());
+    }
+
+    // Lets a cycle under way (if any) run to its end.
+    void waitForCycleEnd() {
+        for (int i = 0; i < 500 && monitor && monitor->isPolling(); ++i)
+            sleepFor(10ms);
+    }
+
+    // One whole cycle with no timer running.
+    void runOneCycle() {
+        monitor->stopPolling();
+        waitForCycleEnd();
+        QCoro::waitFor(monitor->pollAllOnce());
+    }
+
+    Durations durations = shortDurations();
+    FakePreferencesStore preferences;
+    FakeSecureStore secureStore;
+    ConfigurationProvider provider{secureStore, preferences};
+    FakeNotificationService service;
+    FakeBadgeService badge;
+    AlertNotifications notifications{service, badge, "en"};
+    AlertTracking tracking{preferences, notifications};
+    QStringList events;
+    std::unique_ptr<AlertBeep> beep;
+    std::unique_ptr<StatusMonitor> monitor;
+    std::unique_ptr<AlertRuntime> runtime;
+    std::vector<std::unique_ptr<sim::UnitSimulator>> units;
+};
+
+} // namespace nubrela::testing

@@ -1,0 +1,125 @@
+#include "app/models/json_text.h"
+#include "app/monitoring/alert_signature.h"
+#include "app/monitoring/notification_texts.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+namespace nubrela {
+namespace {
+
+AlertObject alert(const char *json) {
+    return *parseJson(QByteArray(json));
+}
+
+TEST(AlertSignature, TextFormsInTheirFixedOrder) {
+    struct Case {
+        const char *name;
+        const char *alert;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"missing members are empty", R"({"id":5,"device":"D","state":"ON"})", "5||D||ON|"},
+        {"none of the six", R"({"other":1})", "|||||"},
+        {"logType comes second",
+         R"({"time":"t","state":"s","interface":"i","device":"d","logType":"L","id":"a"})", "a|L|d|i|s|t"},
+        {"strings are not trimmed", R"({"device":" D "})", "|| D |||"},
+        {"a bar inside is not escaped", R"({"device":"a|b"})", "||a|b|||"},
+        {"true, null, a float", R"({"id":true,"logType":null,"device":1.5})", "true||1.5|||"},
+        {"arrays and objects by their compact text", R"({"id":[1, 2],"device":{"a": 1}})",
+         "[1,2]||{\"a\":1}|||"},
+        {"no time ends with a bar", R"({"id":7,"logType":"A","device":"D","interface":"I","state":"S"})",
+         "7|A|D|I|S|"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(alertSignature(alert(c.alert)), QString::fromUtf8(c.want));
+    }
+}
+
+TEST(AlertSignature, SetKeepsFirstOccurrenceOrderAndOtherMembersDoNotCount) {
+    const AlertList alerts{alert(R"({"id":2})"), alert(R"({"id":1,"extra":"x"})"),
+                           alert(R"({"id":2,"extra":"y"})"), alert(R"({"id":1})")};
+    EXPECT_EQ(alertSignatureSet(alerts), (QStringList{"2|||||", "1|||||"}));
+}
+
+TEST(UnreadEntry, SystemMembersInFrontAndAnAlertsOwnValueWins) {
+    EXPECT_EQ(compactJson(unreadEntryFor("cfg", "Centrale", alert(R"({"id":1,"device":"D"})"))),
+              R"({"systemId":"cfg","systemName":"Centrale","id":1,"device":"D"})");
+    EXPECT_EQ(
+        compactJson(unreadEntryFor("cfg", "Centrale", alert(R"({"id":1,"systemName":"Own","device":"D"})"))),
+        R"({"systemId":"cfg","systemName":"Own","id":1,"device":"D"})");
+}
+
+TEST(NotificationBody, SummaryLinesAndTheGenericText) {
+    const char *full = R"({"device":"Sensore 3","interface":"Zona 1","state":"ALLARME"})";
+    const QString line = QStringLiteral("Sensore 3 \u2022 Zona 1 \u2022 ALLARME");
+    struct Case {
+        const char *name;
+        AlertList alerts;
+        const char *language;
+        QString want;
+    };
+    const Case cases[] = {
+        {"one alert", {alert(full)}, "it", line},
+        {"no alerts, Italian", {}, "it", "Sono presenti delle allerte negli ultimi 10 secondi."},
+        {"a blank alert, English",
+         {alert(R"({"device":"  ","interface":null})")},
+         "en",
+         "There are alerts in the last 10 seconds."},
+        {"German system language gets English",
+         {alert(R"({"id":1})")},
+         "de",
+         "There are alerts in the last 10 seconds."},
+        {"four alerts: three lines and +1",
+         {alert(full), alert(full), alert(full), alert(full)},
+         "en",
+         line + " | " + line + " | " + line + "  +1"},
+        {"the second of three is blank",
+         {alert(full), alert(R"({"state":""})"), alert(full)},
+         "en",
+         line + " | " + line + "  +1"},
+        {"five alerts: +2",
+         {alert(full), alert(full), alert(full), alert(full), alert(full)},
+         "en",
+         line + " | " + line + " | " + line + "  +2"},
+        {"trimmed, non-text values, empty parts dropped",
+         {alert(R"({"device":"  D  ","state":3})")},
+         "en",
+         QStringLiteral("D \u2022 3")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(buildAlertNotificationBody(c.alerts, c.language), c.want);
+    }
+}
+
+TEST(NotificationTitle, ByTheSystemLanguage) {
+    EXPECT_EQ(alertNotificationTitle("Centrale", "it"), "Allerta: Centrale");
+    EXPECT_EQ(alertNotificationTitle("Centrale", "IT"), "Allerta: Centrale");
+    EXPECT_EQ(alertNotificationTitle("Centrale", "en"), "Alert: Centrale");
+    EXPECT_EQ(alertNotificationTitle("Centrale", "de"), "Alert: Centrale");
+    EXPECT_EQ(bgLabel("alert_notification_channel_name", "it"), "Allerta Nubrela");
+    EXPECT_EQ(bgLabel("no_such_key", "it"), "no_such_key");
+}
+
+TEST(NotificationTexts, FollowTheSystemLocaleNotTheApplicationsDefault) {
+    const QString before = systemLanguageCode();
+    const QLocale previous;
+    QLocale::setDefault(QLocale(before == "it" ? QLocale::English : QLocale::Italian));
+    EXPECT_EQ(systemLanguageCode(), before);
+    QLocale::setDefault(previous);
+}
+
+TEST(NotificationId, AFixedHashBelowTwoToThe31) {
+    EXPECT_EQ(notificationIdForConfig("abc"), 440920331); // the same in every run and every build
+    EXPECT_EQ(notificationIdForConfig("6f1c2a34-7d1e-4b8a-9c3e-2b1f0a9d8e7c"),
+              notificationIdForConfig("6f1c2a34-7d1e-4b8a-9c3e-2b1f0a9d8e7c"));
+    EXPECT_NE(notificationIdForConfig("a"), notificationIdForConfig("b"));
+    for (const char *id : {"", "x", "6f1c2a34-7d1e-4b8a-9c3e-2b1f0a9d8e7c", "\xc3\xa8"})
+        EXPECT_GE(notificationIdForConfig(id), 0);
+}
+
+} // namespace
+} // namespace nubrela
