@@ -18,23 +18,27 @@ QDBusMessage methodCall(const QString &method) {
     return QDBusMessage::createMethodCall(service, path, interface, method);
 }
 
-QString escapedMarkup(const QString &text) { return text.toHtmlEscaped(); }
+QString escapedMarkup(const QString &text) {
+    return text.toHtmlEscaped();
+}
 
 } // namespace
 
-FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus) : m_bus(std::move(bus)) {}
+FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus)
+    : m_bus(std::move(bus)) {}
 
 QCoro::Task<NotificationService::StartResult> FreedesktopNotifications::start() {
     if (!m_bus.isConnected()) co_return StartResult::refused;
 
-    const QDBusMessage info = co_await m_bus.asyncCall(methodCall(QStringLiteral("GetServerInformation")),
-                                                       callTimeoutMs);
+    const QDBusMessage info =
+        co_await m_bus.asyncCall(methodCall(QStringLiteral("GetServerInformation")), callTimeoutMs);
     if (info.type() != QDBusMessage::ReplyMessage) co_return StartResult::failed;
 
     const QDBusMessage capabilities =
         co_await m_bus.asyncCall(methodCall(QStringLiteral("GetCapabilities")), callTimeoutMs);
     if (capabilities.type() == QDBusMessage::ReplyMessage && !capabilities.arguments().isEmpty())
-        m_bodyIsMarkup = capabilities.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
+        m_bodyIsMarkup =
+            capabilities.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
     co_return StartResult::started;
 }
 

@@ -5,9 +5,12 @@
 
 namespace nubrela {
 
-LauncherEntryBadge::LauncherEntryBadge(QDBusConnection bus) : m_bus(std::move(bus)) {}
+LauncherEntryBadge::LauncherEntryBadge(QDBusConnection bus)
+    : m_bus(std::move(bus)) {}
 
-QCoro::Task<bool> LauncherEntryBadge::isSupported() { co_return m_bus.isConnected(); }
+QCoro::Task<bool> LauncherEntryBadge::isSupported() {
+    co_return m_bus.isConnected();
+}
 
 QCoro::Task<bool> LauncherEntryBadge::setCount(int count) {
     if (!m_bus.isConnected()) co_return false;

@@ -4,7 +4,8 @@
 
 namespace nubrela {
 
-SoundEffectPlayer::SoundEffectPlayer(QUrl source) : m_source(std::move(source)) {}
+SoundEffectPlayer::SoundEffectPlayer(QUrl source)
+    : m_source(std::move(source)) {}
 
 SoundEffectPlayer::~SoundEffectPlayer() = default;
 
