@@ -86,6 +86,7 @@ int UnitSimulator::Impl::start(int port) {
         stopping = false;
         inFlight = 0;
         mostInFlight = 0;
+        redirectCount = 0;
     }
     int bound = -1;
     if (port == 0)

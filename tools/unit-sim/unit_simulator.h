@@ -92,9 +92,9 @@ public:
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(RequestKind kind) const;
-    void clearRequests();
-    int redirectsServed() const;
-    int maxConcurrentRequests() const; // most unit requests in flight at once since start/clear
+    void clearRequests(); // also restarts the two counts below
+    int redirectsServed() const;       // redirects answered since start/clearRequests
+    int maxConcurrentRequests() const; // most unit requests in flight at once since start/clearRequests
 
     class Impl;
 
