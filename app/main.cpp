@@ -1,5 +1,7 @@
 #include "app/main.h"
 
+#include "app/screens/pin_screen_state.h"
+#include "app/screens/splash_screen_state.h"
 #include "app/screens/translations.h"
 
 namespace nubrela {
@@ -28,6 +30,9 @@ QString AppRoot::languageCode() const { return m_services->translations().langua
 
 void AppRoot::start() { m_screens->replaceAll(QStringLiteral("SplashScreen")); }
 
-void AppRoot::plugInScreens() {}
+void AppRoot::plugInScreens() {
+    m_screens->add(QStringLiteral("SplashScreen"), [](ScreenContext &c, ScreenArgs) { return new SplashScreenState(c); });
+    m_screens->add(QStringLiteral("PinScreen"), [](ScreenContext &c, ScreenArgs) { return new PinScreenState(c); });
+}
 
 } // namespace nubrela

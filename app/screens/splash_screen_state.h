@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/models/configuration.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+namespace nubrela {
+
+struct ScreenContext;
+
+// The first screen: the product's image and version while the stored systems and the PIN are
+// read, then the way in — biometric login when it is switched on, the PIN screen when a PIN is
+// set, else straight to the home screen. It replaces itself and never comes back.
+class SplashScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the navigator")
+    Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
+    Q_PROPERTY(QString deviceText READ deviceText NOTIFY changed)
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY changed)
+    Q_PROPERTY(bool biometricFailed READ biometricFailed NOTIFY changed)
+    Q_PROPERTY(LoadProblem loadProblem READ loadProblem NOTIFY changed)
+public:
+    // Why start-up stopped before the way in was decided. The stored data is never changed by
+    // the stop; the operator chooses how to go on.
+    enum class LoadProblem {
+        none,
+        configurationsUnreadable, // retry, or go on with an empty list (the old text kept aside)
+        configurationsUnavailable, // the secure store did not answer: retry only
+        keepAsideFailed,          // the unreadable text could not be kept aside: retry only
+        pinUnavailable,           // without the PIN the lock cannot be honoured: retry only
+    };
+    Q_ENUM(LoadProblem)
+
+    explicit SplashScreenState(ScreenContext &context, QObject *parent = nullptr);
+
+    const QString &versionText() const { return m_versionText; }
+    const QString &deviceText() const { return m_deviceText; }
+    bool isRunning() const { return m_isRunning; }
+    bool biometricFailed() const { return m_biometricFailed; }
+    LoadProblem loadProblem() const { return m_loadProblem; }
+
+    // The retry button, after a failed biometric login or a failed load.
+    Q_INVOKABLE void retry();
+    // Only after an unreadable list: start with no systems; the unreadable text stays aside.
+    Q_INVOKABLE void continueWithEmptyList();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> loadInfo();
+    QCoro::Task<> runStartupFlow();
+    QCoro::Task<> runWithEmptyList();
+    // Reads the PIN, then decides the way in; runs with m_isRunning set.
+    QCoro::Task<> finishStartup();
+    QCoro::Task<bool> tryBiometricAuth();
+    void stopWith(LoadProblem problem);
+    void openHome(std::optional<Configuration> autoDirect);
+    void openPinScreen();
+
+    ScreenContext &m_ctx;
+    QTimer m_startTimer;
+    QString m_versionText;
+    QString m_deviceText; // filled only on phones, so it stays empty on the desktop
+    bool m_isRunning = false;
+    bool m_biometricFailed = false;
+    LoadProblem m_loadProblem = LoadProblem::none;
+};
+
+} // namespace nubrela
