@@ -56,6 +56,9 @@ int UnitSimulator::Impl::start(int port) {
         created = std::make_unique<httplib::Server>();
     }
     created->new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
+    // A unit answers at once; without this, a TLS answer written in pieces waits on the client's
+    // delayed acknowledgement for tens of milliseconds.
+    created->set_tcp_nodelay(true);
     // Plain SO_REUSEADDR: the library's default SO_REUSEPORT would let two simulators share a port.
     created->set_socket_options([](socket_t sock) {
         int yes = 1;
