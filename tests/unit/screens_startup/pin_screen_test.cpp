@@ -1,0 +1,114 @@
+#include "app/providers/configuration_provider.h"
+#include "app/providers/pin_provider.h"
+#include "app/screens/pin_screen_state.h"
+#include "tests/unit/screens_startup/startup_fixture.h"
+
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace nubrela;
+using namespace nubrela::testing;
+
+namespace {
+
+const QString kPin = QStringLiteral("135790");
+
+struct PinFixture : StartupFixture {
+    PinFixture() {
+        setPin(kPin);
+        QCoro::waitFor(services.pins().loadPin());
+        state = show<PinScreenState>("PinScreen");
+    }
+    void press(const QStringList &keys) {
+        for (const QString &key : keys) state->onKeyTap(key);
+    }
+    QPointer<PinScreenState> state;
+};
+
+QStringList digits(const QString &text) {
+    QStringList keys;
+    for (const QChar c : text) keys << QString(c);
+    return keys;
+}
+
+TEST(PinScreen, EntryRules) {
+    struct Case {
+        const char *name;
+        QStringList keys;
+        int wantDots;
+        bool wantError;
+        int wantShakes;
+    };
+    const Case cases[] = {
+        {"five digits only fill five dots", digits("13579"), 5, false, 0},
+        {"the sixth digit checks at once", digits("111111"), 0, true, 1},
+        {"back drops the last digit", digits("135") << "back", 2, false, 0},
+        {"back on an empty entry does nothing", {"back", "back"}, 0, false, 0},
+        {"back after a wrong PIN keeps the error line", digits("000000") << "back", 0, true, 1},
+        {"clear empties the entry and the error line", digits("000000") + digits("12") << "clear", 0, false, 1},
+        {"clear alone after a wrong PIN hides the error", digits("000000") << "clear", 0, false, 1},
+        {"a digit after a wrong PIN starts a new entry", digits("000000") << "4", 1, false, 1},
+        {"each wrong PIN shakes again", digits("000000") + digits("999999"), 0, true, 2},
+        {"keys that are not on the keypad are ignored", {"1", "a", "", "10", "enter"}, 1, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PinFixture f;
+        int shakes = 0;
+        QObject::connect(f.state.data(), &PinScreenState::shakeRequested, [&shakes] { ++shakes; });
+        f.press(c.keys);
+        EXPECT_EQ(f.state->filledDots(), c.wantDots);
+        EXPECT_EQ(f.state->pinWrong(), c.wantError);
+        EXPECT_EQ(shakes, c.wantShakes);
+        EXPECT_TRUE(f.opened.isEmpty());
+    }
+}
+
+TEST(PinScreen, RightPinOpensHomeWithTheAutoDirectSystemWhenThereIsOne) {
+    struct Case {
+        const char *name;
+        bool enabled;
+        QString storedId;
+        std::optional<QString> want;
+    };
+    const Case cases[] = {
+        {"auto-direct present", true, kSystemB, kSystemB},
+        {"auto-direct off", false, kSystemB, std::nullopt},
+        {"auto-direct system deleted", true, "cccccccc-0000-4000-8000-000000000003", std::nullopt},
+        {"auto-direct id empty", true, "", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PinFixture f;
+        QCoro::waitFor(f.services.configurations().loadConfigurations());
+        f.setAutoDirect(c.enabled, c.storedId);
+        f.press(digits("000000")); // a wrong try first changes nothing about the way in
+        f.press(digits(kPin));
+        ASSERT_EQ(f.opened.size(), 1);
+        EXPECT_EQ(f.opened[0].screen, "HomeScreen");
+        EXPECT_EQ(f.opened[0].autoDirectId, c.want);
+        ASSERT_EQ(f.navigator.calls().size(), 1);
+        EXPECT_EQ(f.navigator.calls()[0].action, "replace");
+        settle();
+        EXPECT_FALSE(f.state); // the lock is gone for good
+    }
+}
+
+TEST(PinScreen, NoPinHeldMeansNoSixDigitsOpenIt) {
+    StartupFixture f;
+    QCoro::waitFor(f.services.pins().loadPin()); // nothing stored
+    auto *state = f.show<PinScreenState>("PinScreen");
+    for (const QString &key : digits("000000")) state->onKeyTap(key);
+    EXPECT_TRUE(state->pinWrong());
+    EXPECT_TRUE(f.opened.isEmpty());
+}
+
+TEST(PinScreen, ShakeTakesItsDurationFromTheDurations) {
+    PinFixture f;
+    EXPECT_EQ(f.state->shakeDurationMs(), 40);
+    EXPECT_EQ(PinScreenState(f.screens.context()).pinLength(), 6);
+    EXPECT_EQ(Durations::product().shakeDuration.count(), 400);
+}
+
+} // namespace

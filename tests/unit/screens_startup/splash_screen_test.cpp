@@ -1,0 +1,234 @@
+#include "app/providers/configuration_provider.h"
+#include "app/screens/splash_screen_state.h"
+#include "tests/unit/screens_startup/startup_fixture.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace nubrela;
+using namespace nubrela::testing;
+using Problem = SplashScreenState::LoadProblem;
+
+namespace {
+
+// Every way in from the splash: which screen replaces it and which auto-direct system it is given.
+TEST(SplashScreen, RoutesByPinBiometricLoginAndAutoDirectAccess) {
+    struct Case {
+        const char *name;
+        bool pinSet;
+        std::optional<bool> biometricOn; // nullopt: never stored
+        bool supported;
+        bool recognised;
+        std::optional<QString> autoDirectId; // nullopt: auto-direct access off
+        QString wantScreen;                  // "" = the splash stays, failure shown
+        std::optional<QString> wantAutoDirect;
+        bool wantAuthenticationAsked;
+    };
+    const QString deleted = QStringLiteral("cccccccc-0000-4000-8000-000000000003");
+    const Case cases[] = {
+        {"no PIN, biometric off", false, false, true, true, std::nullopt, "HomeScreen", std::nullopt, false},
+        {"no PIN, biometric never set", false, std::nullopt, true, true, std::nullopt, "HomeScreen", std::nullopt, false},
+        {"no PIN, auto-direct present", false, false, true, true, kSystemB, "HomeScreen", kSystemB, false},
+        {"PIN set wins over auto-direct", true, false, true, true, kSystemA, "PinScreen", std::nullopt, false},
+        {"biometric success skips the PIN", true, true, true, true, kSystemA, "HomeScreen", kSystemA, true},
+        {"biometric success, no PIN", false, true, true, true, std::nullopt, "HomeScreen", std::nullopt, true},
+        {"biometric cancelled, PIN set", true, true, true, false, kSystemA, "PinScreen", std::nullopt, true},
+        {"biometric cancelled, no PIN", false, true, true, false, std::nullopt, "", std::nullopt, true},
+        {"biometric unsupported, PIN set", true, true, false, true, std::nullopt, "PinScreen", std::nullopt, false},
+        {"biometric unsupported, no PIN", false, true, false, true, std::nullopt, "", std::nullopt, false},
+        {"auto-direct system deleted", false, false, true, true, deleted, "HomeScreen", std::nullopt, false},
+        {"auto-direct id empty", false, false, true, true, QString(), "HomeScreen", std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupFixture f;
+        if (c.pinSet) f.setPin("123456");
+        if (c.biometricOn) f.platform.preferences.seed(store_keys::biometricLoginEnabled, *c.biometricOn);
+        f.platform.biometric.supported = c.supported;
+        f.platform.biometric.succeeds = c.recognised;
+        if (c.autoDirectId) f.setAutoDirect(true, *c.autoDirectId);
+
+        QPointer splash = f.show<SplashScreenState>("SplashScreen");
+        settle();
+
+        EXPECT_EQ(f.platform.biometric.reasons.size(), c.wantAuthenticationAsked ? 1 : 0);
+        if (c.wantScreen.isEmpty()) {
+            ASSERT_TRUE(f.opened.isEmpty());
+            ASSERT_TRUE(splash);
+            EXPECT_TRUE(splash->biometricFailed());
+            EXPECT_FALSE(splash->isRunning());
+            continue;
+        }
+        ASSERT_EQ(f.opened.size(), 1);
+        EXPECT_EQ(f.opened[0].screen, c.wantScreen);
+        EXPECT_EQ(f.opened[0].autoDirectId, c.wantAutoDirect);
+        ASSERT_EQ(f.navigator.calls().size(), 1);
+        EXPECT_EQ(f.navigator.calls()[0].action, "replace"); // no way back to the splash
+        if (c.autoDirectId) {
+            // The keys belong to the settings screen; start-up leaves them as they are.
+            EXPECT_EQ(f.platform.preferences.readText(store_keys::autoDirectAccessConfigId), *c.autoDirectId);
+            EXPECT_EQ(f.platform.preferences.readBool(store_keys::autoDirectAccessEnabled), true);
+        }
+    }
+}
+
+TEST(SplashScreen, StartsOnlyAfterItsDelay) {
+    Durations durations = shortDurations();
+    durations.splashDelay = std::chrono::milliseconds(80);
+    StartupFixture f(durations);
+    f.show<SplashScreenState>("SplashScreen");
+    settle(std::chrono::milliseconds(20));
+    EXPECT_TRUE(f.opened.isEmpty());
+    settle(std::chrono::milliseconds(150));
+    ASSERT_EQ(f.opened.size(), 1);
+    EXPECT_EQ(f.opened[0].screen, "HomeScreen");
+}
+
+TEST(SplashScreen, BiometricFailureOffersRetryWithTheTranslatedReason) {
+    StartupFixture f;
+    f.platform.preferences.seed(store_keys::biometricLoginEnabled, true);
+    f.platform.biometric.succeeds = false;
+    QPointer splash = f.show<SplashScreenState>("SplashScreen");
+    settle();
+    ASSERT_TRUE(splash && splash->biometricFailed());
+    EXPECT_EQ(f.platform.biometric.reasons.value(0), f.services.tr(QStringLiteral("biometric_login_reason")));
+    EXPECT_NE(f.platform.biometric.reasons.value(0), "biometric_login_reason");
+
+    f.platform.biometric.succeeds = true;
+    splash->retry();
+    settle();
+    EXPECT_EQ(f.platform.biometric.reasons.size(), 2);
+    ASSERT_EQ(f.opened.size(), 1);
+    EXPECT_EQ(f.opened[0].screen, "HomeScreen");
+}
+
+// An authenticator that answers only when the test says so.
+class HeldBiometric final : public BiometricAuthenticator {
+public:
+    HeldBiometric() { gate.setSingleShot(true); }
+    QCoro::Task<bool> isDeviceSupported() override { co_return true; }
+    QCoro::Task<bool> authenticate(QString) override {
+        ++requests;
+        co_await qCoro(&gate, &QTimer::timeout);
+        co_return answer;
+    }
+    void answerWith(bool recognised) {
+        answer = recognised;
+        gate.start(0);
+    }
+    QTimer gate;
+    bool answer = false;
+    int requests = 0;
+};
+
+TEST(SplashScreen, ARunningFlowIsNotStartedTwiceAndAClosedSplashNavigatesNowhere) {
+    HeldBiometric biometric;
+    StartupFixture f(shortDurations(), &biometric);
+    f.platform.preferences.seed(store_keys::biometricLoginEnabled, true);
+    QPointer splash = f.show<SplashScreenState>("SplashScreen");
+    settle();
+    ASSERT_EQ(biometric.requests, 1);
+    EXPECT_TRUE(splash->isRunning());
+    splash->retry(); // a second press while the first attempt waits
+    settle();
+    EXPECT_EQ(biometric.requests, 1);
+
+    f.navigator.popTop(); // the splash goes away while the authenticator is still open
+    settle();
+    ASSERT_FALSE(splash);
+    biometric.answerWith(true);
+    settle();
+    EXPECT_TRUE(f.opened.isEmpty());
+}
+
+TEST(SplashScreen, VersionLineIsVersionAndBuildOrNothing) {
+    StartupFixture f;
+    SplashScreenState *splash = f.show<SplashScreenState>("SplashScreen");
+    EXPECT_EQ(splash->versionText(), "1.1.2 (17)");
+    EXPECT_EQ(splash->deviceText(), "");
+
+    StartupFixture without;
+    without.platform.packageInfo.answer = std::nullopt;
+    EXPECT_EQ(without.show<SplashScreenState>("SplashScreen")->versionText(), "");
+}
+
+TEST(SplashScreen, UnreadableListStopsStartupUntilTheOperatorChoosesAndKeepsTheTextAside) {
+    StartupFixture f;
+    const QString broken = QStringLiteral("[{\"id\": truncated");
+    f.platform.secureStore.seed(store_keys::configurations, broken);
+    QPointer splash = f.show<SplashScreenState>("SplashScreen");
+    settle();
+    ASSERT_TRUE(splash);
+    EXPECT_EQ(splash->loadProblem(), Problem::configurationsUnreadable);
+    EXPECT_FALSE(splash->isRunning());
+    EXPECT_TRUE(f.opened.isEmpty());
+    EXPECT_EQ(f.platform.secureStore.value(store_keys::configurationsUnreadable), broken);
+
+    splash->retry(); // still broken: same answer, nothing lost
+    settle();
+    EXPECT_EQ(splash->loadProblem(), Problem::configurationsUnreadable);
+
+    splash->continueWithEmptyList();
+    settle();
+    ASSERT_EQ(f.opened.size(), 1);
+    EXPECT_EQ(f.opened[0].screen, "HomeScreen");
+    EXPECT_TRUE(f.services.configurations().configurations().isEmpty());
+    EXPECT_EQ(f.platform.secureStore.value(store_keys::configurationsUnreadable), broken);
+}
+
+TEST(SplashScreen, RetryAfterTheStoreAnswersAgainLoadsTheList) {
+    StartupFixture f;
+    f.platform.secureStore.setFailing(FakeSecureStore::Operation::read, store_keys::configurations);
+    QPointer splash = f.show<SplashScreenState>("SplashScreen");
+    settle();
+    ASSERT_TRUE(splash);
+    EXPECT_EQ(splash->loadProblem(), Problem::configurationsUnavailable);
+    // A list that was never read cannot be kept aside, so an empty start would risk the stored
+    // one: that way is not offered.
+    splash->continueWithEmptyList();
+    settle();
+    EXPECT_TRUE(f.opened.isEmpty());
+
+    f.platform.secureStore.clearFailures();
+    splash->retry();
+    settle();
+    ASSERT_EQ(f.opened.size(), 1);
+    EXPECT_EQ(f.opened[0].screen, "HomeScreen");
+    EXPECT_EQ(f.services.configurations().configurations().size(), 2);
+}
+
+TEST(SplashScreen, KeepingAsideThatFailsLeavesTheListLocked) {
+    StartupFixture f;
+    f.platform.secureStore.seed(store_keys::configurations, "not a list");
+    f.platform.secureStore.setFailing(FakeSecureStore::Operation::write, store_keys::configurationsUnreadable);
+    QPointer splash = f.show<SplashScreenState>("SplashScreen");
+    settle();
+    splash->continueWithEmptyList();
+    settle();
+    ASSERT_TRUE(splash);
+    EXPECT_EQ(splash->loadProblem(), Problem::keepAsideFailed);
+    EXPECT_TRUE(f.opened.isEmpty());
+    EXPECT_EQ(f.platform.secureStore.value(store_keys::configurations), "not a list");
+}
+
+TEST(SplashScreen, UnreadablePinNeverOpensTheHomeScreen) {
+    StartupFixture f;
+    f.setPin("123456");
+    f.platform.secureStore.setFailing(FakeSecureStore::Operation::read, store_keys::pin);
+    QPointer splash = f.show<SplashScreenState>("SplashScreen");
+    settle();
+    ASSERT_TRUE(splash);
+    EXPECT_EQ(splash->loadProblem(), Problem::pinUnavailable);
+    EXPECT_TRUE(f.opened.isEmpty());
+
+    f.platform.secureStore.clearFailures();
+    splash->retry();
+    settle();
+    ASSERT_EQ(f.opened.size(), 1);
+    EXPECT_EQ(f.opened[0].screen, "PinScreen");
+}
+
+} // namespace
