@@ -5,6 +5,7 @@
 #include "app/main.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -58,6 +59,18 @@ int main(int argc, char *argv[]) {
 
     QObject::connect(&colorScheme, &nubrela::host::ColorSchemeWatcher::prefersDarkChanged, window,
                      [window](bool dark) { window->setProperty("prefersDark", dark); });
+
+    // The toolkit's own texts, number formats and layout direction follow the operator's
+    // language as the application's texts do, without a restart.
+    const auto followLanguage = [&engine, &root, window] {
+        const QLocale locale(root.languageCode());
+        QLocale::setDefault(locale);
+        window->setProperty("locale", locale);
+        engine.setUiLanguage(root.languageCode());
+        engine.retranslate();
+    };
+    followLanguage();
+    QObject::connect(&root, &nubrela::AppRoot::languageChanged, window, followLanguage);
 
     nubrela::host::MainWindowPresenter presenter(window);
     QObject::connect(&instance, &nubrela::host::SingleInstance::raiseRequested, &presenter,

@@ -2,6 +2,7 @@
 
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -10,6 +11,8 @@ namespace nubrela::host {
 namespace {
 constexpr auto kRaiseMessage = "raise\n";
 constexpr int kConnectWaitMs = 500;
+// The copy holding the lock may still be starting; give it this long to begin listening.
+constexpr int kConnectAttempts = 10;
 } // namespace
 
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent) {
@@ -24,27 +27,49 @@ SingleInstance::SingleInstance(QObject *parent) : QObject(parent) {
     });
 }
 
-QString SingleInstance::serverName() {
+QString SingleInstance::runtimeFolder() {
     // The runtime folder is private to the user; the uid keeps names apart where it is shared.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    return folder + QStringLiteral("/nubrela-%1.socket").arg(::getuid());
+    return folder;
+}
+
+bool SingleInstance::askRunningCopyToRaise(const QString &name, int attempts) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(kConnectWaitMs)) {
+            probe.write(kRaiseMessage);
+            probe.waitForBytesWritten(kConnectWaitMs);
+            probe.disconnectFromServer();
+            return true;
+        }
+        if (attempt + 1 < attempts) QThread::msleep(100);
+    }
+    return false;
 }
 
 bool SingleInstance::claim() {
-    const QString name = serverName();
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(kConnectWaitMs)) {
-        probe.write(kRaiseMessage);
-        probe.waitForBytesWritten(kConnectWaitMs);
-        probe.disconnectFromServer();
-        return false;
+    const QString base = runtimeFolder() + QStringLiteral("/nubrela-%1").arg(::getuid());
+    const QString name = base + QStringLiteral(".socket");
+    // The lock decides who is first, also when two copies start at the same moment; a lock left
+    // by a copy that crashed is recognised as stale and taken over.
+    m_lock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        if (m_lock->error() == QLockFile::LockFailedError) {
+            askRunningCopyToRaise(name, kConnectAttempts);
+            return false;
+        }
+        // The lock cannot be made at all (an unwritable folder): the socket alone decides.
+        if (askRunningCopyToRaise(name, 1)) return false;
     }
-    // Nobody answered: a socket file left by a copy that crashed is stale and may go.
+    // No other copy: a socket file still there was left by one that crashed. Should listening
+    // fail, this copy still runs; a later one then finds the lock and ends.
     QLocalServer::removeServer(name);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    return m_server.listen(name);
+    m_server.listen(name);
+    return true;
 }
 
 } // namespace nubrela::host

@@ -1,27 +1,33 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
+
+#include <memory>
 
 namespace nubrela::host {
 
 // One running copy per user: two copies would poll every unit twice and write the same stores at
-// once. The first copy listens on a per-user local socket; a later copy asks it to come forward
-// and ends.
+// once. The first copy holds a per-user lock and listens on a per-user local socket; a later copy
+// asks it to come forward and ends.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(QObject *parent = nullptr);
 
-    // True when this process is the only copy and now listens; false when another copy answered
-    // (and was asked to raise its window).
+    // True when this process is the only copy (it then listens for later ones); false when
+    // another copy is running and was asked to raise its window.
     bool claim();
 
 Q_SIGNALS:
     void raiseRequested();
 
 private:
-    static QString serverName();
+    static QString runtimeFolder();
+    bool askRunningCopyToRaise(const QString &name, int attempts);
+
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
 };
 

@@ -30,7 +30,7 @@ TEST(AppLocalizations, BothShippedFilesLoadWithTheSameKeys) {
     const QSet<QString> it(italianKeys.begin(), italianKeys.end());
     const QStringList englishKeys = english->keys();
     const QSet<QString> en(englishKeys.begin(), englishKeys.end());
-    EXPECT_EQ(it.size(), 86);
+    EXPECT_GE(it.size(), 86); // keys are added as screens arrive; none may go
     for (const QString &key : it - en)
         ADD_FAILURE() << "only in it.json: " << key.toStdString();
     for (const QString &key : en - it)
@@ -75,6 +75,7 @@ TEST(AppLocalizations, EveryKeyUsedInTheSourcesIsInBothFiles) {
 
     const QRegularExpression lookUp(
         R"re(\b(?:translate|translated|tr|qsTr)\s*\(\s*(?:QStringLiteral\s*\(\s*|QString\s*\(\s*|QLatin1String\s*\(\s*|u)?"([a-z][a-z0-9_]*)")re");
+    const QRegularExpression viewLookUp(R"re(\btexts\.([a-z][a-z0-9_]*)\b(?!\s*\())re");
     int filesRead = 0, keysSeen = 0;
     QDirIterator it(QStringLiteral(NUBRELA_SOURCE_DIR "/app"), {"*.cpp", "*.h", "*.qml", "*.js"}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -83,8 +84,11 @@ TEST(AppLocalizations, EveryKeyUsedInTheSourcesIsInBothFiles) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         ++filesRead;
         const QString source = QString::fromUtf8(file.readAll());
-        for (auto match = lookUp.globalMatch(source); match.hasNext();) {
-            const QString key = match.next().captured(1);
+        QStringList used;
+        for (auto match = lookUp.globalMatch(source); match.hasNext();) used << match.next().captured(1);
+        // Views read the keys as properties of the translations object: texts.app_title.
+        for (auto match = viewLookUp.globalMatch(source); match.hasNext();) used << match.next().captured(1);
+        for (const QString &key : used) {
             ++keysSeen;
             EXPECT_TRUE(inIt.contains(key))
                 << key.toStdString() << " missing from it.json, used in " << file.fileName().toStdString();
