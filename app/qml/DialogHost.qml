@@ -263,11 +263,22 @@ Item {
             objectName: "setPinDialog"
             width: Math.min(360, host.width - 48)
             property string entered: ""
+            header: Label {
+                padding: 24
+                bottomPadding: 0
+                text: d.request.title
+                font.bold: true
+                font.pixelSize: 18 * TextScale.factor
+                elide: Text.ElideRight
+            }
             TextField {
                 id: pinField
                 objectName: "setPinField"
                 width: parent.width
                 focus: true
+                font.pixelSize: 20
+                font.letterSpacing: 6
+                horizontalAlignment: TextInput.AlignHCenter
                 echoMode: TextInput.Password
                 passwordCharacter: "\u2022"
                 inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
@@ -281,6 +292,7 @@ Item {
                     objectName: "setPinCancelButton"
                     text: d.request.buttons[0]
                     flat: true
+                    font.pixelSize: 14 * TextScale.factor
                     Accessible.name: text
                     onClicked: d.closeWith(undefined)
                 }
@@ -288,6 +300,7 @@ Item {
                     objectName: "setPinSaveButton"
                     text: d.request.buttons[1]
                     flat: true
+                    font.pixelSize: 14 * TextScale.factor
                     Accessible.name: text
                     onClicked: d.closeWith(d.entered)
                 }

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// One text field of the configuration form with its "required" line beneath it.
+ColumnLayout {
+    id: root
+
+    property alias field: input
+    property alias label: input.placeholderText
+    property string errorText: ""
+    // Hidden entry with its own show/hide button.
+    property bool secret: false
+    property bool hidden: true
+    property string showText: ""
+    property string hideText: ""
+    property string toggleObjectName: ""
+
+    signal edited(string text)
+    signal accepted()
+    signal visibilityToggled()
+
+    spacing: 0
+
+    TextField {
+        id: input
+        Layout.fillWidth: true
+        Accessible.name: placeholderText
+        rightPadding: root.secret ? toggle.width + 8 : leftPadding
+        echoMode: root.secret && root.hidden ? TextInput.Password : TextInput.Normal
+        passwordCharacter: "\u2022"
+        selectByMouse: true
+        onTextEdited: root.edited(text)
+        onAccepted: root.accepted()
+
+        ToolButton {
+            id: toggle
+            objectName: root.toggleObjectName
+            visible: root.secret
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40
+            height: 40
+            padding: 8
+            Accessible.name: root.hidden ? root.showText : root.hideText
+            ToolTip.visible: hovered
+            ToolTip.text: Accessible.name
+            contentItem: StrokeIcon {
+                shape: root.hidden ? "eye" : "eyeOff"
+                color: toggle.Material.foreground
+            }
+            onClicked: root.visibilityToggled()
+        }
+    }
+    Label {
+        objectName: input.objectName + "Error"
+        visible: root.errorText !== ""
+        text: root.errorText
+        color: Material.color(Material.Red)
+        font.pixelSize: 12
+        leftPadding: 4
+    }
+}

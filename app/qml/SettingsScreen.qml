@@ -1,0 +1,181 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Nubrela
+
+// Every option of the application, in seven rows; each change shows at once.
+Page {
+    id: page
+
+    required property SettingsScreenState state
+    required property QtObject texts
+
+    objectName: "settingsScreen"
+    title: texts.settings
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            anchors.rightMargin: 16
+            spacing: 4
+            ToolButton {
+                objectName: "backButton"
+                Accessible.name: page.texts.back
+                ToolTip.visible: hovered
+                ToolTip.text: page.texts.back
+                contentItem: StrokeIcon { shape: "back"; color: page.Material.toolTextColor }
+                onClicked: page.state.back()
+            }
+            Label {
+                objectName: "settingsTitle"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: page.texts.settings
+                font.bold: true
+                font.pixelSize: 20 * TextScale.factor
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                color: page.Material.toolTextColor
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+
+    ScrollView {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: availableWidth
+        clip: true
+
+        ColumnLayout {
+            width: Math.min(scroller.availableWidth, 720)
+            x: (scroller.availableWidth - width) / 2
+            spacing: 0
+
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.language
+                ComboBox {
+                    id: languageChoice
+                    objectName: "languageChoice"
+                    model: ["it", "en"]
+                    width: 180
+                    currentIndex: page.state.languageCode === "en" ? 1 : 0
+                    displayText: page.languageName(currentValue)
+                    font.pixelSize: 14 * TextScale.factor
+                    Accessible.name: page.texts.language
+                    delegate: ItemDelegate {
+                        required property string modelData
+                        required property int index
+                        width: languageChoice.width
+                        text: page.languageName(modelData)
+                        font.pixelSize: 14 * TextScale.factor
+                        highlighted: languageChoice.highlightedIndex === index
+                    }
+                    onActivated: (index) => page.state.setLanguage(model[index])
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.monitoring_systems
+                secondary: page.texts.monitoring_systems_help
+                responds: page.state.prefsLoaded
+                Switch {
+                    objectName: "monitoringSwitch"
+                    Accessible.name: page.texts.monitoring_systems
+                    checked: page.state.homeMonitoringEnabled
+                    onToggled: page.state.setHomeMonitoringEnabled(checked)
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.web_auto_hide_controls
+                responds: page.state.prefsLoaded
+                Switch {
+                    objectName: "autoHideControlsSwitch"
+                    Accessible.name: page.texts.web_auto_hide_controls
+                    checked: page.state.autoHideWebControls
+                    onToggled: page.state.setAutoHideWebControls(checked)
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.auto_direct_access
+                responds: page.state.prefsLoaded
+                Switch {
+                    objectName: "autoDirectSwitch"
+                    Accessible.name: page.texts.auto_direct_access
+                    checked: page.state.autoDirectAccessEnabled
+                    onToggled: page.state.setAutoDirectAccessEnabled(checked)
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.auto_direct_system
+                dimmed: page.state.autoDirectSystemRowDimmed
+                responds: page.state.autoDirectSystemRowResponds
+                ComboBox {
+                    id: systemChoice
+                    objectName: "autoDirectSystemChoice"
+                    model: page.state.configOptions
+                    textRole: "name"
+                    valueRole: "id"
+                    currentIndex: page.state.autoDirectIndex
+                    implicitContentWidthPolicy: ComboBox.FixedWidth
+                    width: 180 + leftPadding + rightPadding + (indicator ? indicator.width : 0)
+                    Accessible.name: page.texts.auto_direct_system
+                    contentItem: Label {
+                        leftPadding: 12
+                        width: 180
+                        text: systemChoice.displayText
+                        font.pixelSize: 14 * TextScale.factor
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    delegate: ItemDelegate {
+                        required property var modelData
+                        required property int index
+                        width: systemChoice.width
+                        highlighted: systemChoice.highlightedIndex === index
+                        contentItem: Label {
+                            width: 180
+                            text: modelData.name
+                            font.pixelSize: 14 * TextScale.factor
+                            elide: Text.ElideRight
+                        }
+                    }
+                    onActivated: (index) => page.state.setAutoDirectConfigId(valueAt(index))
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.biometric_login
+                secondary: page.state.biometricAvailable ? page.texts.biometric_login_help
+                                                         : page.texts.biometric_unavailable
+                dimmed: !page.state.biometricAvailable
+                responds: page.state.biometricAvailable && page.state.prefsLoaded
+                Switch {
+                    objectName: "biometricSwitch"
+                    Accessible.name: page.texts.biometric_login
+                    checked: page.state.biometricAvailable && page.state.biometricLoginEnabled
+                    onToggled: page.state.setBiometricLoginEnabled(checked)
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.access_pin
+                Switch {
+                    objectName: "accessPinSwitch"
+                    Accessible.name: page.texts.access_pin
+                    checked: page.state.hasPin
+                    onToggled: page.state.setAccessPinEnabled(checked)
+                }
+            }
+        }
+    }
+
+    function languageName(code) {
+        return code === "en" ? page.texts.english : page.texts.italian
+    }
+}

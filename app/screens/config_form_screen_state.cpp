@@ -1,0 +1,220 @@
+#include "app/screens/config_form_screen_state.h"
+
+#include "app/providers/configuration_provider.h"
+#include "app/screens/config_form_dialogs.h"
+#include "app/screens/config_form_rules.h"
+#include "app/screens/dialog_presenter.h"
+#include "app/screens/navigator.h"
+#include "app/screens/services.h"
+#include "app/service/unit_web_service.h"
+
+#include <QPointer>
+
+namespace nubrela {
+
+using namespace config_form;
+
+ConfigFormScreenState::ConfigFormScreenState(ScreenContext &context, std::optional<Configuration> editedRecord,
+                                             QObject *parent)
+    : QObject(parent), m_ctx(context), m_edited(std::move(editedRecord)) {
+    if (!m_edited) return;
+    const Configuration &c = *m_edited;
+    m_name = c.name();
+    m_url = c.url();
+    m_port = QString::number(c.port());
+    m_username = c.username();
+    m_password = c.password();
+    m_webServerUsername = c.webServerUsername();
+    m_webServerPassword = c.webServerPassword();
+    m_visuale = c.visuale().value_or(QString());
+    m_useHttps = c.useHttps();
+    m_enableWebServerAuth = c.enableWebServerAuth();
+    m_enableAlertNotifications = c.enableAlertNotifications();
+    m_useMobileUI = c.useMobileUI();
+    m_enableVisuale = c.enableVisuale();
+}
+
+QStringList ConfigFormScreenState::failingFields() const {
+    if (!m_attempted) return {};
+    QStringList failing;
+    const auto judge = [&failing](const char *field, const QString &text) {
+        if (!isFilled(text)) failing.append(QString::fromLatin1(field));
+    };
+    judge("name", m_name);
+    judge("url", m_url);
+    judge("port", m_port);
+    judge("username", m_username);
+    judge("password", m_password);
+    if (m_enableWebServerAuth) {
+        judge("webServerUsername", m_webServerUsername);
+        judge("webServerPassword", m_webServerPassword);
+    }
+    if (m_enableVisuale) judge("visuale", m_visuale);
+    return failing;
+}
+
+void ConfigFormScreenState::setText(QString &field, const QString &text) {
+    if (field == text) return;
+    field = text;
+    emit changed();
+}
+
+void ConfigFormScreenState::setName(const QString &text) { setText(m_name, text); }
+void ConfigFormScreenState::setUrl(const QString &text) { setText(m_url, text); }
+void ConfigFormScreenState::setUsername(const QString &text) { setText(m_username, text); }
+void ConfigFormScreenState::setPassword(const QString &text) { setText(m_password, text); }
+void ConfigFormScreenState::setWebServerUsername(const QString &text) { setText(m_webServerUsername, text); }
+void ConfigFormScreenState::setWebServerPassword(const QString &text) { setText(m_webServerPassword, text); }
+
+void ConfigFormScreenState::setPort(const QString &text) {
+    m_port = digitsOnly(text);
+    emit changed();
+}
+
+void ConfigFormScreenState::setVisuale(const QString &text) {
+    m_visuale = digitsOnly(text);
+    emit changed();
+}
+
+void ConfigFormScreenState::setSwitch(bool &field, bool on) {
+    if (!m_saving) field = on;
+    emit changed();
+}
+
+void ConfigFormScreenState::setUseHttps(bool on) { setSwitch(m_useHttps, on); }
+void ConfigFormScreenState::setEnableWebServerAuth(bool on) { setSwitch(m_enableWebServerAuth, on); }
+void ConfigFormScreenState::setEnableAlertNotifications(bool on) { setSwitch(m_enableAlertNotifications, on); }
+void ConfigFormScreenState::setUseMobileUI(bool on) { setSwitch(m_useMobileUI, on); }
+void ConfigFormScreenState::setEnableVisuale(bool on) { setSwitch(m_enableVisuale, on); }
+
+void ConfigFormScreenState::setPasswordHidden(bool hidden) {
+    m_passwordHidden = hidden;
+    emit changed();
+}
+
+void ConfigFormScreenState::setWebServerPasswordHidden(bool hidden) {
+    m_webServerPasswordHidden = hidden;
+    emit changed();
+}
+
+void ConfigFormScreenState::setSaving(bool saving) {
+    if (m_saving == saving) return;
+    m_saving = saving;
+    emit changed();
+}
+
+void ConfigFormScreenState::save() { saveConfiguration(); }
+
+void ConfigFormScreenState::back() { m_ctx.navigator.pop(this); }
+
+double ConfigFormScreenState::adaptiveFontSize(double baseSize, double availableWidth) const {
+    return baseSize * adaptiveTextFactor(availableWidth);
+}
+
+Configuration ConfigFormScreenState::buildRecord(qint64 port, std::optional<QString> view) const {
+    const QString name = m_name.trimmed(), url = m_url.trimmed(), username = m_username.trimmed(),
+                  password = m_password.trimmed(), webServerUsername = m_webServerUsername.trimmed(),
+                  webServerPassword = m_webServerPassword.trimmed();
+    if (m_edited) {
+        // An absent view keeps the record's earlier one, so switching the view off and on again
+        // brings it back.
+        return m_edited->copyWith({.name = name,
+                                   .url = url,
+                                   .port = port,
+                                   .username = username,
+                                   .password = password,
+                                   .useMobileUI = m_useMobileUI,
+                                   .enableVisuale = m_enableVisuale,
+                                   .visuale = view,
+                                   .useHttps = m_useHttps,
+                                   .enableWebServerAuth = m_enableWebServerAuth,
+                                   .webServerUsername = webServerUsername,
+                                   .webServerPassword = webServerPassword,
+                                   .enableAlertNotifications = m_enableAlertNotifications});
+    }
+    return Configuration({.name = name,
+                          .url = url,
+                          .port = port,
+                          .username = username,
+                          .password = password,
+                          .useMobileUI = m_useMobileUI,
+                          .enableVisuale = m_enableVisuale,
+                          .visuale = view,
+                          .useHttps = m_useHttps,
+                          .enableWebServerAuth = m_enableWebServerAuth,
+                          .webServerUsername = webServerUsername,
+                          .webServerPassword = webServerPassword,
+                          .enableAlertNotifications = m_enableAlertNotifications});
+}
+
+QCoro::Task<> ConfigFormScreenState::showMessageDialog(QString titleKey, QString messageKey) {
+    Services &services = m_ctx.services;
+    co_await m_ctx.dialogs.message(services.tr(titleKey), services.tr(messageKey), services.tr(QStringLiteral("ok")));
+}
+
+QCoro::Task<> ConfigFormScreenState::saveConfiguration() {
+    if (m_saving) co_return;
+    emit focusReleaseRequested();
+    if (!m_attempted) {
+        m_attempted = true;
+        emit changed();
+    }
+    if (!failingFields().isEmpty()) co_return;
+
+    const QString portText = m_port.trimmed(), viewText = m_visuale.trimmed();
+    if (!isFilled(m_name) || !isFilled(m_url) || portText.isEmpty() || !isFilled(m_username) ||
+        !isFilled(m_password) || (m_enableVisuale && viewText.isEmpty()) ||
+        (m_enableWebServerAuth && (!isFilled(m_webServerUsername) || !isFilled(m_webServerPassword))))
+        co_return;
+    const std::optional<qint64> port = readPort(portText);
+    if (!port) co_return;
+    const std::optional<QString> view = m_enableVisuale ? normalisedView(viewText) : std::nullopt;
+    const Configuration record = buildRecord(*port, view);
+    const bool isNew = !m_edited;
+    const Durations durations = m_ctx.services.durations();
+
+    setSaving(true);
+    QPointer self = this;
+    // Whatever ends the sequence, a form still shown is ready for another try.
+    struct ClearSaving {
+        QPointer<ConfigFormScreenState> &form;
+        ~ClearSaving() {
+            if (form) form->setSaving(false);
+        }
+    } clearSaving{self};
+
+    const bool reachable = co_await isSystemReachable(record, durations);
+    if (!self) co_return;
+    if (!reachable) {
+        const RefusalDialog dialog = unreachableDialog();
+        co_await showMessageDialog(dialog.titleKey, dialog.messageKey);
+        co_return;
+    }
+
+    const NbrValidationResult status = co_await validateNbrWebService(record, durations);
+    if (!self) co_return;
+    if (const auto dialog = refusalDialog(status)) {
+        co_await showMessageDialog(dialog->titleKey, dialog->messageKey);
+        co_return;
+    }
+
+    if (record.enableAlertNotifications()) {
+        const GetAlertValidationResult alerts = co_await validateGetAlertWebService(record, durations);
+        if (!self) co_return;
+        if (const auto dialog = refusalDialog(alerts)) {
+            co_await showMessageDialog(dialog->titleKey, dialog->messageKey);
+            co_return;
+        }
+    }
+
+    // Capture what is needed before the history goes: replacing it ends this screen.
+    ScreenFactory &screens = m_ctx.screens;
+    ConfigurationProvider &store = m_ctx.services.configurations();
+    if (isNew)
+        store.addConfiguration(record);
+    else
+        store.updateConfiguration(record);
+    screens.replaceAll(QStringLiteral("HomeScreen"));
+}
+
+} // namespace nubrela

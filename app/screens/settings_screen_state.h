@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/screens/screen_factory.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QQmlEngine>
+#include <QVariantList>
+
+namespace nubrela {
+
+class BiometricAuthenticator;
+
+// The options of the application: language, monitoring, the console's self-hiding controls,
+// auto-direct access, biometric login and the access PIN. Each change is shown at once and written
+// in the background; a failed write is ignored. The screen also repairs an auto-direct choice
+// whose system no longer exists.
+class SettingsScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the navigator")
+    Q_PROPERTY(QString languageCode READ languageCode NOTIFY changed)
+    Q_PROPERTY(bool homeMonitoringEnabled READ homeMonitoringEnabled NOTIFY changed)
+    Q_PROPERTY(bool autoHideWebControls READ autoHideWebControls NOTIFY changed)
+    Q_PROPERTY(bool autoDirectAccessEnabled READ autoDirectAccessEnabled NOTIFY changed)
+    Q_PROPERTY(QString autoDirectConfigId READ autoDirectConfigId NOTIFY changed)
+    Q_PROPERTY(bool biometricLoginEnabled READ biometricLoginEnabled NOTIFY changed)
+    Q_PROPERTY(bool biometricAvailable READ biometricAvailable NOTIFY changed)
+    Q_PROPERTY(bool prefsLoaded READ prefsLoaded NOTIFY changed)
+    Q_PROPERTY(bool hasPin READ hasPin NOTIFY changed)
+    // Every configuration in list order, as {id, name}.
+    Q_PROPERTY(QVariantList configOptions READ configOptions NOTIFY configurationsChanged)
+    // The entry the system drop-down shows; -1 with no configurations.
+    Q_PROPERTY(int autoDirectIndex READ autoDirectIndex NOTIFY changed)
+    Q_PROPERTY(bool autoDirectSystemRowDimmed READ autoDirectSystemRowDimmed NOTIFY changed)
+    Q_PROPERTY(bool autoDirectSystemRowResponds READ autoDirectSystemRowResponds NOTIFY changed)
+
+public:
+    explicit SettingsScreenState(ScreenContext &context, QObject *parent = nullptr);
+
+    QString languageCode() const;
+    bool homeMonitoringEnabled() const { return m_homeMonitoringEnabled; }
+    bool autoHideWebControls() const { return m_autoHideWebControls; }
+    bool autoDirectAccessEnabled() const { return m_autoDirectAccessEnabled; }
+    const QString &autoDirectConfigId() const { return m_autoDirectConfigId; }
+    bool biometricLoginEnabled() const { return m_biometricLoginEnabled; }
+    bool biometricAvailable() const { return m_biometricAvailable; }
+    bool prefsLoaded() const { return m_prefsLoaded; }
+    bool hasPin() const;
+    QVariantList configOptions() const;
+    int autoDirectIndex() const;
+    bool autoDirectSystemRowDimmed() const;
+    bool autoDirectSystemRowResponds() const;
+
+    // The controls of the rows, in their order. None waits for its work; the returned tasks are for
+    // callers that want to (tests).
+    Q_INVOKABLE void setLanguage(const QString &languageCode);
+    Q_INVOKABLE void setHomeMonitoringEnabled(bool on);
+    Q_INVOKABLE void setAutoHideWebControls(bool on);
+    Q_INVOKABLE void setAutoDirectAccessEnabled(bool on) { autoDirectAccessSwitched(on); }
+    Q_INVOKABLE void setAutoDirectConfigId(const QString &id);
+    Q_INVOKABLE void setBiometricLoginEnabled(bool on) { biometricLoginSwitched(on); }
+    Q_INVOKABLE void setAccessPinEnabled(bool on) { accessPinSwitched(on); }
+    Q_INVOKABLE void back();
+
+    QCoro::Task<> autoDirectAccessSwitched(bool on);
+    QCoro::Task<> biometricLoginSwitched(bool on);
+    QCoro::Task<> accessPinSwitched(bool on);
+    // Completes once the stored options have been read and shown.
+    QCoro::Task<> loaded();
+
+signals:
+    void changed();
+    // Only when the list itself changed, so the system drop-down keeps its entries otherwise.
+    void configurationsChanged();
+    void loadFinished();
+
+private:
+    QCoro::Task<> loadPrefsAndCapabilities();
+    QCoro::Task<bool> isBiometricAvailable();
+    // Shows the current state and checks the auto-direct choice once the view has it.
+    void redraw();
+    void validateAutoDirectSelection();
+    QCoro::Task<> resetAutoDirect();
+    QCoro::Task<std::optional<QString>> showPickConfigDialog();
+    QCoro::Task<std::optional<QString>> showSetPinDialog();
+    bool hasConfiguration(const QString &id) const;
+    void writeBool(QString key, bool value);
+    void writeText(QString key, QString value);
+    void notice(const QString &key);
+
+    ScreenContext &m_ctx;
+    BiometricAuthenticator &m_authenticator;
+    bool m_autoHideWebControls = false;
+    bool m_homeMonitoringEnabled = false;
+    bool m_biometricLoginEnabled = false;
+    bool m_autoDirectAccessEnabled = false;
+    QString m_autoDirectConfigId;
+    bool m_biometricAvailable = false;
+    bool m_prefsLoaded = false;
+    bool m_validationScheduled = false;
+};
+
+} // namespace nubrela
