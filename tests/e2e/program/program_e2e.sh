@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The real program in a fresh private desktop (run inside scripts/lib/private-session --xvfb):
+# its window appears titled "Nubrela", is maximised once its first frame is drawn, the splash
+# leads to the home screen, a second start raises the first and ends with 0, and closing the
+# window ends the program with 0.
+#   program_e2e.sh PATH/TO/nubrela PATH/TO/app/assets/lang/it.json
+set -uo pipefail
+program=$1 texts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+pid=
+fail() { echo "FAIL: $*" >&2; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
+text() { /usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$texts" "$1"; }
+names() { /usr/bin/python3 "$here/a11y_names.py" Nubrela 2>/dev/null; }
+# Polls a condition for up to $1 tenths of a second.
+within() { local n=$1; shift; for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done; return 1; }
+
+openbox >/dev/null 2>&1 &
+wm=$!
+trap 'kill $wm 2>/dev/null; rm -rf "$work"' EXIT
+within 50 wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start"
+
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NUBRELA_REPORT_FIRST_FRAME=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+"$program" >"$work/out" 2>"$work/err" &
+pid=$!
+
+within 300 grep -q '^first-frame$' "$work/err" || fail "no first frame; stderr: $(cat "$work/err")"
+window_id() { wmctrl -l | awk '{ name = ""; for (i = 4; i <= NF; i++) name = name (i > 4 ? " " : "") $i; if (name == "Nubrela") print $1 }' | head -1; }
+within 50 test -n "$(window_id)" || fail "no window titled Nubrela"
+win=$(window_id)
+maximised() { xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT &&
+              xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
+within 50 maximised || fail "not maximised: $(xprop -id "$win" _NET_WM_STATE)"
+echo "ok: window \"Nubrela\" shown maximised after its first frame"
+
+# A fresh store has no systems and no PIN: after the splash's 2 seconds the home screen shows
+# its empty-list text and the splash's lines are gone.
+empty=$(text no_configs) legal=$(text all_rights_reserved)
+on_home() { local shown; shown=$(names); grep -qxF "$empty" <<<"$shown" && ! grep -qxF "$legal" <<<"$shown"; }
+within 200 on_home || fail "the splash did not lead to the home screen; shown: $(names | tr '\n' '|')"
+echo "ok: the splash led to the home screen"
+
+xdotool windowminimize "$win"
+within 30 bash -c "xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN" || echo "note: minimise not confirmed"
+timeout 20 "$program" >"$work/out2" 2>"$work/err2"
+second=$?
+[ "$second" = 0 ] || fail "the second start ended with $second: $(cat "$work/err2")"
+kill -0 "$pid" 2>/dev/null || fail "the first copy ended when the second started"
+within 50 bash -c "! xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN" || fail "the first window was not raised"
+[ "$(wmctrl -l | grep -c ' Nubrela$')" = 1 ] || fail "more than one window"
+echo "ok: a second start raised the first and ended with 0"
+
+wmctrl -i -c "$win"
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "still running after its window was closed"
+wait "$pid"
+code=$?
+[ "$code" = 0 ] || fail "exit code $code after closing; stderr: $(cat "$work/err")"
+echo "ok: closing the window ended the program with 0"
