@@ -1,0 +1,79 @@
+#include "app/qml/qml_dialog_presenter.h"
+#include "app/qml/qml_texts.h"
+#include "app/screens/services.h"
+#include "app/screens/testing/test_platform.h"
+
+#include <QCoro/QCoroTask>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(NubrelaPlugin)
+
+using namespace nubrela;
+using namespace nubrela::testing;
+
+// Asks the real presenter for the set-PIN dialog as the settings screen does, and keeps the answer.
+class PinAsker : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool answered READ answered NOTIFY answerChanged)
+    Q_PROPERTY(QVariant answer READ answer NOTIFY answerChanged)
+public:
+    explicit PinAsker(QmlDialogPresenter &presenter) : m_presenter(presenter) {}
+
+    bool answered() const { return m_answered; }
+    QVariant answer() const { return m_answer; }
+
+    Q_INVOKABLE void ask() {
+        m_answered = false;
+        m_answer = QVariant();
+        emit answerChanged();
+        run();
+    }
+
+signals:
+    void answerChanged();
+
+private:
+    QCoro::Task<> run() {
+        const std::optional<QString> entered =
+            co_await m_presenter.setPin(QStringLiteral("Set PIN"), QStringLiteral("Save"), QStringLiteral("Cancel"));
+        m_answer = entered ? QVariant(*entered) : QVariant();
+        m_answered = true;
+        emit answerChanged();
+    }
+
+    QmlDialogPresenter &m_presenter;
+    bool m_answered = false;
+    QVariant m_answer;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+public slots:
+    void qmlEngineAvailable(QQmlEngine *engine) {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        m_services = std::make_unique<Services>(m_platform.services());
+        m_texts = std::make_unique<QmlTexts>(m_services->translations());
+        m_asker = std::make_unique<PinAsker>(m_presenter);
+        engine->rootContext()->setContextProperty(QStringLiteral("dialogPresenter"), &m_presenter);
+        engine->rootContext()->setContextProperty(QStringLiteral("pinAsker"), m_asker.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("appTexts"), m_texts.get());
+    }
+
+private:
+    TestPlatform m_platform;
+    QmlDialogPresenter m_presenter;
+    std::unique_ptr<Services> m_services;
+    std::unique_ptr<QmlTexts> m_texts;
+    std::unique_ptr<PinAsker> m_asker;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(set_pin_dialog, Setup)
+
+#include "set_pin_dialog_qml_test.moc"

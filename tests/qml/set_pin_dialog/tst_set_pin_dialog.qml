@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Nubrela
+
+TestCase {
+    id: testCase
+    name: "SetPinDialog"
+    when: windowShown
+    visible: true
+    width: 600
+    height: 600
+
+    DialogHost {
+        id: host
+        anchors.fill: parent
+        presenter: dialogPresenter
+        texts: appTexts
+    }
+
+    function openDialog() {
+        pinAsker.ask()
+        let dialog = null
+        tryVerify(() => (dialog = findChild(host, "setPinDialog")) !== null && dialog.opened)
+        const field = findChild(dialog.contentItem, "setPinField")
+        verify(field)
+        field.forceActiveFocus()
+        return { dialog: dialog, field: field }
+    }
+    function type(text) {
+        for (const c of text)
+            keyClick(c)
+    }
+    function button(dialog, name) {
+        const found = findChild(dialog.footer, name)
+        verify(found, name)
+        return found
+    }
+
+    function test_onlySixDigitsCanBeTypedAndEachIsMasked() {
+        const d = openDialog()
+        type("1a2-b3 ")
+        compare(d.field.text, "123")
+        type("45678")
+        compare(d.field.text, "123456")
+        compare(d.field.echoMode, TextInput.Password)
+        compare(d.field.displayText, "\u2022\u2022\u2022\u2022\u2022\u2022")
+        verify(d.field.inputMethodHints & Qt.ImhDigitsOnly)
+        mouseClick(button(d.dialog, "setPinSaveButton"))
+        tryVerify(() => pinAsker.answered)
+        compare(pinAsker.answer, "123456")
+    }
+
+    function test_saveGivesTheTextWhateverItsLength() {
+        const d = openDialog()
+        type("1234")
+        mouseClick(button(d.dialog, "setPinSaveButton"))
+        tryVerify(() => pinAsker.answered)
+        compare(pinAsker.answer, "1234")
+    }
+
+    function test_cancelAndDismissalGiveNothing() {
+        let d = openDialog()
+        type("999999")
+        mouseClick(button(d.dialog, "setPinCancelButton"))
+        tryVerify(() => pinAsker.answered)
+        compare(pinAsker.answer, undefined)
+
+        d = openDialog()
+        type("111111")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => pinAsker.answered)
+        compare(pinAsker.answer, undefined)
+    }
+}
