@@ -45,8 +45,9 @@ struct PlatformServices {
 // Everything a screen's state may use: the platform services, the three shared stores (each made
 // the first time a screen asks for it, then kept for the whole run), the current translations,
 // the process-wide alert services and the product's durations.
+// Deliberately without Q_OBJECT: its tr() would be Qt's own and take a translation key as a
+// source text.
 class Services : public QObject {
-    Q_OBJECT
 public:
     explicit Services(PlatformServices platform, Durations durations = {}, QObject *parent = nullptr);
     ~Services() override;
@@ -61,6 +62,7 @@ public:
     LanguageProvider &language();
     Translations &translations();
     QString tr(const QString &key) { return translateKey(key); }
+    QString tr(const char *key) { return translateKey(QString::fromUtf8(key)); }
 
     AlertTracking &alertTracking();
     AlertNotifications &alertNotifications();
