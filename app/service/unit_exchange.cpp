@@ -1,11 +1,10 @@
 #include "app/service/unit_exchange.h"
 
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "app/service/http_connection.h"
+#include "app/service/http_request_text.h"
+
+#include <QCoroSignal>
 #include <QPointer>
-#include <QSslError>
 #include <QTimer>
 
 #include <memory>
@@ -14,58 +13,37 @@ namespace nubrela {
 
 namespace {
 
-struct DeleteLater {
+// The coroutine may end inside a signal of the object it owns: the object goes quiet at once and
+// is deleted from the event loop.
+struct QuietDeleteLater {
     void operator()(QObject *object) const {
-        if (object) object->deleteLater();
+        if (!object) return;
+        object->disconnect();
+        object->deleteLater();
     }
 };
-template <typename T> using LaterPtr = std::unique_ptr<T, DeleteLater>;
-
-int effectivePort(const QUrl &url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); }
+struct CloseDeleteLater {
+    void operator()(HttpConnection *connection) const {
+        if (connection) connection->close();
+        QuietDeleteLater{}(connection);
+    }
+};
 
 bool isSameOrigin(const QUrl &url, const QUrl &origin) {
     return url.scheme() == origin.scheme() && url.host().compare(origin.host(), Qt::CaseInsensitive) == 0 &&
            effectivePort(url) == effectivePort(origin);
 }
 
-QNetworkRequest makeNetworkRequest(const QUrl &url, const ExchangeRequest &request) {
-    QNetworkRequest networkRequest(url);
+RequestHeaders headersFor(const QUrl &url, const ExchangeRequest &request) {
     // The unit's web-server credentials stay with the unit: a redirect elsewhere goes without them.
-    const bool toOrigin = isSameOrigin(url, request.url);
-    for (const auto &header : request.headers) {
-        if (!toOrigin && header.name.compare(kAuthorizationHeader, Qt::CaseInsensitive) == 0) continue;
-        networkRequest.setRawHeader(header.name, header.value);
-    }
-    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    networkRequest.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    return networkRequest;
+    if (isSameOrigin(url, request.url)) return request.headers;
+    RequestHeaders headers;
+    for (const auto &header : request.headers)
+        if (header.name.compare(kAuthorizationHeader, Qt::CaseInsensitive) != 0) headers.append(header);
+    return headers;
 }
 
-std::optional<ExchangeFailure> failureOf(QNetworkReply::NetworkError error) {
-    using E = QNetworkReply::NetworkError;
-    switch (error) {
-    case E::NoError: return std::nullopt;
-    case E::SslHandshakeFailedError: return ExchangeFailure::tls;
-    case E::ProtocolUnknownError:
-    case E::ProtocolFailure:
-    case E::TooManyRedirectsError:
-    case E::InsecureRedirectError: return ExchangeFailure::protocol;
-    case E::OperationCanceledError: return ExchangeFailure::other;
-    default: break;
-    }
-    const int code = int(error);
-    if (code < 200) return ExchangeFailure::connection; // network layer and proxy: no whole answer
-    return std::nullopt; // an HTTP status the reply turned into an error: still an answer
-}
-
-bool isRedirectStatus(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
+ExchangeOutcome failed(ExchangeFailure failure) { return ExchangeOutcome{std::nullopt, failure}; }
 
 } // namespace
 
@@ -76,52 +54,41 @@ bool isConfiguredUnit(const QUrl &url, const QString &unitHost, qint64 unitPort)
 }
 
 QCoro::Task<ExchangeOutcome> exchangeWithUnit(ExchangeRequest request) {
-    LaterPtr<QNetworkAccessManager> manager(new QNetworkAccessManager);
-    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    manager->setAutoDeleteReplies(false);
-
-    // The limit runs from the first connection to the last byte of the last answer. An abort looks
-    // like a cancel in the reply, so the timer leaves its own mark.
+    // The limit runs from the first connection to the last byte of the last answer. A cancel looks
+    // like any other end of the connection, so the timer leaves its own mark.
     bool timedOut = false;
-    QPointer<QNetworkReply> current;
-    QTimer limit;
-    limit.setSingleShot(true);
-    limit.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&limit, &QTimer::timeout, [&timedOut, &current] {
+    QPointer<HttpConnection> current;
+    std::unique_ptr<QTimer, QuietDeleteLater> limit(new QTimer);
+    limit->setSingleShot(true);
+    limit->setTimerType(Qt::PreciseTimer);
+    QObject::connect(limit.get(), &QTimer::timeout, [&timedOut, &current] {
         timedOut = true;
-        if (current) current->abort();
+        if (current) current->cancel();
     });
-    limit.start(request.timeLimit);
+    limit->start(request.timeLimit);
 
     QUrl url = request.url;
     for (int redirects = 0;; ++redirects) {
-        LaterPtr<QNetworkReply> reply(manager->get(makeNetworkRequest(url, request)));
-        current = reply.get();
-        QNetworkReply *raw = reply.get();
-        const QString unitHost = request.unitHost;
-        const qint64 unitPort = request.unitPort;
-        QObject::connect(raw, &QNetworkReply::sslErrors, raw, [raw, unitHost, unitPort](const QList<QSslError> &) {
-            if (isConfiguredUnit(raw->url(), unitHost, unitPort)) raw->ignoreSslErrors();
-        });
+        // A connection of its own for every request, redirects included: nothing is kept.
+        std::unique_ptr<HttpConnection, CloseDeleteLater> connection(new HttpConnection(
+            url, httpGetRequest(url, headersFor(url, request)), isConfiguredUnit(url, request.unitHost, request.unitPort)));
+        current = connection.get();
+        connection->start();
+        co_await qCoro(connection.get(), &HttpConnection::finished);
+        if (timedOut) co_return failed(ExchangeFailure::timedOut);
+        if (const auto failure = connection->failure()) co_return failed(*failure);
 
-        if (!raw->isFinished()) co_await qCoro(raw).waitForFinished();
-        if (timedOut) co_return ExchangeOutcome{std::nullopt, ExchangeFailure::timedOut};
-        if (const auto failure = failureOf(raw->error())) co_return ExchangeOutcome{std::nullopt, *failure};
-
-        const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) co_return ExchangeOutcome{std::nullopt, ExchangeFailure::protocol};
-        const int statusCode = status.toInt();
-        const QVariant target = raw->attribute(QNetworkRequest::RedirectionTargetAttribute);
-        if (isRedirectStatus(statusCode) && target.isValid()) {
-            if (redirects >= kMaxRedirects) co_return ExchangeOutcome{std::nullopt, ExchangeFailure::protocol};
-            const QUrl next = raw->url().resolved(target.toUrl());
-            if (!next.isValid() || (next.scheme() != QLatin1String("http") && next.scheme() != QLatin1String("https")))
-                co_return ExchangeOutcome{std::nullopt, ExchangeFailure::protocol};
-            url = next;
+        const HttpResponseParser &response = connection->response();
+        const QByteArray location = response.header("location");
+        if (isRedirectStatus(response.statusCode()) && !location.isEmpty()) {
+            if (redirects >= kMaxRedirects) co_return failed(ExchangeFailure::protocol);
+            const auto next = redirectTarget(url, location);
+            if (!next) co_return failed(ExchangeFailure::protocol);
+            url = *next;
             continue;
         }
-        UnitAnswer answer{statusCode, raw->rawHeader("Content-Type"), raw->readAll()};
-        co_return ExchangeOutcome{std::move(answer), ExchangeFailure::other};
+        co_return ExchangeOutcome{UnitAnswer{response.statusCode(), response.header("content-type"), response.body()},
+                                  ExchangeFailure::other};
     }
 }
 

@@ -1,0 +1,115 @@
+#include "app/service/http_connection.h"
+
+#include "app/service/http_request_text.h"
+
+#include <QNetworkProxy>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+
+namespace nubrela {
+
+namespace {
+
+ExchangeFailure failureOf(QAbstractSocket::SocketError error) {
+    using E = QAbstractSocket::SocketError;
+    switch (error) {
+    case E::SslHandshakeFailedError:
+    case E::SslInternalError:
+    case E::SslInvalidUserDataError: return ExchangeFailure::tls;
+    default: return ExchangeFailure::connection; // refused, not found, reset, and the rest of the network layer
+    }
+}
+
+} // namespace
+
+HttpConnection::HttpConnection(QUrl url, QByteArray request, bool acceptUnverifiedCertificate)
+    : url_(std::move(url)), request_(std::move(request)), acceptUnverifiedCertificate_(acceptUnverifiedCertificate) {}
+
+HttpConnection::~HttpConnection() { close(); }
+
+void HttpConnection::start() {
+    const bool https = url_.scheme() == QLatin1String("https");
+    QSslSocket *secure = https ? new QSslSocket(this) : nullptr;
+    socket_ = secure ? secure : new QTcpSocket(this);
+    // A unit is reached directly; asking for a proxy would cost a lookup for every request.
+    socket_->setProxy(QNetworkProxy::NoProxy);
+    connect(socket_, &QAbstractSocket::connected, this,
+            [this] { socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+    connect(socket_, &QAbstractSocket::readyRead, this, &HttpConnection::readAnswer);
+    connect(socket_, &QAbstractSocket::disconnected, this, &HttpConnection::peerClosed);
+    connect(socket_, &QAbstractSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError error) { socketFailed(int(error)); });
+
+    const QString host = url_.host();
+    const auto port = quint16(effectivePort(url_));
+    if (!secure) {
+        connect(socket_, &QAbstractSocket::connected, this, &HttpConnection::sendRequest);
+        socket_->connectToHost(host, port);
+        return;
+    }
+    // The default configuration: the system's roots, the host name checked, TLS 1.2 or later.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    secure->setSslConfiguration(tls);
+    connect(secure, &QSslSocket::sslErrors, this, [this, secure](const QList<QSslError> &) {
+        if (acceptUnverifiedCertificate_) secure->ignoreSslErrors();
+    });
+    connect(secure, &QSslSocket::encrypted, this, &HttpConnection::sendRequest);
+    secure->connectToHostEncrypted(host, port);
+}
+
+void HttpConnection::cancel() { finish(ExchangeFailure::other); }
+
+void HttpConnection::close() {
+    if (!socket_) return;
+    socket_->disconnect(this);
+    socket_->abort();
+}
+
+void HttpConnection::sendRequest() {
+    if (!finished_) socket_->write(request_);
+}
+
+void HttpConnection::readAnswer() {
+    if (finished_) return;
+    switch (response_.feed(socket_->readAll())) {
+    case HttpResponseParser::Progress::complete: return finish(std::nullopt);
+    case HttpResponseParser::Progress::failed: return finish(ExchangeFailure::protocol);
+    case HttpResponseParser::Progress::needMore: return;
+    }
+}
+
+// An answer without a length ends with the connection; any other one was cut short.
+void HttpConnection::peerClosed() {
+    readAnswer();
+    if (finished_) return;
+    if (response_.finishAtClose() == HttpResponseParser::Progress::complete)
+        finish(std::nullopt);
+    else
+        finish(ExchangeFailure::connection);
+}
+
+void HttpConnection::socketFailed(int error) {
+    if (finished_) return;
+    if (error == QAbstractSocket::RemoteHostClosedError) return peerClosed();
+    finish(failureOf(QAbstractSocket::SocketError(error)));
+}
+
+void HttpConnection::finish(std::optional<ExchangeFailure> failure) {
+    if (finished_) return;
+    finished_ = true;
+    failure_ = failure;
+    // We may be inside one of the socket's own signals: it is closed, and the end reported, from
+    // the event loop.
+    if (socket_) socket_->disconnect(this);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            close();
+            emit finished();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace nubrela

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/service/answer_classification.h"
+#include "app/service/http_response_parser.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QUrl>
+
+#include <optional>
+
+class QAbstractSocket;
+
+namespace nubrela {
+
+// One request on a socket of its own, on the calling thread: connect (and for https the TLS
+// handshake), send, read the answer to its end. The socket is closed as soon as the request ends,
+// however it ends; finished() is always delivered from the event loop, never from inside a call.
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    // acceptUnverifiedCertificate: the one exception to certificate verification, decided by the
+    // caller for this address.
+    HttpConnection(QUrl url, QByteArray request, bool acceptUnverifiedCertificate);
+    ~HttpConnection() override;
+
+    void start();
+    // Ends the request at once with ExchangeFailure::other; the caller knows why.
+    void cancel();
+    // Closes the socket without a finished() signal, for an owner that no longer waits.
+    void close();
+
+    bool isFinished() const { return finished_; }
+    // Set when the request ended without a whole answer.
+    std::optional<ExchangeFailure> failure() const { return failure_; }
+    const HttpResponseParser &response() const { return response_; }
+
+signals:
+    void finished();
+
+private:
+    void sendRequest();
+    void readAnswer();
+    void peerClosed();
+    void socketFailed(int error);
+    void finish(std::optional<ExchangeFailure> failure);
+
+    QUrl url_;
+    QByteArray request_;
+    bool acceptUnverifiedCertificate_;
+    QAbstractSocket *socket_ = nullptr;
+    HttpResponseParser response_;
+    std::optional<ExchangeFailure> failure_;
+    bool finished_ = false;
+};
+
+} // namespace nubrela
