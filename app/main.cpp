@@ -1,6 +1,7 @@
 #include "app/main.h"
 
 #include "app/screens/config_form_screen_state.h"
+#include "app/screens/home_screen_state.h"
 #include "app/screens/pin_screen_state.h"
 #include "app/screens/settings_screen_state.h"
 #include "app/screens/splash_screen_state.h"
@@ -35,6 +36,9 @@ void AppRoot::start() { m_screens->replaceAll(QStringLiteral("SplashScreen")); }
 void AppRoot::plugInScreens() {
     m_screens->add(QStringLiteral("SplashScreen"), [](ScreenContext &c, ScreenArgs) { return new SplashScreenState(c); });
     m_screens->add(QStringLiteral("PinScreen"), [](ScreenContext &c, ScreenArgs) { return new PinScreenState(c); });
+    m_screens->add(QStringLiteral("HomeScreen"), [](ScreenContext &c, ScreenArgs a) {
+        return new HomeScreenState(c, std::move(a.configuration));
+    });
     m_screens->add(QStringLiteral("ConfigFormScreen"), [](ScreenContext &c, ScreenArgs a) {
         return new ConfigFormScreenState(c, std::move(a.configuration));
     });

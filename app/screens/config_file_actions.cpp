@@ -101,15 +101,21 @@ QCoro::Task<> ConfigFileActions::importConfig() {
         co_return;
     }
 
-    // From here on nothing can fail: the file replaces the whole list.
-    const ConfigurationList previous = m_provider->configurations();
-    if (m_hooks.clearStoredAlertData)
+    // From here on nothing can fail: the file replaces the whole list. The old systems' alert
+    // data goes first, so no unread list or seen set outlives its system; the list is replaced
+    // even if the screen closes meanwhile, since the operator has chosen the file.
+    const QPointer<ConfigurationProvider> provider = m_provider;
+    const ConfigurationList previous = provider->configurations();
+    const auto clearStoredAlertData = m_hooks.clearStoredAlertData;
+    if (clearStoredAlertData)
         for (const Configuration &configuration : previous)
-            m_hooks.clearStoredAlertData(configuration.id());
+            co_await clearStoredAlertData(configuration.id());
+    if (!provider) co_return;
     for (const Configuration &configuration : previous)
-        m_provider->removeConfiguration(configuration.id());
+        provider->removeConfiguration(configuration.id());
     for (Configuration &record : *records)
-        m_provider->addConfiguration(std::move(record));
+        provider->addConfiguration(std::move(record));
+    if (!self) co_return;
     if (m_hooks.clearMonitorState) m_hooks.clearMonitorState();
     notice(translated(QStringLiteral("import_success")));
 }

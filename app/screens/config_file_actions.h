@@ -16,7 +16,8 @@ class FileDialogs;
 struct ConfigFileHooks {
     std::function<QString(const QString &key)> translate; // the current translations
     std::function<void(const QString &text)> showNotice;  // a short message at the bottom of the screen
-    std::function<void(const QString &configId)> clearStoredAlertData; // unread list and seen signatures
+    // Unread list and seen signatures; awaited for every old system before any is removed.
+    std::function<QCoro::Task<>(QString configId)> clearStoredAlertData;
     std::function<void()> clearMonitorState; // the screen's status and unread maps, and the badge to 0
 };
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
+
+#include <coroutine>
 
 namespace nubrela {
 
@@ -27,8 +31,23 @@ public:
     QCoro::Task<> pushAndWait(QString screen, QObject *state) {
         QPointer<QObject> guard(state);
         push(screen, state);
-        if (guard) co_await qCoro(guard.data(), &QObject::destroyed);
+        StateDestroyed closed{guard}; // a named awaiter: GCC 12 destroys a temporary one twice
+        co_await closed;
     }
+
+private:
+    // Awaiting qCoro(state, &QObject::destroyed) never ends: it queues the wake-up on the state
+    // itself, which is gone by then. This resumes from the event loop once the state has gone.
+    struct StateDestroyed {
+        QPointer<QObject> state;
+        bool await_ready() const noexcept { return state.isNull(); }
+        void await_suspend(std::coroutine_handle<> waiting) {
+            QObject::connect(state.data(), &QObject::destroyed, [waiting] {
+                QTimer::singleShot(0, QCoreApplication::instance(), [waiting] { waiting.resume(); });
+            });
+        }
+        void await_resume() const noexcept {}
+    };
 };
 
 } // namespace nubrela

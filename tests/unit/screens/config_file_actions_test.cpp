@@ -44,7 +44,10 @@ struct HomeScreenSide {
         ConfigFileHooks{
             .translate = [](const QString &key) { return "<" + key + ">"; },
             .showNotice = [this](const QString &text) { notices << text; },
-            .clearStoredAlertData = [this](const QString &id) { clearedAlertData << id; },
+            .clearStoredAlertData = [this](QString id) -> QCoro::Task<> {
+                clearedAlertData << id;
+                co_return;
+            },
             .clearMonitorState = [this] { ++monitorStateClears; },
         }};
     QTemporaryDir folder;
@@ -146,6 +149,34 @@ TEST(ConfigFileImport, ReplacesTheWholeListWithTheFileInFileOrder) {
         EXPECT_EQ(stored->size(), c.wantNames.size());
         EXPECT_EQ(home.dialogs.openRequests, QStringList{"NBR|nbr"});
     }
+}
+
+TEST(ConfigFileImport, TheOldAlertDataIsClearedBeforeAnySystemIsRemoved) {
+    // Clearing takes a while, as the real stores do: each old system must still be in the list
+    // when its clearing completes.
+    FakeSecureStore secure;
+    FakePreferencesStore preferences;
+    FakeFileDialogs dialogs;
+    ConfigurationProvider provider{secure, preferences};
+    settle();
+    provider.addConfiguration(record(A, "a"));
+    provider.addConfiguration(record(B, "b"));
+    QList<qsizetype> listSizeWhenCleared;
+    ConfigFileActions actions{provider, dialogs,
+                              ConfigFileHooks{.clearStoredAlertData = [&](QString) -> QCoro::Task<> {
+                                  co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+                                  listSizeWhenCleared << provider.configurations().size();
+                              }}};
+    QTemporaryDir folder;
+    QFile file(QDir(folder.path()).filePath("config.nbr"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[" + oneRecord + "]");
+    file.close();
+    dialogs.openPath = file.fileName();
+    QCoro::waitFor(actions.importConfig());
+    EXPECT_EQ(listSizeWhenCleared, (QList<qsizetype>{2, 2}));
+    ASSERT_EQ(provider.configurations().size(), 1);
+    EXPECT_EQ(provider.configurations()[0].name(), "c");
 }
 
 TEST(ConfigFileImport, CancellingOrAMissingFileLeavesEverything) {

@@ -1,0 +1,211 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// One system on the home screen: its name in the colour of its status, its address, and at the
+// end of the row the alert bell, edit and delete. Everything shown comes in as inputs; the card
+// owns only its blink.
+Item {
+    id: card
+
+    // --- inputs
+    property string name: ""
+    property string address: ""
+    property int status: 0 // ConfigMonitorStatus index
+    property bool monitoringEnabled: false
+    property bool alertNotificationsEnabled: false
+    property int unreadAlertsCount: 0
+    property int blinkIntervalMs: 500
+    property int blinkFadeMs: 500
+    property QtObject texts: null // the page's translations, for the bell's tooltip
+
+    signal tapped()
+    signal editRequested()
+    signal deleteRequested()
+    signal alertsTapped()
+
+    // --- the blink
+    property bool blinkVisible: true
+    property int blinkSetups: 0 // how often the blink was set up, for tests
+    readonly property bool nameBlinks: monitoringEnabled && status === 3
+    readonly property bool bellBlinks: alertNotificationsEnabled && unreadAlertsCount > 0
+    readonly property real nameOpacity: nameBlinks && !blinkVisible ? 0.25 : 1.0
+    readonly property real bellOpacity: bellBlinks && !blinkVisible ? 0.25 : 1.0
+    readonly property string badgeText: unreadAlertsCount >= 100 ? "99+" : String(unreadAlertsCount)
+
+    // undefined: the theme's own text colour.
+    function statusColor(index) {
+        switch (index) {
+        case 1: return "#4CAF50"
+        case 2: return "#2196F3"
+        case 3: return "#F44336"
+        case 4: return "#FF9800"
+        default: return undefined
+        }
+    }
+
+    // One timer drives both blinks, so name and bell are always in the same phase.
+    function setupBlink() {
+        ++blinkSetups
+        blinkTimer.stop()
+        blinkVisible = true
+        if (nameBlinks || bellBlinks)
+            blinkTimer.start()
+    }
+    // A redraw that changes several inputs at once sets the blink up once; the inputs the card is
+    // created with are its first set-up.
+    property bool shown: false
+    function inputsChanged() {
+        if (shown)
+            Qt.callLater(card.setupBlink)
+    }
+    onStatusChanged: inputsChanged()
+    onMonitoringEnabledChanged: inputsChanged()
+    onAlertNotificationsEnabledChanged: inputsChanged()
+    onUnreadAlertsCountChanged: inputsChanged()
+    Component.onCompleted: {
+        setupBlink()
+        shown = true
+    }
+
+    Timer {
+        id: blinkTimer
+        objectName: "blinkTimer"
+        interval: card.blinkIntervalMs
+        repeat: true
+        onTriggered: card.blinkVisible = !card.blinkVisible
+    }
+
+    objectName: "configCard"
+    implicitWidth: 480
+    implicitHeight: pane.implicitHeight + 8
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+    Accessible.onPressAction: card.tapped()
+
+    Rectangle {
+        id: pane
+        objectName: "cardFrame"
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        anchors.topMargin: 4
+        anchors.bottomMargin: 4
+        implicitHeight: row.implicitHeight + 20
+        radius: 8
+        color: card.Material.dialogColor
+        border.color: card.Material.theme === Material.Dark ? "#424242" : "#E0E0E0"
+
+        MouseArea {
+            objectName: "cardTapArea"
+            anchors.fill: parent
+            onClicked: card.tapped()
+        }
+
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            anchors.topMargin: 10
+            anchors.bottomMargin: 10
+            spacing: 0
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    id: nameLabel
+                    objectName: "cardName"
+                    Layout.fillWidth: true
+                    text: card.name
+                    font.bold: true
+                    font.pointSize: 18
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: card.statusColor(card.status) ?? Material.foreground
+                    opacity: card.nameOpacity
+                    Behavior on opacity { FadeAnimation { duration: card.blinkFadeMs } }
+                }
+                Label {
+                    objectName: "cardAddress"
+                    Layout.fillWidth: true
+                    text: card.address
+                    font.pointSize: 13
+                    color: "#616161"
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+
+            ToolButton {
+                id: bell
+                objectName: "cardBell"
+                visible: card.alertNotificationsEnabled
+                implicitWidth: 36
+                implicitHeight: 36
+                padding: 0
+                Layout.rightMargin: 2
+                Accessible.role: Accessible.Button
+                Accessible.name: tip.text
+                ToolTip {
+                    id: tip
+                    visible: bell.hovered
+                    delay: 500
+                    text: card.texts ? card.texts.alert_notifications_tooltip : ""
+                }
+                onClicked: card.alertsTapped()
+                contentItem: Item {
+                    objectName: "bellContent"
+                    opacity: card.bellOpacity
+                    Behavior on opacity { FadeAnimation { duration: card.blinkFadeMs } }
+                    HomeIcon {
+                        objectName: "bellIcon"
+                        anchors.centerIn: parent
+                        width: 24
+                        height: 24
+                        shape: "bell"
+                        color: card.unreadAlertsCount < 1 ? "#9E9E9E" : "#F44336"
+                    }
+                    Rectangle {
+                        objectName: "bellBadge"
+                        visible: card.unreadAlertsCount > 0
+                        x: parent.width - width + 2
+                        y: -2
+                        height: Math.max(16, badgeLabel.implicitHeight + 2)
+                        width: Math.max(height, badgeLabel.implicitWidth + 8)
+                        radius: height / 2
+                        color: "#F44336"
+                        border.color: "white"
+                        border.width: 1.1
+                        Label {
+                            id: badgeLabel
+                            objectName: "bellBadgeText"
+                            anchors.centerIn: parent
+                            text: card.badgeText
+                            color: "white"
+                            font.bold: true
+                            font.pointSize: 9
+                        }
+                    }
+                }
+            }
+
+            IconButton {
+                objectName: "cardEdit"
+                shape: "pencil"
+                tip: "Modifica"
+                onClicked: card.editRequested()
+            }
+            Item { implicitWidth: 4 }
+            IconButton {
+                objectName: "cardDelete"
+                shape: "bin"
+                iconColor: "#F44336"
+                tip: "Elimina"
+                onClicked: card.deleteRequested()
+            }
+        }
+    }
+}

@@ -1,0 +1,178 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Nubrela
+
+// The main screen: the title bar with the gear, one card per system (or "no_configs"), and the
+// bottom bar with information, import, export and add.
+Page {
+    id: page
+
+    required property HomeScreenState state
+    required property QtObject texts
+
+    objectName: "homeScreen"
+    title: texts.app_title
+
+    // The window's frames drive the work that waits for a drawn frame.
+    readonly property var shownIn: Window.window
+    onShownInChanged: if (shownIn) state.attachWindow(shownIn)
+    Component.onCompleted: if (shownIn) state.attachWindow(shownIn)
+
+    header: ToolBar {
+        objectName: "homeTitleBar"
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 4
+            spacing: 10
+            Image {
+                objectName: "homeLogo"
+                source: "qrc:/Nubrela/assets/images/splash.png"
+                sourceSize: Qt.size(64, 64)
+                Layout.preferredWidth: 32
+                Layout.preferredHeight: 32
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                Accessible.role: Accessible.Graphic
+                Accessible.name: page.texts.app_title
+            }
+            Label {
+                objectName: "homeTitle"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                text: page.texts.app_title
+                font.bold: true
+                font.pointSize: 20
+                fontSizeMode: Text.HorizontalFit
+                minimumPointSize: 8
+                maximumLineCount: 1
+                verticalAlignment: Text.AlignVCenter
+            }
+            IconButton {
+                objectName: "settingsButton"
+                shape: "gear"
+                tip: page.texts.settings
+                iconColor: Material.foreground
+                onClicked: page.state.tapSettings()
+            }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "configList"
+        anchors.fill: parent
+        topMargin: 8
+        bottomMargin: bottomBar.height + 24
+        clip: true
+        visible: count > 0
+        model: page.state.cards
+        ScrollBar.vertical: ScrollBar {}
+        delegate: ConfigCard {
+            required property string configId
+            required property int statusIndex
+            required name
+            required address
+            required monitoringEnabled
+            required alertNotificationsEnabled
+            required unreadAlertsCount
+
+            width: ListView.view.width
+            status: statusIndex
+            texts: page.texts
+            blinkIntervalMs: page.state.blinkIntervalMs
+            blinkFadeMs: page.state.blinkFadeMs
+            onTapped: page.state.tapCard(configId)
+            onEditRequested: page.state.editCard(configId)
+            onDeleteRequested: page.state.deleteCard(configId)
+            onAlertsTapped: page.state.tapAlerts(configId)
+        }
+    }
+
+    Label {
+        objectName: "noConfigs"
+        anchors.centerIn: parent
+        visible: list.count === 0
+        text: page.texts.no_configs
+        font.pointSize: 16
+        color: "#757575"
+    }
+
+    // Floats over the list at the bottom centre.
+    Pane {
+        id: bottomBar
+        objectName: "homeBottomBar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        width: Math.min(parent.width - 32, 560)
+        padding: 6
+        leftPadding: 12
+        rightPadding: 12
+        Material.elevation: 6
+        background: Rectangle {
+            radius: height / 2
+            color: page.Material.dialogColor
+            border.color: Qt.rgba(0, 0, 0, 0.08)
+        }
+
+        RowLayout {
+            anchors.fill: parent
+            spacing: 8
+            RoundButton {
+                objectName: "infoButton"
+                implicitWidth: 44
+                implicitHeight: 44
+                text: "?"
+                font.bold: true
+                font.pointSize: 16
+                Material.background: Material.primary
+                Material.foreground: "white"
+                ToolTip.visible: hovered
+                ToolTip.delay: 500
+                ToolTip.text: page.texts.info_title
+                Accessible.name: page.texts.info_title
+                onClicked: page.state.tapInfo()
+            }
+            Item { Layout.fillWidth: true }
+            BarButton {
+                objectName: "importButton"
+                shape: "download"
+                tip: page.texts.import_config
+                onClicked: page.state.tapImport()
+            }
+            BarButton {
+                objectName: "exportButton"
+                shape: "upload"
+                tip: page.texts.export_config
+                onClicked: page.state.tapExport()
+            }
+            BarButton {
+                objectName: "addButton"
+                shape: "plus"
+                tip: page.texts.add_config
+                onClicked: page.state.tapAdd()
+            }
+        }
+    }
+
+    component BarButton: RoundButton {
+        id: barButton
+        property string shape
+        property string tip
+        implicitWidth: 44
+        implicitHeight: 44
+        Material.background: Material.primary
+        contentItem: HomeIcon {
+            shape: barButton.shape
+            color: "white"
+        }
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        ToolTip.text: tip
+        Accessible.role: Accessible.Button
+        Accessible.name: tip
+    }
+}

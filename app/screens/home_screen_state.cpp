@@ -1,0 +1,314 @@
+#include "app/screens/home_screen_state.h"
+
+#include "app/monitoring/alert_notifications.h"
+#include "app/monitoring/alert_tracking.h"
+#include "app/platform/file_dialogs.h"
+#include "app/platform/package_info.h"
+#include "app/platform/preferences_store.h"
+#include "app/platform/store_keys.h"
+#include "app/providers/configuration_provider.h"
+#include "app/screens/config_file_actions.h"
+#include "app/screens/dialog_presenter.h"
+#include "app/screens/home_alerts_dialog.h"
+#include "app/screens/navigator.h"
+#include "app/screens/screen_factory.h"
+#include "app/screens/services.h"
+#include "app/service/unit_web_service.h"
+
+#include <QGuiApplication>
+
+#include <exception>
+
+namespace nubrela {
+
+namespace {
+
+QString cardAddress(const Configuration &config) {
+    return config.url() + QLatin1Char(':') + QString::number(config.port());
+}
+
+} // namespace
+
+HomeScreenState::HomeScreenState(ScreenContext &context, std::optional<Configuration> autoDirect, QObject *parent)
+    : QObject(parent)
+    , m_ctx(context)
+    , m_autoDirectConfiguration(std::move(autoDirect))
+    , m_beep(context.services.platform().makeAlertSoundPlayer ? context.services.platform().makeAlertSoundPlayer()
+                                                              : nullptr)
+    , m_monitor(context.services.configurations(), context.services.preferences(), context.services.alertTracking(),
+                context.services.alertNotifications(), m_beep, context.services.durations())
+    , m_runtime(m_monitor, context.services.alertTracking(), context.services.alertNotifications(),
+                context.services.secureStore(), context.services.preferences(),
+                [this](std::function<void()> callback) { runAfterFrame(std::move(callback)); }) {
+    Services &services = m_ctx.services;
+    AlertTracking &tracking = services.alertTracking();
+    m_fileActions = new ConfigFileActions(
+        services.configurations(), services.platform().fileDialogs,
+        ConfigFileHooks{
+            .translate = [&services](const QString &key) { return services.tr(key); },
+            .showNotice = [this](const QString &text) { m_ctx.dialogs.notice(text, m_ctx.services.durations().noticeDuration); },
+            // The tracking lives for the whole run, so the import may go on without the screen.
+            .clearStoredAlertData = [&tracking](QString configId) { return tracking.clearStoredAlertData(configId); },
+            .clearMonitorState = [this] { clearMonitorState(); },
+        },
+        this);
+
+    connect(&services.configurations(), &ConfigurationProvider::changed, this, &HomeScreenState::redraw);
+    connect(&m_monitor, &StatusMonitor::changed, this, &HomeScreenState::redraw);
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                &HomeScreenState::handleApplicationState);
+        connect(application, &QCoreApplication::aboutToQuit, this,
+                [this] { handleLifecycle(AppLifecycleState::detached); });
+    }
+
+    redraw();
+    loadMonitoringPrefAndSetup();
+    m_beep.initAlertBeepPlayer();
+}
+
+// The monitor stops its timer as it goes; a cycle under way finishes its alert work without the
+// screen. The beep is released after the monitor that uses it.
+HomeScreenState::~HomeScreenState() = default;
+
+int HomeScreenState::blinkIntervalMs() const { return int(m_ctx.services.durations().blinkInterval.count()); }
+int HomeScreenState::blinkFadeMs() const { return int(m_ctx.services.durations().blinkFade.count()); }
+
+// --- drawing
+
+void HomeScreenState::redraw() {
+    if (m_redrawsHeld) return;
+    const ConfigurationList &configs = m_ctx.services.configurations().configurations();
+    m_runtime.scheduleAlertRuntimeSync(configs);
+
+    QList<HomeCard> cards;
+    cards.reserve(configs.size());
+    const bool monitoringShown = m_monitor.statusMonitoringShown();
+    for (const Configuration &config : configs) {
+        cards.append(HomeCard{
+            .configId = config.id(),
+            .name = config.name(),
+            .address = cardAddress(config),
+            .status = m_monitor.shownStatus(config.id()),
+            .monitoringEnabled = monitoringShown,
+            .alertNotificationsEnabled = config.enableAlertNotifications(),
+            .unreadAlertsCount = int(m_monitor.unreadAlertsCount(config.id())),
+        });
+    }
+    m_cards.update(cards);
+}
+
+void HomeScreenState::attachWindow(QObject *window) {
+    if (!window || window == m_window) return;
+    if (m_window) disconnect(m_window, nullptr, this, nullptr);
+    m_window = window;
+    // The scene graph may signal a frame from its render thread: the work runs on ours, queued.
+    // By name, so that this layer needs no type of the view's.
+    connect(window, SIGNAL(frameSwapped()), this, SLOT(frameDrawn()), Qt::QueuedConnection);
+    if (!m_afterFrame.empty()) QMetaObject::invokeMethod(window, "update");
+}
+
+void HomeScreenState::runAfterFrame(std::function<void()> callback) {
+    m_afterFrame.push_back(std::move(callback));
+    // A change that draws nothing new must still lead to a frame.
+    if (m_window) QMetaObject::invokeMethod(m_window, "update", Qt::QueuedConnection);
+}
+
+void HomeScreenState::frameDrawn() {
+    QPointer self = this;
+    std::vector<std::function<void()>> callbacks;
+    callbacks.swap(m_afterFrame);
+    for (const auto &callback : callbacks) {
+        callback();
+        if (!self) return;
+    }
+    if (!m_firstFrameDrawn) {
+        m_firstFrameDrawn = true;
+        tryAutoDirectOpenIfNeeded();
+    }
+}
+
+// --- lifecycle and monitoring
+
+void HomeScreenState::handleApplicationState(Qt::ApplicationState state) {
+    handleLifecycle(lifecycleStateFromQt(state));
+}
+
+void HomeScreenState::handleLifecycle(AppLifecycleState state) { m_monitor.handleLifecycle(state); }
+
+QCoro::Task<> HomeScreenState::loadMonitoringPrefAndSetup() { co_await m_monitor.loadMonitoringPrefAndSetup(); }
+
+// --- the view's taps
+
+std::optional<Configuration> HomeScreenState::configurationById(const QString &configId) const {
+    for (const Configuration &config : m_ctx.services.configurations().configurations())
+        if (config.id() == configId) return config;
+    return std::nullopt;
+}
+
+void HomeScreenState::tapCard(const QString &configId) {
+    if (auto config = configurationById(configId)) openConfiguration(std::move(*config));
+}
+
+void HomeScreenState::editCard(const QString &configId) {
+    if (auto config = configurationById(configId))
+        m_ctx.screens.push(QStringLiteral("ConfigFormScreen"), ScreenArgs{std::move(*config)});
+}
+
+void HomeScreenState::deleteCard(const QString &configId) {
+    if (auto config = configurationById(configId)) deleteConfiguration(std::move(*config));
+}
+
+void HomeScreenState::tapAlerts(const QString &configId) {
+    if (auto config = configurationById(configId)) showConfigAlertsDialog(std::move(*config));
+}
+
+void HomeScreenState::tapInfo() { showInfoDialog(); }
+void HomeScreenState::tapSettings() { openSettings(); }
+void HomeScreenState::tapAdd() { m_ctx.screens.push(QStringLiteral("ConfigFormScreen")); }
+void HomeScreenState::tapImport() { importConfig(); }
+void HomeScreenState::tapExport() { exportConfig(); }
+
+// --- flows
+
+void HomeScreenState::showStatusDialog(const QString &titleKey, const QString &messageKey) {
+    Services &services = m_ctx.services;
+    // Not waited for: the operation that shows it ends at once.
+    m_ctx.dialogs.message(services.tr(titleKey), services.tr(messageKey), services.tr(QStringLiteral("ok")));
+}
+
+QCoro::Task<> HomeScreenState::openConfiguration(Configuration config) {
+    QPointer self = this;
+    const SystemCheckOutcome outcome = co_await checkSystemStatus(config, m_ctx.services.durations());
+    if (!self) co_return;
+    switch (outcome) {
+    case SystemCheckOutcome::ok:
+        m_ctx.screens.push(QStringLiteral("WindowsWebViewScreen"), ScreenArgs{std::move(config)});
+        break;
+    case SystemCheckOutcome::notEnabled:
+        showStatusDialog(QStringLiteral("not_enabled_title"), QStringLiteral("not_enabled_message"));
+        break;
+    case SystemCheckOutcome::wrongLogin:
+        showStatusDialog(QStringLiteral("connection_error"), QStringLiteral("wrong_userpass_message"));
+        break;
+    case SystemCheckOutcome::incompatible:
+        showStatusDialog(QStringLiteral("incompatible_title"), QStringLiteral("incompatible_message"));
+        break;
+    case SystemCheckOutcome::unreachable:
+        showStatusDialog(QStringLiteral("connection_error"), QStringLiteral("system_unreachable"));
+        break;
+    }
+}
+
+QCoro::Task<> HomeScreenState::tryAutoDirectOpenIfNeeded() {
+    if (m_autoDirectAttempted) co_return;
+    m_autoDirectAttempted = true;
+    if (!m_autoDirectConfiguration) co_return;
+
+    const PreferencesStore &preferences = m_ctx.services.preferences();
+    const bool enabled = preferences.readBool(store_keys::autoDirectAccessEnabled).value_or(false);
+    const QString configId = preferences.readText(store_keys::autoDirectAccessConfigId).value_or(QString());
+    const Configuration config = *m_autoDirectConfiguration;
+    if (!enabled || configId.isEmpty() || configId != config.id()) co_return;
+
+    QPointer self = this;
+    const ConfigMonitorStatus status = co_await probeConfigWithRetry(config, m_ctx.services.durations());
+    if (!self) co_return;
+    if (status == ConfigMonitorStatus::unreachable)
+        showStatusDialog(QStringLiteral("connection_error"), QStringLiteral("system_unreachable"));
+    else if (status == ConfigMonitorStatus::ok)
+        co_await openConfiguration(config);
+}
+
+QCoro::Task<> HomeScreenState::deleteConfiguration(Configuration config) {
+    QPointer self = this;
+    Services &services = m_ctx.services;
+    const bool confirmed = co_await m_ctx.dialogs.confirm(
+        services.tr(QStringLiteral("delete_config_confirm_title")),
+        services.tr(QStringLiteral("delete_config_confirm_message")), services.tr(QStringLiteral("delete")),
+        services.tr(QStringLiteral("cancel")));
+    if (!self || !confirmed) co_return;
+
+    // The operator has confirmed: the deletion goes through even if the screen closes meanwhile.
+    co_await services.alertTracking().clearStoredAlertData(config.id());
+    services.configurations().removeConfiguration(config.id());
+    if (!self) co_return;
+    m_monitor.forgetConfiguration(config.id());
+    co_await updateBadgeFromMonitor();
+}
+
+QCoro::Task<> HomeScreenState::showConfigAlertsDialog(Configuration config) {
+    QPointer self = this;
+    const UnreadAlertList unread = m_monitor.unreadAlertsByConfig().value(config.id());
+    if (unread.isEmpty()) co_return;
+    const UnreadAlertList shown = sortedByTimeDescending(unread);
+    const AlertSignatureSet signatures = alertSignatureSet(shown);
+
+    Services &services = m_ctx.services;
+    AlertsDialogContent content =
+        alertsDialogContent(shown, config.name(), [&services](const QString &key) { return services.tr(key); });
+    co_await m_ctx.dialogs.alerts(std::move(content));
+
+    // However the dialog closed, what it showed has been read; the tracking outlives the screen.
+    AlertTracking &tracking = services.alertTracking();
+    co_await tracking.removeUnreadAlerts(config.id(), signatures);
+    UnreadAlertList reloaded = co_await tracking.loadUnreadAlerts(config.id());
+    if (!self) co_return;
+    m_monitor.setUnreadAlerts(config.id(), std::move(reloaded));
+    co_await updateBadgeFromMonitor();
+}
+
+QCoro::Task<> HomeScreenState::updateBadgeFromMonitor() {
+    co_await m_ctx.services.alertNotifications().updateAppBadgeCount(m_monitor.totalUnreadAlerts());
+}
+
+QCoro::Task<> HomeScreenState::showInfoDialog() {
+    QPointer self = this;
+    std::optional<PackageVersion> version;
+    try {
+        version = co_await m_ctx.services.platform().packageInfo.version();
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self || !version) co_return;
+
+    Services &services = m_ctx.services;
+    InfoDialogContent content{
+        .title = services.tr(QStringLiteral("info_title")),
+        .versionLine = QStringLiteral("v%1 \u2022 build %2").arg(version->version, version->buildNumber),
+        .appName = services.tr(QStringLiteral("app_name")),
+        .appAuthor = services.tr(QStringLiteral("app_author")),
+        .copyright = services.tr(QStringLiteral("copyright")),
+        .allRightsReserved = services.tr(QStringLiteral("all_rights_reserved")),
+        .website = services.tr(QStringLiteral("website")),
+        .infoMessage = services.tr(QStringLiteral("info_message")),
+        .okText = services.tr(QStringLiteral("ok")),
+    };
+    m_ctx.dialogs.info(std::move(content));
+}
+
+QCoro::Task<> HomeScreenState::openSettings() {
+    QPointer self = this;
+    QObject *settings = m_ctx.screens.make(QStringLiteral("SettingsScreen"));
+    if (settings) co_await m_ctx.navigator.pushAndWait(QStringLiteral("SettingsScreen"), settings);
+    if (!self) co_return;
+    co_await loadMonitoringPrefAndSetup();
+}
+
+QCoro::Task<> HomeScreenState::importConfig() { co_await m_fileActions->importConfig(); }
+
+QCoro::Task<> HomeScreenState::exportConfig() { co_await m_fileActions->exportConfig(); }
+
+void HomeScreenState::clearMonitorState() {
+    // One redraw for the whole clear, and the badge back to 0.
+    m_redrawsHeld = true;
+    QStringList ids = m_monitor.configStatuses().keys();
+    ids += m_monitor.unreadAlertsByConfig().keys();
+    for (const QString &id : ids)
+        m_monitor.forgetConfiguration(id);
+    m_redrawsHeld = false;
+    redraw();
+    m_ctx.services.alertNotifications().updateAppBadgeCount(0);
+}
+
+} // namespace nubrela

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/models/configuration.h"
+#include "app/monitoring/alert_beep.h"
+#include "app/monitoring/alert_runtime.h"
+#include "app/monitoring/app_lifecycle.h"
+#include "app/monitoring/status_monitor.h"
+#include "app/screens/home_card_model.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace nubrela {
+
+class ConfigFileActions;
+struct ScreenContext;
+
+// The main screen: one card per system, coloured by the status monitor it owns, with the alert
+// runtime kept in step with the list. It stays at the bottom of the stack for the whole run, and
+// its monitor keeps polling while other screens cover it.
+class HomeScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the navigator")
+    Q_PROPERTY(nubrela::HomeCardModel *cards READ cards CONSTANT)
+    Q_PROPERTY(int blinkIntervalMs READ blinkIntervalMs CONSTANT)
+    Q_PROPERTY(int blinkFadeMs READ blinkFadeMs CONSTANT)
+public:
+    // autoDirect: the system to open at once after the first frame, when auto-direct access is on.
+    HomeScreenState(ScreenContext &context, std::optional<Configuration> autoDirect, QObject *parent = nullptr);
+    ~HomeScreenState() override;
+
+    HomeCardModel *cards() { return &m_cards; }
+    int blinkIntervalMs() const;
+    int blinkFadeMs() const;
+
+    // --- what the view calls; each starts its flow without waiting for it
+    Q_INVOKABLE void tapCard(const QString &configId);
+    Q_INVOKABLE void editCard(const QString &configId);
+    Q_INVOKABLE void deleteCard(const QString &configId);
+    Q_INVOKABLE void tapAlerts(const QString &configId);
+    Q_INVOKABLE void tapInfo();
+    Q_INVOKABLE void tapSettings();
+    Q_INVOKABLE void tapAdd();
+    Q_INVOKABLE void tapImport();
+    Q_INVOKABLE void tapExport();
+    // The window the screen is drawn in: its frames drive the after-frame work.
+    Q_INVOKABLE void attachWindow(QObject *window);
+    // A frame of the screen has been drawn.
+    Q_INVOKABLE void frameDrawn();
+
+    // --- the flows, for the wrappers above and for tests
+    // The status check, then the console, or the dialog that says why not (not waited for).
+    QCoro::Task<> openConfiguration(Configuration config);
+    // At most once per screen, after the first frame.
+    QCoro::Task<> tryAutoDirectOpenIfNeeded();
+    QCoro::Task<> deleteConfiguration(Configuration config);
+    QCoro::Task<> showConfigAlertsDialog(Configuration config);
+    QCoro::Task<> showInfoDialog();
+    QCoro::Task<> openSettings();
+    QCoro::Task<> importConfig();
+    QCoro::Task<> exportConfig();
+    QCoro::Task<> loadMonitoringPrefAndSetup();
+
+    void handleApplicationState(Qt::ApplicationState state);
+    void handleLifecycle(AppLifecycleState state);
+
+    const StatusMonitor &monitor() const { return m_monitor; }
+    StatusMonitor &monitor() { return m_monitor; }
+
+private:
+    std::optional<Configuration> configurationById(const QString &configId) const;
+    void redraw();
+    void runAfterFrame(std::function<void()> callback);
+    void showStatusDialog(const QString &titleKey, const QString &messageKey);
+    void clearMonitorState();
+    QCoro::Task<> updateBadgeFromMonitor();
+
+    ScreenContext &m_ctx;
+    std::optional<Configuration> m_autoDirectConfiguration;
+    bool m_autoDirectAttempted = false;
+    bool m_firstFrameDrawn = false;
+    bool m_redrawsHeld = false;
+    QPointer<QObject> m_window;
+    std::vector<std::function<void()>> m_afterFrame;
+
+    HomeCardModel m_cards;
+    AlertBeep m_beep;
+    StatusMonitor m_monitor;
+    AlertRuntime m_runtime;
+    ConfigFileActions *m_fileActions = nullptr;
+};
+
+} // namespace nubrela

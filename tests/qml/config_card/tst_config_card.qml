@@ -1,0 +1,163 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Nubrela
+
+Item {
+    id: root
+    width: 600
+    height: 200
+
+    Component {
+        id: cardComponent
+        ConfigCard {
+            width: root.width
+            name: "Centrale"
+            address: "10.0.0.1:80"
+            blinkIntervalMs: 40
+            blinkFadeMs: 20
+        }
+    }
+
+    TestCase {
+        name: "ConfigCard"
+        when: windowShown
+
+        function makeCard(inputs) {
+            const card = createTemporaryObject(cardComponent, root, inputs)
+            verify(card)
+            return card
+        }
+        function part(card, name) {
+            const item = findChild(card, name)
+            verify(item, name)
+            return item
+        }
+
+        // Colour, blink and badge of every case of interest, one row each.
+        function test_the_table_data() {
+            return [
+                { tag: "unknown, monitoring on", status: 0, monitoring: true, alerts: false, count: 0,
+                  colour: "", nameBlinks: false, bell: false, badge: "", bellBlinks: false },
+                { tag: "ok", status: 1, monitoring: true, alerts: false, count: 0,
+                  colour: "#4CAF50", nameBlinks: false, bell: false, badge: "", bellBlinks: false },
+                { tag: "not enabled", status: 2, monitoring: true, alerts: false, count: 0,
+                  colour: "#2196F3", nameBlinks: false, bell: false, badge: "", bellBlinks: false },
+                { tag: "unreachable, monitoring on", status: 3, monitoring: true, alerts: false, count: 0,
+                  colour: "#F44336", nameBlinks: true, bell: false, badge: "", bellBlinks: false },
+                { tag: "unreachable, monitoring off", status: 3, monitoring: false, alerts: false, count: 0,
+                  colour: "#F44336", nameBlinks: false, bell: false, badge: "", bellBlinks: false },
+                { tag: "wrong login", status: 4, monitoring: true, alerts: false, count: 0,
+                  colour: "#FF9800", nameBlinks: false, bell: false, badge: "", bellBlinks: false },
+                { tag: "alerts off with 5 unread", status: 1, monitoring: true, alerts: false, count: 5,
+                  colour: "#4CAF50", nameBlinks: false, bell: false, badge: "", bellBlinks: false },
+                { tag: "alerts on, none unread", status: 1, monitoring: true, alerts: true, count: 0,
+                  colour: "#4CAF50", nameBlinks: false, bell: true, badge: "", bellBlinks: false },
+                { tag: "99 unread", status: 1, monitoring: true, alerts: true, count: 99,
+                  colour: "#4CAF50", nameBlinks: false, bell: true, badge: "99", bellBlinks: true },
+                { tag: "100 unread", status: 0, monitoring: false, alerts: true, count: 100,
+                  colour: "", nameBlinks: false, bell: true, badge: "99+", bellBlinks: true },
+            ]
+        }
+        function test_the_table(data) {
+            const card = makeCard({ status: data.status, monitoringEnabled: data.monitoring,
+                                    alertNotificationsEnabled: data.alerts, unreadAlertsCount: data.count })
+            const nameLabel = part(card, "cardName")
+            if (data.colour === "")
+                verify(Qt.colorEqual(nameLabel.color, card.Material.foreground), "the theme's colour")
+            else
+                verify(Qt.colorEqual(nameLabel.color, data.colour), String(nameLabel.color))
+            compare(card.nameBlinks, data.nameBlinks)
+            compare(card.bellBlinks, data.bellBlinks)
+            compare(part(card, "cardBell").visible, data.bell)
+            compare(part(card, "bellBadge").visible, data.badge !== "")
+            if (data.badge !== "")
+                compare(part(card, "bellBadgeText").text, data.badge)
+            if (data.bell)
+                verify(Qt.colorEqual(part(card, "bellIcon").color, data.count > 0 ? "#F44336" : "#9E9E9E"))
+            compare(part(card, "blinkTimer").running, data.nameBlinks || data.bellBlinks)
+
+            // What blinks fades to a quarter and back; what does not stays at full opacity.
+            if (data.nameBlinks)
+                tryCompare(nameLabel, "opacity", 0.25, 1000)
+            if (data.bellBlinks)
+                tryCompare(part(card, "bellContent"), "opacity", 0.25, 1000)
+            if (data.nameBlinks || data.bellBlinks)
+                wait(100)
+            if (!data.nameBlinks)
+                compare(nameLabel.opacity, 1.0)
+            if (data.bell && !data.bellBlinks)
+                compare(part(card, "bellContent").opacity, 1.0)
+        }
+
+        function test_name_and_bell_blink_in_step() {
+            const card = makeCard({ status: 3, monitoringEnabled: true, alertNotificationsEnabled: true,
+                                    unreadAlertsCount: 2 })
+            let phases = 0
+            for (let i = 0; i < 6; ++i) {
+                const visible = card.blinkVisible
+                tryCompare(card, "blinkVisible", !visible, 1000)
+                compare(card.nameOpacity, card.bellOpacity)
+                ++phases
+            }
+            compare(phases, 6)
+        }
+
+        function test_a_recovered_system_stops_blinking_and_fades_back() {
+            const card = makeCard({ status: 3, monitoringEnabled: true })
+            const nameLabel = part(card, "cardName")
+            tryCompare(nameLabel, "opacity", 0.25, 1000)
+            card.status = 1
+            tryCompare(part(card, "blinkTimer"), "running", false, 1000)
+            tryCompare(nameLabel, "opacity", 1.0, 1000)
+            verify(Qt.colorEqual(nameLabel.color, "#4CAF50"))
+            wait(120)
+            compare(nameLabel.opacity, 1.0)
+        }
+
+        function test_the_blink_is_set_up_again_only_when_its_inputs_change() {
+            const card = makeCard({ status: 3, monitoringEnabled: true })
+            compare(card.blinkSetups, 1)
+            card.name = "Renamed"
+            card.address = "10.0.0.2:81"
+            wait(20)
+            compare(card.blinkSetups, 1)
+            compare(part(card, "blinkTimer").running, true)
+            // Several inputs changed by one redraw: one set-up.
+            card.status = 1
+            card.unreadAlertsCount = 3
+            tryCompare(card, "blinkSetups", 2)
+            wait(20)
+            compare(card.blinkSetups, 2)
+            card.alertNotificationsEnabled = true
+            tryCompare(card, "blinkSetups", 3)
+            card.monitoringEnabled = false
+            tryCompare(card, "blinkSetups", 4)
+        }
+
+        function test_the_buttons_and_the_card_run_their_actions() {
+            const card = makeCard({ alertNotificationsEnabled: true, unreadAlertsCount: 1 })
+            const taps = createTemporaryObject(signalSpyComponent, root, { target: card, signalName: "tapped" })
+            const edits = createTemporaryObject(signalSpyComponent, root, { target: card, signalName: "editRequested" })
+            const deletes = createTemporaryObject(signalSpyComponent, root, { target: card, signalName: "deleteRequested" })
+            const bells = createTemporaryObject(signalSpyComponent, root, { target: card, signalName: "alertsTapped" })
+            waitForRendering(card) // the row is laid out
+            mouseClick(part(card, "cardEdit"))
+            mouseClick(part(card, "cardDelete"))
+            mouseClick(part(card, "cardBell"))
+            mouseClick(part(card, "cardName"))
+            compare(edits.count, 1)
+            compare(deletes.count, 1)
+            compare(bells.count, 1)
+            compare(taps.count, 1)
+            compare(part(card, "cardEdit").Accessible.name, "Modifica")
+            compare(part(card, "cardDelete").Accessible.name, "Elimina")
+            compare(card.Accessible.name, "Centrale")
+        }
+    }
+
+    Component {
+        id: signalSpyComponent
+        SignalSpy {}
+    }
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "app/models/configuration.h"
+#include "app/platform/store_keys.h"
+#include "app/providers/configuration_provider.h"
+#include "app/screens/home_screen_state.h"
+#include "app/screens/screen_factory.h"
+#include "app/screens/services.h"
+#include "app/screens/testing/test_platform.h"
+
+#include "unit_simulator.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace nubrela::testing {
+
+using namespace std::chrono_literals;
+
+inline Durations shortDurations() {
+    Durations durations;
+    durations.pollInterval = 200ms;
+    durations.probeRetryDelay = 30ms;
+    durations.statusRequestLimit = 500ms;
+    durations.validationRequestLimit = 500ms;
+    durations.blinkInterval = 20ms;
+    durations.blinkFade = 20ms;
+    return durations;
+}
+
+inline void sleepFor(std::chrono::milliseconds time) { QCoro::waitFor(QCoro::sleepFor(time)); }
+
+// Runs the event loop until the condition holds, for at most two seconds.
+inline bool waitUntil(const std::function<bool()> &condition) {
+    for (int i = 0; i < 200; ++i) {
+        if (condition()) return true;
+        sleepFor(10ms);
+    }
+    return condition();
+}
+
+// A screen that another engineer's state stands for: it remembers what it was opened with.
+class OpenedScreen : public QObject {
+public:
+    explicit OpenedScreen(std::optional<Configuration> config) : configuration(std::move(config)) {}
+    std::optional<Configuration> configuration;
+};
+
+// The home screen with its whole context on fakes: the navigator, the dialogs, every platform
+// service, the real providers and alert services, and one simulated unit per system.
+class HomeFixture : public ::testing::Test {
+protected:
+    HomeFixture() {
+        QCoro::waitFor(services.configurations().loadConfigurations());
+        for (const char *name : {"WindowsWebViewScreen", "ConfigFormScreen", "SettingsScreen"})
+            screens.add(QString::fromLatin1(name),
+                        [](ScreenContext &, ScreenArgs args) { return new OpenedScreen(std::move(args.configuration)); });
+    }
+
+    ~HomeFixture() override {
+        if (home) home->monitor().stopPolling();
+        waitUntil([this] { return !home || !home->monitor().isPolling(); });
+        for (auto &unit : units)
+            unit->stop();
+    }
+
+    ConfigurationProvider &provider() { return services.configurations(); }
+
+    Configuration addUnit(bool alertsOn = false, sim::UnitOptions options = {}) {
+        auto unit = std::make_unique<sim::UnitSimulator>(options);
+        const int port = unit->start(0);
+        Configuration::Fields fields;
+        fields.name = QStringLiteral("Unit %1").arg(units.size());
+        fields.url = QStringLiteral("127.0.0.1");
+        fields.port = port;
+        fields.username = QString::fromStdString(options.user);
+        fields.password = QString::fromStdString(options.password);
+        fields.enableAlertNotifications = alertsOn;
+        units.push_back(std::move(unit));
+        Configuration config(fields);
+        provider().addConfiguration(config);
+        return config;
+    }
+
+    void addAlerts(std::size_t unit, int count, int firstId = 1) {
+        for (int i = 0; i < count; ++i)
+            units[unit]->addAlert({{"id", firstId + i},
+                                   {"device", "Sensore " + std::to_string(firstId + i)},
+                                   {"state", "ALLARME"},
+                                   {"time", "2024-05-0" + std::to_string(1 + (firstId + i) % 9) + " 10:00:00"}});
+    }
+
+    HomeScreenState &openHome(std::optional<Configuration> autoDirect = {}) {
+        home = new HomeScreenState(screens.context(), std::move(autoDirect));
+        navigator.setRoot(QStringLiteral("HomeScreen"), home);
+        return *home;
+    }
+
+    // One monitoring cycle, with no timer left running.
+    void runOneCycle() {
+        home->monitor().stopPolling();
+        waitUntil([this] { return !home->monitor().isPolling(); });
+        QCoro::waitFor(home->monitor().pollAllOnce());
+    }
+
+    // As the operator's back button: the page goes, and its state with it.
+    void closeTopScreen() {
+        navigator.popTop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void switchMonitoring(bool on) { platform.preferences.seed(store_keys::homeMonitoringEnabled, on); }
+
+    QString tr(const char *key) { return services.tr(QString::fromLatin1(key)); }
+
+    TestPlatform platform;
+    Services services{platform.services(), shortDurations()};
+    std::vector<std::unique_ptr<sim::UnitSimulator>> units;
+    FakeDialogPresenter dialogs;
+    FakeNavigator navigator;
+    ScreenFactory screens{services, navigator, dialogs};
+    QPointer<HomeScreenState> home;
+};
+
+} // namespace nubrela::testing

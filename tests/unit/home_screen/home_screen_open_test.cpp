@@ -1,0 +1,206 @@
+#include "home_fixture.h"
+
+namespace nubrela::testing {
+namespace {
+
+using sim::RequestKind;
+
+TEST_F(HomeFixture, ATapChecksTheUnitThenOpensTheConsoleOrSaysWhyNot) {
+    struct Case {
+        const char *name;
+        std::function<void(sim::UnitSimulator &)> setUp;
+        const char *wantTitle; // null: the console opens
+        const char *wantMessage;
+    };
+    const Case cases[] = {
+        {"enabled", [](sim::UnitSimulator &) {}, nullptr, nullptr},
+        {"status 0", [](sim::UnitSimulator &u) { u.setEnabled(false); }, "not_enabled_title", "not_enabled_message"},
+        {"refused login", [](sim::UnitSimulator &u) { u.setCredentials("other", "secret"); }, "connection_error",
+         "wrong_userpass_message"},
+        {"not the unit's service", [](sim::UnitSimulator &u) { u.setFault(RequestKind::status, {.body = "<html>"}); },
+         "incompatible_title", "incompatible_message"},
+        {"server error", [](sim::UnitSimulator &u) { u.setFault(RequestKind::status, {.statusCode = 500}); },
+         "connection_error", "system_unreachable"},
+        {"never answers", [](sim::UnitSimulator &u) { u.setFault(RequestKind::status, {.neverAnswer = true}); },
+         "connection_error", "system_unreachable"},
+    };
+    std::vector<Configuration> configs;
+    for (const Case &c : cases) {
+        configs.push_back(addUnit());
+        c.setUp(*units.back());
+    }
+    openHome();
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const auto pushesBefore = navigator.calls().size();
+        const auto dialogsBefore = dialogs.shown().size();
+        QCoro::waitFor(home->openConfiguration(configs[i]));
+        EXPECT_EQ(units[i]->requests(RequestKind::status).size(), 1u) << "one check, no retry";
+        if (!c.wantTitle) {
+            ASSERT_EQ(navigator.calls().size(), pushesBefore + 1);
+            EXPECT_EQ(navigator.topScreen(), "WindowsWebViewScreen");
+            auto *console = static_cast<OpenedScreen *>(navigator.topState());
+            ASSERT_TRUE(console->configuration);
+            EXPECT_EQ(console->configuration->id(), configs[i].id());
+            EXPECT_EQ(dialogs.shown().size(), dialogsBefore);
+            navigator.popTop();
+        } else {
+            EXPECT_EQ(navigator.calls().size(), pushesBefore) << "no console";
+            ASSERT_EQ(dialogs.shown().size(), dialogsBefore + 1);
+            const auto &shown = dialogs.shown().back();
+            EXPECT_EQ(shown.kind, "message");
+            EXPECT_EQ(shown.title, tr(c.wantTitle));
+            EXPECT_EQ(shown.text, tr(c.wantMessage));
+            EXPECT_EQ(shown.buttons, QStringList{tr("ok")});
+        }
+    }
+}
+
+TEST_F(HomeFixture, TheStatusDialogsAreNotWaitedFor) {
+    const Configuration config = addUnit();
+    units[0]->setEnabled(false);
+    openHome();
+    dialogs.holdOpen = true;
+    QCoro::waitFor(home->openConfiguration(config)); // would never end if the dialog were awaited
+    EXPECT_EQ(dialogs.openDialogs(), 1);
+    dialogs.release();
+}
+
+TEST_F(HomeFixture, AutoDirectOpensOnlyTheChosenSystemOnceAfterTheFirstFrame) {
+    struct Case {
+        const char *name;
+        bool enabled;
+        bool sameId; // the stored id is that of the system handed over
+        bool handOver;
+        std::function<void(sim::UnitSimulator &)> setUp;
+        std::size_t wantStatusRequests;
+        bool wantConsole;
+        bool wantUnreachableDialog;
+    };
+    const Case cases[] = {
+        {"answers ok: probe, then the check", true, true, true, [](sim::UnitSimulator &) {}, 2, true, false},
+        {"refused login: nothing shown", true, true, true,
+         [](sim::UnitSimulator &u) { u.setCredentials("x", "y"); }, 1, false, false},
+        {"status 0: nothing shown", true, true, true, [](sim::UnitSimulator &u) { u.setEnabled(false); }, 1,
+         false, false},
+        {"unreachable twice: the dialog", true, true, true,
+         [](sim::UnitSimulator &u) { u.setFault(RequestKind::status, {.statusCode = 500}); }, 2, false, true},
+        {"another id stored: no probe", true, false, true, [](sim::UnitSimulator &) {}, 0, false, false},
+        {"switched off: no probe", false, true, true, [](sim::UnitSimulator &) {}, 0, false, false},
+        {"nothing handed over: no probe", true, true, false, [](sim::UnitSimulator &) {}, 0, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Configuration config = addUnit();
+        c.setUp(*units.back());
+        platform.preferences.seed(store_keys::autoDirectAccessEnabled, c.enabled);
+        platform.preferences.seed(store_keys::autoDirectAccessConfigId,
+                                  c.sameId ? config.id() : QStringLiteral("someone-else"));
+        const auto dialogsBefore = dialogs.shown().size();
+        const auto callsBefore = navigator.calls().size();
+        HomeScreenState &state = openHome(c.handOver ? std::optional(config) : std::nullopt);
+
+        state.frameDrawn();
+        state.frameDrawn(); // a later frame never starts it again
+        sleepFor(150ms);
+        QCoro::waitFor(state.tryAutoDirectOpenIfNeeded());
+
+        EXPECT_EQ(units.back()->requests(RequestKind::status).size(), c.wantStatusRequests);
+        const bool consoleOpened = navigator.calls().size() > callsBefore;
+        EXPECT_EQ(consoleOpened, c.wantConsole);
+        if (consoleOpened) {
+            EXPECT_EQ(navigator.topScreen(), "WindowsWebViewScreen");
+            navigator.popTop();
+        }
+        EXPECT_EQ(dialogs.shown().size(), dialogsBefore + (c.wantUnreachableDialog ? 1 : 0));
+        if (c.wantUnreachableDialog) {
+            EXPECT_EQ(dialogs.shown().back().text, tr("system_unreachable"));
+        }
+        provider().removeConfiguration(config.id());
+    }
+}
+
+TEST_F(HomeFixture, DeletingAsksFirstThenRemovesTheSystemItsAlertsAndItsShareOfTheBadge) {
+    const Configuration five = addUnit(true);
+    const Configuration three = addUnit(true);
+    addAlerts(0, 5);
+    addAlerts(1, 3);
+    openHome();
+    runOneCycle();
+    ASSERT_EQ(home->monitor().totalUnreadAlerts(), 8);
+    ASSERT_TRUE(platform.preferences.contains(store_keys::unreadAlertsKey(five.id())));
+
+    // Cancelled or dismissed: nothing changes.
+    dialogs.confirmAnswer = false;
+    QCoro::waitFor(home->deleteConfiguration(five));
+    EXPECT_EQ(home->cards()->count(), 2);
+    EXPECT_EQ(dialogs.shown().back().kind, "confirm");
+    EXPECT_EQ(dialogs.shown().back().title, tr("delete_config_confirm_title"));
+    EXPECT_EQ(dialogs.shown().back().buttons, (QStringList{tr("cancel"), tr("delete")}));
+
+    dialogs.confirmAnswer = true;
+    platform.badge.counts.clear();
+    QCoro::waitFor(home->deleteConfiguration(five));
+    sleepFor(20ms);
+    ASSERT_EQ(home->cards()->count(), 1);
+    EXPECT_EQ(home->cards()->cards()[0].configId, three.id());
+    EXPECT_EQ(home->cards()->cards()[0].unreadAlertsCount, 3);
+    ASSERT_FALSE(platform.badge.counts.isEmpty());
+    EXPECT_EQ(platform.badge.counts.first(), 3);
+    EXPECT_FALSE(platform.preferences.contains(store_keys::unreadAlertsKey(five.id())));
+    EXPECT_FALSE(platform.preferences.contains(store_keys::alertStateKey(five.id())));
+    EXPECT_TRUE(platform.preferences.contains(store_keys::unreadAlertsKey(three.id())));
+}
+
+TEST_F(HomeFixture, TheInformationDialogShowsTheVersionAndBuild) {
+    openHome();
+    QCoro::waitFor(home->showInfoDialog());
+    ASSERT_EQ(dialogs.shownKinds(), QStringList{"info"});
+    const InfoDialogContent &info = dialogs.shown()[0].info;
+    EXPECT_EQ(info.versionLine, QString::fromUtf8("v1.1.2 \u2022 build 17"));
+    EXPECT_EQ(info.title, tr("info_title"));
+    EXPECT_EQ(info.appName, tr("app_name"));
+    EXPECT_EQ(info.infoMessage, tr("info_message"));
+    EXPECT_EQ(info.okText, tr("ok"));
+
+    // Without a version there is no dialog at all.
+    platform.packageInfo.answer.reset();
+    QCoro::waitFor(home->showInfoDialog());
+    EXPECT_EQ(dialogs.shown().size(), 1);
+}
+
+TEST_F(HomeFixture, AddEditAndSettingsOpenTheirScreens) {
+    const Configuration config = addUnit();
+    openHome();
+    home->tapAdd();
+    ASSERT_EQ(navigator.topScreen(), "ConfigFormScreen");
+    EXPECT_FALSE(static_cast<OpenedScreen *>(navigator.topState())->configuration);
+    navigator.popTop();
+
+    home->editCard(config.id());
+    ASSERT_EQ(navigator.topScreen(), "ConfigFormScreen");
+    ASSERT_TRUE(static_cast<OpenedScreen *>(navigator.topState())->configuration);
+    EXPECT_EQ(static_cast<OpenedScreen *>(navigator.topState())->configuration->id(), config.id());
+    navigator.popTop();
+    sleepFor(5ms);
+    EXPECT_EQ(navigator.depth(), 1);
+}
+
+TEST_F(HomeFixture, ImportAndExportUseTheFileDialogsAndReportAtTheBottom) {
+    openHome();
+    const QString path = platform.paths.folder.filePath("out.nbr");
+    platform.fileDialogs.savePath = path;
+    QCoro::waitFor(home->exportConfig());
+    EXPECT_EQ(platform.fileDialogs.saveRequests, QStringList{"config.nbr"});
+    EXPECT_EQ(dialogs.notices(), QStringList{tr("export_success") + " " + path});
+
+    platform.fileDialogs.openPath = path;
+    QCoro::waitFor(home->importConfig());
+    EXPECT_EQ(platform.fileDialogs.openRequests, QStringList{"NBR|nbr"});
+    EXPECT_EQ(dialogs.notices().last(), tr("import_success"));
+}
+
+} // namespace
+} // namespace nubrela::testing
