@@ -1,10 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 
-// A switch of the configuration form with its title and subtitle.
-RowLayout {
+// A switch of the configuration form with its title and subtitle. Anchored rather than laid out,
+// so the switch stays centred however the texts wrap.
+Item {
     id: root
 
     property alias control: toggle
@@ -13,19 +13,23 @@ RowLayout {
 
     signal toggled(bool on)
 
-    spacing: 12
+    implicitHeight: Math.max(labels.implicitHeight, toggle.implicitHeight)
 
-    ColumnLayout {
-        Layout.fillWidth: true
+    Column {
+        id: labels
+        anchors.left: parent.left
+        anchors.right: toggle.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         Label {
-            Layout.fillWidth: true
+            width: parent.width
             text: root.title
             font.pixelSize: 16
             wrapMode: Text.Wrap
         }
         Label {
-            Layout.fillWidth: true
+            width: parent.width
             visible: text !== ""
             text: root.subtitle
             font.pixelSize: 12
@@ -35,6 +39,8 @@ RowLayout {
     }
     Switch {
         id: toggle
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
         Accessible.name: root.title
         onToggled: root.toggled(checked)
     }

@@ -8,7 +8,7 @@ ColumnLayout {
     id: root
 
     property alias field: input
-    property alias label: input.placeholderText
+    property string label: ""
     property string errorText: ""
     // Hidden entry with its own show/hide button.
     property bool secret: false
@@ -23,10 +23,17 @@ ColumnLayout {
 
     spacing: 0
 
+    // Shown above the field at all times, so a filled-in field still says what it holds.
+    Label {
+        text: root.label
+        font.pixelSize: 12
+        color: input.activeFocus ? input.Material.accentColor : input.Material.hintTextColor
+    }
     TextField {
         id: input
         Layout.fillWidth: true
-        Accessible.name: placeholderText
+        topPadding: 4
+        Accessible.name: root.label
         rightPadding: root.secret ? toggle.width + 8 : leftPadding
         echoMode: root.secret && root.hidden ? TextInput.Password : TextInput.Normal
         passwordCharacter: "\u2022"

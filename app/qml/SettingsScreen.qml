@@ -11,6 +11,10 @@ Page {
     required property SettingsScreenState state
     required property QtObject texts
 
+    // Both drop-downs line up; a system name is cut to 180 logical pixels inside it.
+    readonly property int dropDownWidth: 250
+    readonly property int systemNameWidth: 180
+
     objectName: "settingsScreen"
     title: texts.settings
 
@@ -60,7 +64,7 @@ Page {
                     id: languageChoice
                     objectName: "languageChoice"
                     model: ["it", "en"]
-                    width: 180
+                    width: page.dropDownWidth
                     currentIndex: page.state.languageCode === "en" ? 1 : 0
                     displayText: page.languageName(currentValue)
                     font.pixelSize: 14 * TextScale.factor
@@ -122,16 +126,19 @@ Page {
                     textRole: "name"
                     valueRole: "id"
                     currentIndex: page.state.autoDirectIndex
-                    implicitContentWidthPolicy: ComboBox.FixedWidth
-                    width: 180 + leftPadding + rightPadding + (indicator ? indicator.width : 0)
+                    width: page.dropDownWidth
                     Accessible.name: page.texts.auto_direct_system
-                    contentItem: Label {
-                        leftPadding: 12
-                        width: 180
-                        text: systemChoice.displayText
-                        font.pixelSize: 14 * TextScale.factor
-                        elide: Text.ElideRight
-                        verticalAlignment: Text.AlignVCenter
+                    contentItem: Item {
+                        Label {
+                            objectName: "autoDirectSystemName"
+                            x: 12
+                            width: page.systemNameWidth
+                            height: parent.height
+                            text: systemChoice.displayText
+                            font.pixelSize: 14 * TextScale.factor
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                        }
                     }
                     delegate: ItemDelegate {
                         required property var modelData
@@ -139,7 +146,7 @@ Page {
                         width: systemChoice.width
                         highlighted: systemChoice.highlightedIndex === index
                         contentItem: Label {
-                            width: 180
+                            width: page.systemNameWidth
                             text: modelData.name
                             font.pixelSize: 14 * TextScale.factor
                             elide: Text.ElideRight

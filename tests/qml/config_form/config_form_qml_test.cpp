@@ -53,6 +53,9 @@ public slots:
         m_states = std::make_unique<FormStates>(m_screens->context());
         engine->rootContext()->setContextProperty(QStringLiteral("formStates"), m_states.get());
         engine->rootContext()->setContextProperty(QStringLiteral("appTexts"), m_texts.get());
+        // Set by scripts/screenshots: where the screenshot tests save the form's pictures.
+        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
+                                                  qEnvironmentVariable("NUBRELA_SCREENSHOT_DIR"));
     }
 
 private:

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Material
 import QtTest
 import Nubrela
 
@@ -6,8 +7,11 @@ TestCase {
     id: testCase
     name: "ConfigFormScreen"
     when: windowShown
+    // The main window's colours, so the pictures look as in the program.
+    Material.primary: Material.Blue
+    Material.accent: Material.Blue
     visible: true
-    width: 600
+    width: 900
     height: 1100
 
     Component {
@@ -134,5 +138,22 @@ TestCase {
         page.width = 180
         tryVerify(() => field(page, "saveButtonLabel").font.pixelSize <= 14)
         tryVerify(() => field(page, "formTitle").font.pixelSize === 15)
+    }
+
+    // Pictures for scripts/screenshots; skipped in ordinary runs.
+    function test_screenshots() {
+        if (!screenshotDir)
+            skip("only for scripts/screenshots")
+        for (const shot of [{ editing: false, file: "config_form_new.png" },
+                            { editing: true, file: "config_form_edit_web_server_auth.png" }]) {
+            const page = makePage(shot.editing)
+            page.width = 900
+            page.height = 1100
+            // Switches and layouts settle through short animations.
+            wait(1000)
+            waitForRendering(page)
+            grabImage(page).save(screenshotDir + "/" + shot.file)
+            page.destroy()
+        }
     }
 }

@@ -1,5 +1,10 @@
 #include "app/qml/qml_dialog_presenter.h"
+#include "app/platform/store_keys.h"
+#include "app/providers/configuration_provider.h"
+#include "app/providers/pin_provider.h"
 #include "app/qml/qml_texts.h"
+#include "app/screens/screen_factory.h"
+#include "app/screens/settings_screen_state.h"
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"
 
@@ -64,11 +69,40 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("dialogPresenter"), &m_presenter);
         engine->rootContext()->setContextProperty(QStringLiteral("pinAsker"), m_asker.get());
         engine->rootContext()->setContextProperty(QStringLiteral("appTexts"), m_texts.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
+                                                  qEnvironmentVariable("NUBRELA_SCREENSHOT_DIR"));
+        engine->rootContext()->setContextProperty(QStringLiteral("settingsState"), makeSettings());
     }
 
 private:
+    // The settings screen the dialog opens from, with every row in use: two systems (one with a
+    // name too long for its drop-down) chosen for direct access, a PIN, and no fingerprint reader.
+    QObject *makeSettings() {
+        QCoro::waitFor(m_services->configurations().loadConfigurations());
+        const QString first = QStringLiteral("5b0c1d2e-3f40-4152-8a6b-7c8d9e0f1a2b");
+        m_services->configurations().addConfiguration(
+            Configuration({.id = first, .name = QStringLiteral("Magazzino centrale di via Giuseppe Garibaldi"),
+                           .url = QStringLiteral("10.0.0.5"), .port = 80, .username = QStringLiteral("u"),
+                           .password = QStringLiteral("p")}));
+        m_services->configurations().addConfiguration(
+            Configuration({.name = QStringLiteral("Office"), .url = QStringLiteral("10.0.0.6"), .port = 80,
+                           .username = QStringLiteral("u"), .password = QStringLiteral("p")}));
+        m_platform.preferences.seed(store_keys::autoDirectAccessEnabled, true);
+        m_platform.preferences.seed(store_keys::autoDirectAccessConfigId, first);
+        m_platform.preferences.seed(store_keys::homeMonitoringEnabled, true);
+        m_platform.biometric.supported = false;
+        QCoro::waitFor(m_services->pins().setPin(QStringLiteral("135790")));
+        m_screens = std::make_unique<ScreenFactory>(*m_services, m_navigator, m_presenter);
+        m_settings = std::make_unique<SettingsScreenState>(m_screens->context());
+        QCoro::waitFor(m_settings->loaded());
+        return m_settings.get();
+    }
+
     TestPlatform m_platform;
     QmlDialogPresenter m_presenter;
+    FakeNavigator m_navigator;
+    std::unique_ptr<ScreenFactory> m_screens;
+    std::unique_ptr<SettingsScreenState> m_settings;
     std::unique_ptr<Services> m_services;
     std::unique_ptr<QmlTexts> m_texts;
     std::unique_ptr<PinAsker> m_asker;

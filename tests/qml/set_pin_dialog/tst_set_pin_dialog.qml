@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Material
 import QtQuick.Controls
 import QtTest
 import Nubrela
@@ -7,9 +8,20 @@ TestCase {
     id: testCase
     name: "SetPinDialog"
     when: windowShown
+    // The main window's colours, so the pictures look as in the program.
+    Material.primary: Material.Blue
+    Material.accent: Material.Blue
     visible: true
-    width: 600
-    height: 600
+    width: 900
+    height: 760
+
+    Component {
+        id: settingsComponent
+        SettingsScreen {
+            width: testCase.width
+            height: testCase.height
+        }
+    }
 
     DialogHost {
         id: host
@@ -71,5 +83,23 @@ TestCase {
         keyClick(Qt.Key_Escape)
         tryVerify(() => pinAsker.answered)
         compare(pinAsker.answer, undefined)
+    }
+
+    // Pictures for scripts/screenshots; skipped in ordinary runs. The dialog is opened over the
+    // settings screen, where the operator meets it.
+    function test_screenshots() {
+        if (!screenshotDir)
+            skip("only for scripts/screenshots")
+        const page = createTemporaryObject(settingsComponent, testCase, { state: settingsState, texts: appTexts })
+        verify(page)
+        page.z = -1
+        wait(300)
+        grabImage(page).save(screenshotDir + "/settings.png")
+        const d = openDialog()
+        type("1234")
+        wait(300)
+        grabImage(page).save(screenshotDir + "/settings_set_pin_dialog.png")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => pinAsker.answered)
     }
 }
