@@ -202,21 +202,22 @@ bool HttpResponseParser::startBody() {
     bool transferCoded = false, lengthGiven = false;
     std::optional<qsizetype> length;
     for (const auto &[name, value] : fields_) {
-        if (name == "transfer-encoding") {
-            // We ask for no coding; chunked is the one every HTTP/1.1 server may still use.
-            if (transferCoded || trimmedBlanks(value).compare("chunked", Qt::CaseInsensitive) != 0) return false;
-            transferCoded = true;
-        } else if (name == "content-length") {
-            // Repeated lengths must all agree, or the body's end is anyone's guess.
-            for (const QByteArray &part : value.split(',')) {
-                const auto parsed = readLength(trimmedBlanks(part), limits_.maxBodyBytes);
-                if (!parsed || (lengthGiven && parsed != length)) return false;
-                length = parsed;
-                lengthGiven = true;
-            }
+        if (name != "transfer-encoding") continue;
+        // We ask for no coding; chunked is the one every HTTP/1.1 server may still use.
+        if (transferCoded || trimmedBlanks(value).compare("chunked", Qt::CaseInsensitive) != 0) return false;
+        transferCoded = true;
+    }
+    // With a transfer coding the length means nothing: the coding frames the body.
+    for (const auto &[name, value] : fields_) {
+        if (transferCoded || name != "content-length") continue;
+        // Repeated lengths must all agree, or the body's end is anyone's guess.
+        for (const QByteArray &part : value.split(',')) {
+            const auto parsed = readLength(trimmedBlanks(part), limits_.maxBodyBytes);
+            if (!parsed || (lengthGiven && parsed != length)) return false;
+            length = parsed;
+            lengthGiven = true;
         }
     }
-    // With both, the transfer coding frames the body and the length means nothing.
     if (transferCoded) {
         stage_ = Stage::chunkSize;
     } else if (lengthGiven) {
