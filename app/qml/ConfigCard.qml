@@ -171,8 +171,8 @@ Item {
                     Rectangle {
                         objectName: "bellBadge"
                         visible: card.unreadAlertsCount > 0
-                        x: parent.width - width + 2
-                        y: -2
+                        x: 19
+                        y: 1
                         height: Math.max(16, badgeLabel.implicitHeight + 2)
                         width: Math.max(height, badgeLabel.implicitWidth + 8)
                         radius: height / 2
