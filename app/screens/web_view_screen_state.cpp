@@ -1,0 +1,297 @@
+#include "app/screens/web_view_screen_state.h"
+
+#include "app/platform/path_service.h"
+#include "app/platform/preferences_store.h"
+#include "app/platform/store_keys.h"
+#include "app/platform/url_launcher.h"
+#include "app/screens/navigator.h"
+#include "app/screens/screen_factory.h"
+#include "app/screens/services.h"
+#include "app/screens/speech_relay.h"
+#include "app/screens/speech_service.h"
+#include "app/screens/web_view_addresses.h"
+
+#include <QCoro/QCoroSignal>
+#include <QFile>
+#include <QPointer>
+
+namespace nubrela {
+
+namespace {
+
+QString withoutBrackets(const QString &host) {
+    if (host.size() >= 2 && host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        return host.mid(1, host.size() - 2);
+    return host;
+}
+
+bool sameHost(const QString &a, const QString &b) {
+    return withoutBrackets(a).compare(withoutBrackets(b), Qt::CaseInsensitive) == 0;
+}
+
+const QString &speechScript() {
+    static const QString script = [] {
+        QFile file(QStringLiteral(":/Nubrela/assets/js/speech_bridge.js"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    return script;
+}
+
+// Shown in the load-error panel when host and port cannot form an address.
+QString invalidAddressText(const Configuration &config) {
+    return QStringLiteral("Indirizzo non valido: %1:%2").arg(config.url()).arg(config.port());
+}
+
+} // namespace
+
+WindowsWebViewScreenState::WindowsWebViewScreenState(ScreenContext &context, Configuration configuration,
+                                                     WebViewScreenParts parts, QObject *parent)
+    : QObject(parent)
+    , m_ctx(context)
+    , m_config(std::move(configuration))
+    , m_browser(parts.browser)
+    , m_tts(std::move(parts.tts))
+    , m_controls(context.services.durations().autoHideDelay) {
+    connect(&m_controls, &WebViewControls::changed, this, &WindowsWebViewScreenState::changed);
+}
+
+WindowsWebViewScreenState::~WindowsWebViewScreenState() {
+    m_controls.cancelAutoHide();
+    if (m_tts) m_tts->stopSoon();
+}
+
+QObject *WindowsWebViewScreenState::profile() const {
+    return m_browserEnvironment ? m_browserEnvironment->profileObject() : nullptr;
+}
+
+void WindowsWebViewScreenState::shown() {
+    if (m_shown) return;
+    m_shown = true;
+    configureTts(*m_tts, this);
+    loadAutoHideSetting();
+    initializeWebView2();
+}
+
+void WindowsWebViewScreenState::retryInitialization() {
+    if (m_isInitializing) return;
+    m_isInitializing = true;
+    m_initError.reset();
+    m_webViewController.reset();
+    m_browserEnvironment.reset();
+    emit changed();
+    emit environmentChanged();
+    initializeWebView2();
+}
+
+void WindowsWebViewScreenState::loadAutoHideSetting() {
+    // The store is already obtained, so the read answers at once.
+    const bool enabled = m_ctx.services.preferences().readBool(store_keys::autoHideWebControlsEnabled).value_or(false);
+    m_controls.applyAutoHideSetting(enabled);
+}
+
+QCoro::Task<> WindowsWebViewScreenState::initializeWebView2() {
+    QPointer self = this;
+    std::optional<QString> failure;
+    std::unique_ptr<BrowserEnvironment> environment;
+    if (!m_browser.runtimeVersion()) {
+        failure = QStringLiteral("Bad state: Microsoft Edge WebView2 Runtime non risulta installato.");
+    } else {
+        const QString supportFolder = m_ctx.services.platform().paths.applicationSupportFolder();
+        if (supportFolder.isEmpty()) {
+            failure = QStringLiteral("Cartella di supporto dell'applicazione non disponibile");
+        } else {
+            const QString userDataFolder = supportFolder + QLatin1Char('/') + browserProfileFolderName(m_config.useHttps());
+            const QStringList noArguments;
+            auto made = co_await m_browser.createEnvironment(userDataFolder, noArguments);
+            if (auto *reason = std::get_if<QString>(&made))
+                failure = *reason;
+            else
+                environment = std::move(std::get<std::unique_ptr<BrowserEnvironment>>(made));
+        }
+    }
+    if (!self) co_return; // the environment goes with this frame
+    m_isInitializing = false;
+    if (failure) {
+        m_initError = failure;
+    } else {
+        m_initError.reset();
+        m_browserEnvironment = std::move(environment);
+    }
+    emit changed();
+    emit environmentChanged();
+}
+
+QObject *WindowsWebViewScreenState::attachView(QObject *viewItem, QObject *channel) {
+    if (!m_browserEnvironment || !viewItem) return nullptr;
+    BrowserRequest first;
+    const auto login = buildLoginUri(m_config);
+    if (login) first = {*login, webServerAuthHeaders(m_config)};
+    BrowserViewSettings settings;
+    settings.userAgent = consoleUserAgent(m_config.useMobileUI());
+    m_webViewController = m_browserEnvironment->createView(viewItem, channel, settings, first, browserCallbacks());
+    if (!m_webViewController) return nullptr;
+    QPointer self = this;
+    m_webViewController->addScriptHandler(QStringLiteral("SpeechBridge"), [self](const QJsonArray &arguments) {
+        if (self) handleSpeechMessage(*self->m_tts, self.data(), arguments);
+    });
+    if (!login) {
+        m_loadProgress = 1.0;
+        m_loadError = invalidAddressText(m_config);
+    }
+    emit changed();
+    QObject *sink = m_webViewController->eventSink();
+    // Returned to the view's script, which must never collect it: the screen owns it.
+    QQmlEngine::setObjectOwnership(sink, QQmlEngine::CppOwnership);
+    return sink;
+}
+
+BrowserCallbacks WindowsWebViewScreenState::browserCallbacks() {
+    // The view belongs to this screen and goes with it, so none of these outlives it.
+    BrowserCallbacks callbacks;
+    callbacks.loadStarted = [this] { onLoadStarted(); };
+    callbacks.loadStopped = [this] { onLoadStopped(); };
+    callbacks.loadError = [this](bool mainFrame, const BrowserLoadError &error) { onLoadError(mainFrame, error); };
+    callbacks.progressChanged = [this](int percent) {
+        m_loadProgress = std::clamp(percent, 0, 100) / 100.0;
+        emit changed();
+    };
+    callbacks.navigationDecision = [this](const QUrl &url) { return onNavigationDecision(url); };
+    callbacks.newWindowRequested = [this](const QUrl &url) { onNewWindowRequested(url); };
+    callbacks.authenticationChallenge = [this](const QString &host) { return onAuthenticationChallenge(host); };
+    callbacks.certificateError = [this](const QString &host, int port) { return onCertificateError(host, port); };
+    return callbacks;
+}
+
+void WindowsWebViewScreenState::onLoadStarted() {
+    if (m_logoutIssued) m_logoutStarted = true;
+    m_challengeAnswered = false;
+    m_loadProgress = 0.0;
+    m_loadError.reset();
+    emit changed();
+}
+
+void WindowsWebViewScreenState::onLoadStopped() {
+    m_loadProgress = 1.0;
+    emit changed();
+    if (m_logoutStarted) emit logoutLoadEnded();
+    injectSpeechScript();
+}
+
+void WindowsWebViewScreenState::onLoadError(bool mainFrame, const BrowserLoadError &error) {
+    if (!mainFrame) return;
+    if (error.type == BrowserLoadError::Type::connectionAborted) {
+        m_loadProgress = 1.0;
+        m_loadError.reset();
+    } else {
+        m_loadError = error.description;
+    }
+    emit changed();
+    if (m_logoutStarted) emit logoutLoadEnded();
+}
+
+bool WindowsWebViewScreenState::onNavigationDecision(const QUrl &url) {
+    if (url.isEmpty() || !isExternalScheme(url)) return true;
+    openExternally(url);
+    return false;
+}
+
+void WindowsWebViewScreenState::onNewWindowRequested(const QUrl &url) {
+    if (url.isEmpty()) return;
+    if (isExternalScheme(url))
+        openExternally(url);
+    else if (m_webViewController)
+        m_webViewController->load({url, {}});
+}
+
+std::optional<BrowserCredentials> WindowsWebViewScreenState::onAuthenticationChallenge(const QString &host) {
+    if (!m_config.enableWebServerAuth() || !sameHost(host, m_config.url())) return std::nullopt;
+    // Refused credentials would be asked for again at once, for ever: answer once per page load,
+    // and let a second challenge show the server's refusal.
+    if (m_challengeAnswered) return std::nullopt;
+    m_challengeAnswered = true;
+    return BrowserCredentials{m_config.webServerUsername(), m_config.webServerPassword()};
+}
+
+bool WindowsWebViewScreenState::onCertificateError(const QString &host, int port) const {
+    return m_config.useHttps() && sameHost(host, m_config.url()) && port == m_config.port();
+}
+
+void WindowsWebViewScreenState::openExternally(const QUrl &url) {
+    m_ctx.services.platform().urlLauncher.launch(url);
+}
+
+void WindowsWebViewScreenState::loadLoginPage() {
+    if (!m_webViewController) return;
+    if (const auto login = buildLoginUri(m_config)) {
+        m_webViewController->load({*login, webServerAuthHeaders(m_config)});
+    } else {
+        m_loadError = invalidAddressText(m_config);
+        emit changed();
+    }
+}
+
+void WindowsWebViewScreenState::injectSpeechScript() {
+    if (!m_webViewController) return;
+    m_webViewController->runScript(m_webViewController->scriptHandlerBootstrap() + QStringLiteral(";\n") +
+                                   speechScript());
+}
+
+QCoro::Task<> WindowsWebViewScreenState::goHomeFlow() {
+    QPointer self = this;
+    co_await m_tts->stop();
+    if (!self) co_return;
+    m_loadError.reset();
+    emit changed();
+    loadLoginPage();
+}
+
+QCoro::Task<> WindowsWebViewScreenState::goBackFlow() {
+    QPointer self = this;
+    co_await m_tts->stop();
+    if (!self) co_return;
+    if (m_webViewController && m_webViewController->canGoBack()) m_webViewController->goBack();
+}
+
+QCoro::Task<> WindowsWebViewScreenState::reloadFlow() {
+    QPointer self = this;
+    co_await m_tts->stop();
+    if (!self) co_return;
+    m_loadError.reset();
+    emit changed();
+    if (!m_webViewController) co_return;
+    const QString clearCache = QStringLiteral("Network.clearBrowserCache");
+    const QString pageReload = QStringLiteral("Page.reload");
+    const QJsonObject noParameters;
+    const QJsonObject bypass{{QStringLiteral("ignoreCache"), true}};
+    bool done = co_await m_webViewController->callDevToolsMethod(clearCache, noParameters);
+    if (!self || !m_webViewController) co_return;
+    if (done) {
+        done = co_await m_webViewController->callDevToolsMethod(pageReload, bypass);
+        if (!self || !m_webViewController) co_return;
+    }
+    if (!done) m_webViewController->reload();
+}
+
+QCoro::Task<> WindowsWebViewScreenState::logoutAndCloseFlow() {
+    if (m_isClosing) co_return;
+    m_isClosing = true;
+    emit changed();
+    QPointer self = this;
+    co_await m_tts->stop();
+    if (!self) co_return;
+    if (m_webViewController) {
+        if (const auto logout = buildLogoutUri(m_config)) {
+            m_logoutIssued = true;
+            m_webViewController->load({*logout, webServerAuthHeaders(m_config)});
+            // The logout request must leave before the view goes; its page is not waited for longer.
+            co_await qCoro(this, &WindowsWebViewScreenState::logoutLoadEnded,
+                           m_ctx.services.durations().logoutLimit);
+            if (!self) co_return;
+        }
+    }
+    m_closeAllowed = true;
+    emit changed();
+    m_ctx.navigator.pop(this);
+}
+
+} // namespace nubrela

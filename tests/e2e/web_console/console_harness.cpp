@@ -1,0 +1,87 @@
+#include "tests/e2e/web_console/console_harness.h"
+
+#include "app/screens/translations.h"
+#include "app/screens/web/web_engine_platform.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQuickWindow>
+
+namespace nubrela::testing {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QQuickItem *findItem(QQuickItem *root, const char *name) {
+    if (!root) return nullptr;
+    if (root->objectName() == QLatin1String(name)) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name)) return found;
+    return nullptr;
+}
+
+} // namespace
+
+Durations testDurations() {
+    Durations d;
+    d.autoHideDelay = 400ms;
+    d.logoutLimit = 300ms;
+    d.speechCallLimit = 300ms;
+    return d;
+}
+
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limit.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+ConsoleHarness::ConsoleHarness() : services(platform.services(), testDurations()) {
+    m_texts = std::make_unique<QmlTexts>(services.translations());
+    m_screens = std::make_unique<ScreenFactory>(services, m_navigator, m_dialogs);
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->setInitialProperties({{QStringLiteral("navigator"), QVariant::fromValue<QObject *>(&m_navigator)},
+                                    {QStringLiteral("texts"), QVariant::fromValue<QObject *>(m_texts.get())}});
+    m_engine->load(QUrl::fromLocalFile(QStringLiteral(NUBRELA_CONSOLE_HARNESS)));
+    if (!m_engine->rootObjects().isEmpty())
+        if (auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst()))
+            m_root = window->contentItem();
+}
+
+ConsoleHarness::~ConsoleHarness() {
+    m_engine.reset();
+    qDeleteAll(m_navigator.children());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QPointer<WindowsWebViewScreenState> ConsoleHarness::open(const Configuration &config) {
+    static WebEngineBrowserPlatform browser;
+    auto speech = std::make_unique<FakeSpeechService>();
+    tts = speech.get();
+    ScreenContext &context = m_screens->context();
+    auto *state = new WindowsWebViewScreenState(context, config, WebViewScreenParts{browser, std::move(speech)});
+    m_navigator.push(QStringLiteral("WindowsWebViewScreen"), state);
+    return state;
+}
+
+QQuickItem *ConsoleHarness::webView() const { return item("consoleWebView"); }
+
+QQuickItem *ConsoleHarness::item(const char *objectName) const { return findItem(m_root, objectName); }
+
+QUrl ConsoleHarness::currentUrl() const {
+    QQuickItem *view = webView();
+    return view ? view->property("url").toUrl() : QUrl();
+}
+
+void ConsoleHarness::runScript(const QString &script) const {
+    if (QQuickItem *view = webView()) QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, script));
+}
+
+int ConsoleHarness::stackDepth() const {
+    QQuickItem *stack = item("navigationStack");
+    return stack ? stack->property("depth").toInt() : -1;
+}
+
+} // namespace nubrela::testing

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/qml/qml_dialog_presenter.h"
+#include "app/qml/qml_navigator.h"
+#include "app/qml/qml_texts.h"
+#include "app/screens/screen_factory.h"
+#include "app/screens/testing/test_platform.h"
+#include "app/screens/web_view_screen_state.h"
+#include "tests/unit/web_console/fake_speech_service.h"
+
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+
+#include <functional>
+#include <memory>
+
+namespace nubrela::testing {
+
+// The console screen in a real window with the real browser, over fake platform services (the
+// URL launcher records what it was given) and a speech service that records its calls.
+class ConsoleHarness {
+public:
+    ConsoleHarness();
+    ~ConsoleHarness();
+
+    // Pushes a console for config; the returned state is null once the screen has closed.
+    QPointer<WindowsWebViewScreenState> open(const Configuration &config);
+    // The console's browser item, once it exists.
+    QQuickItem *webView() const;
+    QQuickItem *item(const char *objectName) const;
+    QUrl currentUrl() const;
+    void runScript(const QString &script) const;
+    int stackDepth() const;
+
+    TestPlatform platform;
+    Services services;
+    FakeSpeechService *tts = nullptr; // of the console opened last
+
+private:
+    QmlNavigator m_navigator;
+    QmlDialogPresenter m_dialogs;
+    std::unique_ptr<QmlTexts> m_texts;
+    std::unique_ptr<ScreenFactory> m_screens;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickItem *m_root = nullptr;
+};
+
+// Runs the event loop until done holds or the limit passes; the final answer of done.
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// Short durations, so that nothing waits for the product's own.
+Durations testDurations();
+
+} // namespace nubrela::testing

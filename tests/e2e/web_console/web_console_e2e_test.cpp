@@ -1,0 +1,341 @@
+#include "tests/e2e/web_console/console_harness.h"
+
+#include "app/screens/web_view_addresses.h"
+
+#include <unit_simulator.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(NubrelaPlugin)
+
+namespace nubrela {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ConsoleHarness;
+using testing::waitUntil;
+using sim::RequestKind;
+
+Configuration unitConfig(const sim::UnitSimulator &unit, Configuration::Fields fields) {
+    fields.name = QStringLiteral("Magazzino nord");
+    if (fields.url.isEmpty()) fields.url = QStringLiteral("127.0.0.1");
+    fields.port = unit.port();
+    if (fields.username.isEmpty()) fields.username = QStringLiteral("admin");
+    if (fields.password.isEmpty()) fields.password = QStringLiteral("admin");
+    return Configuration(std::move(fields));
+}
+
+std::vector<sim::RecordedRequest> requestsTo(const sim::UnitSimulator &unit, const std::string &path) {
+    std::vector<sim::RecordedRequest> found;
+    for (const auto &request : unit.requests())
+        if (request.path == path) found.push_back(request);
+    return found;
+}
+
+// Waits for the console's page to have loaded with the speech script in place.
+bool consoleReady(ConsoleHarness &console, const QPointer<WindowsWebViewScreenState> &state) {
+    return waitUntil([&] { return state && state->loadProgress() >= 1.0 && console.webView(); });
+}
+
+TEST(WebConsole, TheLoginRequestAndWhichRequestsCarryTheWebServerAuthorization) {
+    struct Case {
+        const char *name;
+        bool mobile;
+        bool enableVisuale;
+        std::optional<QString> visuale;
+        std::string loginPath, logoutPath, view;
+    };
+    const Case cases[] = {
+        {"desktop with a view", false, true, QStringLiteral("7"), "/", "/", "7"},
+        {"mobile, view switched on but empty", true, true, QString(), "/mobile/", "/mobile/control.php", ""},
+    };
+    const QString password = QString::fromUtf8("p&w= \u00e8");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::UnitSimulator unit;
+        unit.start();
+        unit.setCredentials("op", password.toStdString());
+        ConsoleHarness console;
+        const Configuration config = unitConfig(unit, {.username = "op", .password = password, .useMobileUI = c.mobile,
+                                                       .enableVisuale = c.enableVisuale, .visuale = c.visuale,
+                                                       .enableWebServerAuth = true, .webServerUsername = "web",
+                                                       .webServerPassword = "secret"});
+        const std::string authorization = "Basic " + QByteArray("web:secret").toBase64().toStdString();
+        auto state = console.open(config);
+        ASSERT_TRUE(waitUntil([&] { return !unit.requests(RequestKind::consoleLogin).empty(); }));
+        const auto login = unit.requests(RequestKind::consoleLogin).front();
+        EXPECT_EQ(login.path, c.loginPath);
+        EXPECT_EQ(login.param("username"), "op");
+        EXPECT_EQ(login.param("password"), password.toStdString());
+        EXPECT_NE(login.query.find("password=p%26w%3D%20%C3%A8"), std::string::npos) << login.query;
+        EXPECT_EQ(login.params.count("view"), c.view.empty() ? 0u : 1u);
+        if (!c.view.empty()) {
+            EXPECT_EQ(login.param("view"), c.view);
+        }
+        EXPECT_EQ(login.header("User-Agent"), consoleUserAgent(c.mobile).toStdString());
+        EXPECT_EQ(login.header("authorization"), authorization);
+        EXPECT_TRUE(QDir(console.platform.paths.folder.path() + QStringLiteral("/WebView2_http")).exists());
+
+        // The page polls the unit by itself: those requests carry no authorization.
+        ASSERT_TRUE(waitUntil([&] { return requestsTo(unit, "/sim-console/alerts").size() >= 2; }));
+        ASSERT_TRUE(consoleReady(console, state));
+        state->goHome();
+        ASSERT_TRUE(waitUntil([&] { return unit.requests(RequestKind::consoleLogin).size() == 2; }));
+        state->logoutAndClose();
+        ASSERT_TRUE(waitUntil([&] { return !state; }));
+        ASSERT_EQ(unit.requests(RequestKind::consoleLogout).size(), 1u);
+        EXPECT_EQ(unit.requests(RequestKind::consoleLogout).front().path, c.logoutPath);
+        for (const auto &request : unit.requests()) {
+            SCOPED_TRACE(request.path + "?" + request.query);
+            const bool screensOwn = request.kind == RequestKind::consoleLogin || request.kind == RequestKind::consoleLogout;
+            EXPECT_EQ(request.header("authorization"), screensOwn ? authorization : "");
+        }
+    }
+}
+
+TEST(WebConsole, TheBasicChallengeOfAnotherHostIsCancelled) {
+    sim::UnitSimulator unit({.basicAuth = std::pair<std::string, std::string>{"web", "secret"}});
+    unit.start();
+    ConsoleHarness console;
+    auto state = console.open(unitConfig(unit, {.useMobileUI = false, .enableWebServerAuth = true,
+                                                .webServerUsername = "web", .webServerPassword = "secret"}));
+    ASSERT_TRUE(consoleReady(console, state));
+    unit.clearRequests();
+    // The same unit under another name is another host.
+    console.runScript(QStringLiteral("location.href = 'http://localhost:%1/sim-console/opened'").arg(unit.port()));
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo(unit, "/sim-console/opened").empty() && state->loadProgress() >= 1.0; }));
+    waitUntil([] { return false; }, 500ms);
+    ASSERT_FALSE(requestsTo(unit, "/sim-console/opened").empty());
+    for (const auto &request : requestsTo(unit, "/sim-console/opened")) EXPECT_EQ(request.header("authorization"), "");
+}
+
+TEST(WebConsole, RefusedCredentialsAreNotOfferedAgainAndAgain) {
+    sim::UnitSimulator unit({.basicAuth = std::pair<std::string, std::string>{"web", "secret"}});
+    unit.start();
+    ConsoleHarness console;
+    auto state = console.open(unitConfig(unit, {.useMobileUI = false, .enableWebServerAuth = true,
+                                                .webServerUsername = "web", .webServerPassword = "wrong"}));
+    ASSERT_TRUE(consoleReady(console, state));
+    waitUntil([] { return false; }, 500ms);
+    EXPECT_LE(unit.requests(RequestKind::consoleLogin).size(), 3u);
+}
+
+TEST(WebConsole, TheChallengeOfTheConfiguredHostInAnyCaseGetsTheCredentials) {
+    sim::UnitSimulator unit({.basicAuth = std::pair<std::string, std::string>{"web", "secret"}});
+    unit.start();
+    ConsoleHarness console;
+    // No header of its own reaches the unit here: the page's navigation is challenged.
+    auto state = console.open(unitConfig(unit, {.url = "LocalHost", .useMobileUI = false, .enableWebServerAuth = true,
+                                                .webServerUsername = "web", .webServerPassword = "secret"}));
+    ASSERT_TRUE(consoleReady(console, state));
+    unit.clearRequests();
+    console.runScript(QStringLiteral("location.href = '/sim-console/opened'"));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto &request : requestsTo(unit, "/sim-console/opened"))
+            if (!request.header("authorization").empty()) return true;
+        return false;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return console.currentUrl().path() == QLatin1String("/sim-console/opened"); }));
+}
+
+// A certificate of its own for a second unit, so that no decision about the first one applies.
+QString makeCertificate(const QTemporaryDir &dir) {
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                   "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir.filePath("other.key"), "-out",
+                   dir.filePath("other.crt")});
+    openssl.waitForFinished(30000);
+    return openssl.exitCode() == 0 ? dir.path() : QString();
+}
+
+TEST(WebConsole, ASelfSignedUnitIsReachedAndAnotherPortIsNot) {
+    sim::UnitSimulator unit({.https = true});
+    unit.start();
+    QTemporaryDir certs;
+    const QString folder = makeCertificate(certs);
+    ASSERT_FALSE(folder.isEmpty());
+    sim::UnitSimulator other({.https = true, .certFile = (folder + "/other.crt").toStdString(),
+                              .keyFile = (folder + "/other.key").toStdString()});
+    other.start();
+
+    ConsoleHarness console;
+    auto state = console.open(unitConfig(unit, {.useMobileUI = false, .useHttps = true}));
+    ASSERT_TRUE(consoleReady(console, state));
+    EXPECT_FALSE(state->hasLoadError());
+    EXPECT_EQ(unit.requests(RequestKind::consoleLogin).size(), 1u);
+    EXPECT_TRUE(QDir(console.platform.paths.folder.path() + QStringLiteral("/WebView2_https")).exists());
+
+    console.runScript(QStringLiteral("location.href = 'https://127.0.0.1:%1/sim-console/opened'").arg(other.port()));
+    ASSERT_TRUE(waitUntil([&] { return state->hasLoadError(); }));
+    EXPECT_TRUE(other.requests().empty());
+    EXPECT_TRUE(console.item("loadErrorPanel")->isVisible());
+    EXPECT_FALSE(state->loadError().isEmpty());
+    state->reload();
+    EXPECT_FALSE(state->hasLoadError());
+}
+
+TEST(WebConsole, ForeignSchemesGoToTheSystemAndNewWindowsLoadInTheSameView) {
+    sim::UnitSimulator unit;
+    unit.start();
+    ConsoleHarness console;
+    auto state = console.open(unitConfig(unit, {.useMobileUI = false}));
+    ASSERT_TRUE(consoleReady(console, state));
+    const QUrl page = console.currentUrl();
+
+    // Real clicks: the browser hands a foreign scheme on only for a user's gesture.
+    console.runScript(QStringLiteral(
+        "function pin(a, top) { a.style.cssText = 'position:fixed;left:0;top:' + top + 'px;width:300px;height:80px;"
+        "display:block;background:#ddd;z-index:9'; }"
+        "pin(document.getElementById('mail-link'), 0);"
+        "var a = document.createElement('a'); a.href = 'TEL:+390000000000'; a.textContent = 'tel';"
+        "document.body.appendChild(a); pin(a, 100);"));
+    waitUntil([] { return false; }, 500ms);
+    QQuickItem *view = console.webView();
+    const QPointF origin = view->mapToScene(QPointF(0, 0));
+    QTest::mouseClick(static_cast<QWindow *>(view->window()), Qt::LeftButton, {}, (origin + QPointF(100, 40)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return console.platform.urlLauncher.launched.size() == 1; }, 5s));
+    QTest::mouseClick(static_cast<QWindow *>(view->window()), Qt::LeftButton, {}, (origin + QPointF(100, 140)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return console.platform.urlLauncher.launched.size() == 2; }, 5s));
+    EXPECT_EQ(console.platform.urlLauncher.launched[0], QUrl("mailto:service@example.com"));
+    EXPECT_EQ(console.platform.urlLauncher.launched[1].scheme(), QStringLiteral("tel"));
+    EXPECT_EQ(console.currentUrl(), page);
+    EXPECT_FALSE(state->hasLoadError());
+
+    console.runScript(QStringLiteral("document.getElementById('open-window').click()"));
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo(unit, "/sim-console/opened").empty(); }));
+    EXPECT_EQ(console.currentUrl().path(), QStringLiteral("/sim-console/opened"));
+    EXPECT_EQ(requestsTo(unit, "/sim-console/opened").size(), 1u);
+    EXPECT_EQ(console.platform.urlLauncher.launched.size(), 2u);
+}
+
+TEST(WebConsole, ExitTwiceLogsOutOnceAndClosesOnce) {
+    sim::UnitSimulator unit;
+    unit.start();
+    ConsoleHarness console;
+    auto state = console.open(unitConfig(unit, {.useMobileUI = false}));
+    ASSERT_TRUE(consoleReady(console, state));
+    ASSERT_EQ(console.stackDepth(), 2);
+    state->logoutAndClose();
+    state->logoutAndClose();
+    ASSERT_TRUE(waitUntil([&] { return !state; }));
+    waitUntil([&] { return false; }, 300ms);
+    EXPECT_EQ(unit.requests(RequestKind::consoleLogout).size(), 1u);
+    EXPECT_EQ(console.stackDepth(), 1);
+}
+
+TEST(WebConsole, AUnitThatNeverAnswersTheLogoutStillLetsTheConsoleClose) {
+    sim::UnitSimulator unit;
+    unit.start();
+    unit.setFault(RequestKind::consoleLogout, {.neverAnswer = true});
+    ConsoleHarness console;
+    auto state = console.open(unitConfig(unit, {.useMobileUI = false}));
+    ASSERT_TRUE(consoleReady(console, state));
+    QElapsedTimer clock;
+    clock.start();
+    state->logoutAndClose();
+    ASSERT_TRUE(waitUntil([&] { return !state; }, 5s));
+    const auto limit = testing::testDurations().logoutLimit.count();
+    EXPECT_GE(clock.elapsed(), limit - 50);
+    EXPECT_LT(clock.elapsed(), limit + 1500);
+    EXPECT_EQ(unit.requests(RequestKind::consoleLogout).size(), 1u);
+}
+
+QString speechScriptText() {
+    QFile file(QStringLiteral(":/Nubrela/assets/js/speech_bridge.js"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+TEST(WebConsole, ThePageSpeaksThroughTheApplication) {
+    sim::UnitSimulator unit;
+    unit.start();
+    ConsoleHarness console;
+    auto state = console.open(unitConfig(unit, {.useMobileUI = false}));
+    ASSERT_TRUE(consoleReady(console, state));
+    auto &calls = console.tts->calls;
+    const auto spoken = [&](const QString &text) { return calls.contains(QStringLiteral("speak ") + text); };
+
+    // The page's own button, with values outside the ranges.
+    ASSERT_TRUE(waitUntil([&] {
+        calls.clear();
+        console.runScript(QStringLiteral(
+            "document.getElementById('speech-text').value = 'Allarme zona 1';"
+            "document.getElementById('speech-lang').value = 'en-GB';"
+            "document.getElementById('speech-rate').value = '1.5';"
+            "document.getElementById('speech-pitch').value = '0.1';"
+            "document.getElementById('speech-volume').value = '-1';"
+            "document.getElementById('speak').click();"));
+        return waitUntil([&] { return spoken("Allarme zona 1"); }, 1s);
+    }));
+    EXPECT_EQ(calls, (QStringList{"lang en-GB", "rate 1", "pitch 0.5", "volume 0", "stop", "speak Allarme zona 1"}));
+
+    calls.clear();
+    console.runScript(QStringLiteral("var u = new SpeechSynthesisUtterance('  due'); u.rate = '0.3';"
+                                     "speechSynthesis.speak(u);"));
+    ASSERT_TRUE(waitUntil([&] { return spoken("  due"); }));
+    EXPECT_EQ(calls, (QStringList{"lang it-IT", "rate 1", "pitch 1", "volume 1", "stop", "speak   due"}));
+
+    calls.clear();
+    console.runScript(QStringLiteral("speechSynthesis.pause(); speechSynthesis.resume(); speechSynthesis.speak({text: '   '});"
+                                     "speechSynthesis.cancel();"));
+    ASSERT_TRUE(waitUntil([&] { return calls.size() >= 2; }));
+    waitUntil([&] { return false; }, 300ms);
+    EXPECT_EQ(calls, (QStringList{"stop", "stop"}));
+
+    // Installed once per page: a second run leaves the page's speech as it is now.
+    calls.clear();
+    console.runScript(QStringLiteral("speechSynthesis.speak = function () {"
+                                     "  nubrelaBridge.callHandler('SpeechBridge', {action: 'speak', text: 'kept'}); };"));
+    console.runScript(speechScriptText());
+    console.runScript(QStringLiteral("speechSynthesis.speak(new SpeechSynthesisUtterance('x'))"));
+    ASSERT_TRUE(waitUntil([&] { return spoken("kept") || spoken("x"); }));
+    EXPECT_TRUE(spoken("kept"));
+
+    // A new page gets it again.
+    state->goHome();
+    ASSERT_TRUE(waitUntil([&] { return unit.requests(RequestKind::consoleLogin).size() == 2 && state->loadProgress() >= 1.0; }));
+    ASSERT_TRUE(waitUntil([&] {
+        calls.clear();
+        console.runScript(QStringLiteral("speechSynthesis.speak(new SpeechSynthesisUtterance('di nuovo'))"));
+        return waitUntil([&] { return spoken("di nuovo"); }, 1s);
+    }));
+    EXPECT_EQ(calls.first(), QStringLiteral("lang it-IT"));
+}
+
+TEST(WebConsole, ControlActionsSilenceSpeechFirst) {
+    sim::UnitSimulator unit;
+    unit.start();
+    ConsoleHarness console;
+    auto state = console.open(unitConfig(unit, {.useMobileUI = false}));
+    ASSERT_TRUE(consoleReady(console, state));
+    auto &calls = console.tts->calls;
+    for (const auto &action : {&WindowsWebViewScreenState::goBack, &WindowsWebViewScreenState::reload,
+                               &WindowsWebViewScreenState::goHome}) {
+        calls.clear();
+        (state.data()->*action)();
+        EXPECT_EQ(calls, QStringList{"stop"});
+    }
+}
+
+} // namespace
+} // namespace nubrela
+
+int main(int argc, char **argv) {
+    // The browser shares the graphics context with Qt Quick: set up before the application object.
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

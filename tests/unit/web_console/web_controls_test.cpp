@@ -1,0 +1,89 @@
+#include "app/screens/web_view_controls.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace nubrela {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One gesture per step: "tap", "start", "move <dy>", "end", "bar".
+void play(WebViewControls &controls, const QStringList &steps) {
+    for (const QString &step : steps) {
+        const QStringList parts = step.split(QLatin1Char(' '));
+        if (parts[0] == QLatin1String("tap")) controls.handleTapped();
+        else if (parts[0] == QLatin1String("start")) controls.handleDragStarted();
+        else if (parts[0] == QLatin1String("move")) controls.handleDragMoved(parts[1].toDouble());
+        else if (parts[0] == QLatin1String("end")) controls.handleDragEnded();
+        else if (parts[0] == QLatin1String("bar")) controls.barPressed();
+        else ADD_FAILURE() << "unknown step " << step.toStdString();
+    }
+}
+
+TEST(PullHandle, GesturesShowAndHideTheBar) {
+    struct Case {
+        const char *name;
+        bool autoHide;
+        QStringList steps;
+        bool visible;
+        bool dragging;
+        double offset;
+        bool timerRunning;
+    };
+    const Case cases[] = {
+        {"opens hidden with auto-hide", true, {}, false, false, 0, false},
+        {"opens shown without auto-hide", false, {}, true, false, 0, false},
+        {"tap shows and arms the timer", true, {"tap"}, true, false, 0, true},
+        {"second tap hides and disarms", true, {"tap", "tap"}, false, false, 0, false},
+        {"drag of 24 is not enough", true, {"start", "move 24"}, false, true, 24, false},
+        {"drag of 25 shows and arms the timer", true, {"start", "move 25"}, true, true, 25, true},
+        {"end of a showing drag arms the timer", true, {"start", "move 25", "end"}, true, false, 0, true},
+        {"offset stops at the travel", true, {"start", "move 50", "move 50"}, true, true, 70, true},
+        {"offset never goes above the top", true, {"start", "move -40"}, false, true, 0, false},
+        {"up again by more than 24 hides", true, {"start", "move 30", "move -25"}, false, true, 5, false},
+        {"one drag shows twice", true, {"start", "move 30", "move -25", "move 25"}, true, true, 30, true},
+        {"upward drag on a hidden bar does nothing", true, {"start", "move -30", "end"}, false, false, 0, false},
+        {"small steps add up", true, {"start", "move 10", "move 10", "move 10"}, true, true, 30, true},
+        {"bar press while shown arms the timer", true, {"tap", "bar"}, true, false, 0, true},
+        {"bar press while hidden does nothing", true, {"bar"}, false, false, 0, false},
+        {"without auto-hide nothing moves", false, {"tap", "start", "move 40", "end", "bar"}, true, false, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WebViewControls controls(10s);
+        controls.applyAutoHideSetting(c.autoHide);
+        play(controls, c.steps);
+        EXPECT_EQ(controls.controlsVisible(), c.visible);
+        EXPECT_EQ(controls.isDraggingHandle(), c.dragging);
+        EXPECT_DOUBLE_EQ(controls.handlePullOffset(), c.offset);
+        EXPECT_EQ(controls.autoHidePending(), c.timerRunning);
+    }
+}
+
+bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limit.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+TEST(PullHandle, TheBarHidesAfterTheDelayAndAPressPostponesIt) {
+    WebViewControls controls(120ms);
+    controls.applyAutoHideSetting(true);
+    play(controls, {"start", "move 25", "end"});
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitFor([&] { return clock.elapsed() >= 80; }, 1s));
+    controls.barPressed(); // at two thirds of the delay: hiding moves to a full delay after this
+    ASSERT_TRUE(waitFor([&] { return clock.elapsed() >= 160; }, 1s));
+    EXPECT_TRUE(controls.controlsVisible());
+    EXPECT_TRUE(waitFor([&] { return !controls.controlsVisible(); }, 2s));
+    EXPECT_GE(clock.elapsed(), 195);
+}
+
+} // namespace
+} // namespace nubrela
