@@ -6,6 +6,7 @@
 #include "app/screens/settings_screen_state.h"
 #include "app/screens/splash_screen_state.h"
 #include "app/screens/translations.h"
+#include "app/screens/web_view_screen_state.h"
 
 namespace nubrela {
 
@@ -43,6 +44,11 @@ void AppRoot::plugInScreens() {
         return new ConfigFormScreenState(c, std::move(a.configuration));
     });
     m_screens->add(QStringLiteral("SettingsScreen"), [](ScreenContext &c, ScreenArgs) { return new SettingsScreenState(c); });
+    m_screens->add(QStringLiteral("WindowsWebViewScreen"), [](ScreenContext &c, ScreenArgs a) -> QObject * {
+        if (!a.configuration) return nullptr;
+        return new WindowsWebViewScreenState(c, std::move(*a.configuration),
+                                             productWebViewScreenParts(c.services.durations()));
+    });
 }
 
 } // namespace nubrela

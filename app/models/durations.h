@@ -19,6 +19,7 @@ struct Durations {
     milliseconds noticeDuration{4'000};       // messages at the bottom of the home screen
     milliseconds autoHideDelay{4'000};        // web console control bar
     milliseconds logoutLimit{1'000};          // the console closes at the latest after this
+    milliseconds speechCallLimit{1'000};      // longest wait for one text-to-speech call
     milliseconds shakeDuration{400};          // wrong PIN
 
     static Durations product() { return {}; }
