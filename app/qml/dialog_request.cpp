@@ -31,7 +31,7 @@ QCoro::Task<QVariant> DialogRequest::waitForResult() {
     QPointer<DialogRequest> self(this);
     if (!m_finished) co_await qCoro(this, &DialogRequest::finished);
     if (!self) co_return QVariant();
-    co_return m_result;
+    co_return QVariant(m_result); // a copy: QCoro moves what co_return names
 }
 
 } // namespace nubrela

@@ -40,7 +40,8 @@ public:
 
 class FakePackageInfo final : public PackageInfo {
 public:
-    QCoro::Task<std::optional<PackageVersion>> version() override { co_return answer; }
+    // A copy: QCoro moves what co_return names, which would empty the member.
+    QCoro::Task<std::optional<PackageVersion>> version() override { co_return std::optional<PackageVersion>(answer); }
     std::optional<PackageVersion> answer = PackageVersion{QStringLiteral("1.1.2"), QStringLiteral("17")};
 };
 
