@@ -1,5 +1,7 @@
 // Sequential status probes against a simulated unit on loopback, over HTTP and HTTPS, next to the
-// same number of curl requests with a new connection each, measured in the same run.
+// same number of curl requests with a new connection each, measured in the same run. curl resumes
+// TLS sessions between its requests; the probes share nothing between operations and make a full
+// handshake every time, so HTTPS is also set next to curl with session reuse switched off.
 #include "app/service/unit_web_service.h"
 
 #include "unit_simulator.h"
@@ -27,6 +29,7 @@ struct Totals {
     double perRequestMicros() const { return requests ? seconds * 1e6 / double(requests) : 0; }
 };
 std::map<std::pair<bool, bool>, Totals> g_totals; // (https, curl) -> totals of the last run
+Totals g_curlFullHandshakes;                        // https, curl --no-sessionid
 
 std::unique_ptr<nubrela::sim::UnitSimulator> g_units[2];
 
@@ -66,22 +69,34 @@ void BM_Probe(benchmark::State &state) {
 
 void BM_Curl(benchmark::State &state) {
     const bool https = state.range(0) != 0;
+    const bool fullHandshakes = state.range(1) != 0;
     const QString url = QString::fromStdString(unit(https).baseUrl()) +
                         QStringLiteral("/?username=admin&password=admin&nbr=status&format=json");
     QStringList args{QStringLiteral("-s"), QStringLiteral("-k"), QStringLiteral("-H"), QStringLiteral("Connection: close")};
+    if (fullHandshakes) args << QStringLiteral("--no-sessionid");
     for (int i = 0; i < kRequestsPerIteration; ++i) args << QStringLiteral("-o") << QStringLiteral("/dev/null") << url;
-    g_totals[{https, true}] = {};
+    Totals &totals = fullHandshakes ? g_curlFullHandshakes : g_totals[{https, true}];
+    totals = {};
     for (auto _ : state) {
         const auto start = Clock::now();
         QProcess curl;
         curl.start(QStringLiteral("curl"), args);
         if (!curl.waitForFinished(60'000) || curl.exitCode() != 0) state.SkipWithError("curl failed");
-        record(state, https, true, std::chrono::duration<double>(Clock::now() - start).count(), kRequestsPerIteration);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        totals.seconds += seconds;
+        totals.requests += kRequestsPerIteration;
+        state.SetItemsProcessed(state.items_processed() + kRequestsPerIteration);
     }
 }
 
 BENCHMARK(BM_Probe)->ArgName("https")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Curl)->ArgName("https")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Curl)
+    ->ArgNames({"https", "no_sessionid"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 
@@ -106,6 +121,11 @@ int main(int argc, char **argv) {
                     curl.perRequestMicros(), 1e6 / curl.perRequestMicros(),
                     ours.perRequestMicros() / curl.perRequestMicros());
     }
+    const Totals ours = g_totals[{true, false}];
+    if (ours.requests && g_curlFullHandshakes.requests)
+        std::printf("https  ours %8.1f us next to curl without session reuse %8.1f us   ratio %.2f\n",
+                    ours.perRequestMicros(), g_curlFullHandshakes.perRequestMicros(),
+                    ours.perRequestMicros() / g_curlFullHandshakes.perRequestMicros());
     for (auto &unit : g_units) unit->stop();
     return 0;
 }
