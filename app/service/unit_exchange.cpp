@@ -75,12 +75,15 @@ QCoro::Task<ExchangeOutcome> exchangeWithUnit(ExchangeRequest request) {
         current = connection.get();
         connection->start();
         co_await qCoro(connection.get(), &HttpConnection::finished);
-        if (timedOut) co_return failed(ExchangeFailure::timedOut);
-        if (const auto failure = connection->failure()) co_return failed(*failure);
+        // An answer read in full before the limit counts even when the limit struck while its end
+        // was being reported; a redirect after the limit is not followed.
+        if (const auto failure = connection->failure())
+            co_return failed(timedOut ? ExchangeFailure::timedOut : *failure);
 
         const HttpResponseParser &response = connection->response();
         const QByteArray location = response.header("location");
         if (isRedirectStatus(response.statusCode()) && !location.isEmpty()) {
+            if (timedOut) co_return failed(ExchangeFailure::timedOut);
             if (redirects >= kMaxRedirects) co_return failed(ExchangeFailure::protocol);
             const auto next = redirectTarget(url, location);
             if (!next) co_return failed(ExchangeFailure::protocol);
