@@ -1,5 +1,7 @@
 #include "app/platform/keychain_secure_store.h"
 
+#include "app/platform/secret_service_lock.h"
+
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
@@ -68,8 +70,13 @@ QCoro::Task<SecureReadResult> KeychainSecureStore::read(QString key) {
     const JobOutcome outcome = co_await runJob(job, m_timeLimit);
     if (!outcome.timedOut && outcome.error == QKeychain::NoError)
         co_return SecureReadResult::foundText(outcome.text);
-    if (!outcome.timedOut && outcome.error == QKeychain::EntryNotFound)
+    if (!outcome.timedOut && outcome.error == QKeychain::EntryNotFound) {
+        // Taking a locked store's silence for "nothing stored" would let the next save replace
+        // the operator's list with one built without it.
+        if (secretServiceDefaultCollectionLocked())
+            co_return SecureReadResult::failure(QStringLiteral("The secure store is locked or refused access."));
         co_return SecureReadResult::nothingStored();
+    }
     co_return SecureReadResult::failure(reasonFor(outcome));
 }
 
