@@ -19,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -31,7 +30,6 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -43,30 +41,6 @@ double cpuSeconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-QByteArray threadName(const QDir &tasks, const QString &tid) {
-    QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-    return comm.open(QIODevice::ReadOnly) ? comm.readAll() : QByteArray();
-}
-
-// CPU of the application's threads: the main thread and the threads Qt names (network, D-Bus).
-// The simulators run in this process too, on unnamed threads, which carry the program's name.
-double applicationCpuSeconds() {
-    double total = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    const long ticks = sysconf(_SC_CLK_TCK);
-    const QString mainTid = QString::number(getpid());
-    const QByteArray programName = threadName(tasks, mainTid);
-    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (tid != mainTid && threadName(tasks, tid) == programName) continue;
-        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
-        if (fields.size() > 12)
-            total += double(fields[11].toLongLong() + fields[12].toLongLong()) / double(ticks);
-    }
-    return total;
 }
 
 long residentKiB(const char *field) {
@@ -170,13 +144,15 @@ void BM_Cycle(benchmark::State &state) {
     rig.cycle(); // warm: connections' first-use costs, the caches filled
     double wall = 0, cpu = 0, appCpu = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        // The application's whole cycle runs on this thread (requests included); the simulators
+        // serve on their own threads, which the process figure adds.
         const double cpuStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        const double appStart = applicationCpuSeconds();
+        const double appStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const auto start = Clock::now();
         rig.cycle();
-        appCpu += applicationCpuSeconds() - appStart;
-        cpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         wall += std::chrono::duration<double>(Clock::now() - start).count();
+        appCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - appStart;
+        cpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     }
     const double cycles = double(state.iterations());
     if (!rig.service.shown.isEmpty()) state.SkipWithError("alerts were new again");
