@@ -1,0 +1,149 @@
+// The program's own window (the application root and Main.qml with the real platform services),
+// driven by bench_console over its standard input with the same line protocol as the bare WebEngine
+// window. The home screen shows the systems of the secure store, which bench_console has seeded.
+//   "open ID"  taps the card of that system; "loaded MS" once the console's page has loaded
+//   "close"    the console's exit; "closed" once the screen has gone
+//   "quit"
+#include "app/main.h"
+#include "app/screens/home_screen_state.h"
+#include "app/screens/web_view_screen_state.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWebEngineLoadingInfo>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+Q_IMPORT_QML_PLUGIN(NubrelaPlugin)
+
+namespace {
+
+using namespace nubrela;
+
+QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name)) return found;
+    return nullptr;
+}
+
+class Driver : public QObject {
+    Q_OBJECT
+public:
+    Driver(AppRoot &root, QQuickWindow &window) : m_window(window) {
+        QmlNavigator *navigator = root.navigator();
+        // The splash replaces itself with the home screen.
+        const auto homeShown = [this](const QString &screen, QObject *state) {
+            if (screen != QLatin1String("HomeScreen")) return;
+            m_home = qobject_cast<HomeScreenState *>(state);
+            if (m_home) say("ready");
+        };
+        connect(navigator, &QmlNavigator::replaceRequested, this, homeShown);
+        connect(navigator, &QmlNavigator::replaceAllRequested, this, homeShown);
+        connect(navigator, &QmlNavigator::pushRequested, this, [this](const QString &screen, QObject *state) {
+            if (screen != QLatin1String("WindowsWebViewScreen")) return;
+            m_console = qobject_cast<WindowsWebViewScreenState *>(state);
+            if (m_console)
+                connect(m_console, &QObject::destroyed, this, [] { say("closed"); });
+            m_findView.start();
+        });
+        // The browser item appears once the screen's environment exists; it cannot have loaded a
+        // page within a millisecond of that.
+        m_findView.setInterval(1);
+        connect(&m_findView, &QTimer::timeout, this, [this] {
+            QQuickItem *view = findItem(m_window.contentItem(), QStringLiteral("consoleWebView"));
+            if (!view) return;
+            m_findView.stop();
+            connect(view, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this,
+                    SLOT(onLoadingChanged(QWebEngineLoadingInfo)));
+        });
+    }
+
+    void command(const std::string &line) {
+        if (line.rfind("open ", 0) == 0 && m_home) {
+            m_waiting = true;
+            m_clock.start();
+            m_home->tapCard(QString::fromStdString(line.substr(5)));
+        } else if (line == "close" && m_console) {
+            m_console->logoutAndClose();
+        } else if (line == "quit") {
+            QCoreApplication::quit();
+        }
+    }
+
+    static void say(const std::string &line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+
+private Q_SLOTS:
+    void onLoadingChanged(const QWebEngineLoadingInfo &info) {
+        if (!m_waiting || info.status() != QWebEngineLoadingInfo::LoadSucceededStatus) return;
+        m_waiting = false;
+        say("loaded " + std::to_string(double(m_clock.nsecsElapsed()) / 1e6));
+    }
+
+private:
+    QQuickWindow &m_window;
+    QPointer<HomeScreenState> m_home;
+    QPointer<WindowsWebViewScreenState> m_console;
+    QTimer m_findView;
+    QElapsedTimer m_clock;
+    bool m_waiting = false;
+};
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // The program's identity: the same per-user folders as the program itself.
+    QCoreApplication::setOrganizationName(QStringLiteral("Nubrela"));
+    QCoreApplication::setApplicationName(QStringLiteral("Nubrela"));
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    AppRoot root;
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}});
+    engine.load(QUrl(QStringLiteral("qrc:/Nubrela/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty()) return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window) return 1;
+    Driver driver(root, *window);
+    window->show();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    std::string pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &driver, [&driver, &input, &pending] {
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) { // the benchmark has gone
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, std::size_t(got));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            driver.command(line);
+        }
+    });
+    return app.exec();
+}
+
+#include "bench_console_app.moc"
