@@ -79,10 +79,12 @@ TEST(PullHandle, TheBarHidesAfterTheDelayAndAPressPostponesIt) {
     clock.start();
     ASSERT_TRUE(waitFor([&] { return clock.elapsed() >= 80; }, 1s));
     controls.barPressed(); // at two thirds of the delay: hiding moves to a full delay after this
+    const qint64 pressedAt = clock.elapsed();
     ASSERT_TRUE(waitFor([&] { return clock.elapsed() >= 160; }, 1s));
     EXPECT_TRUE(controls.controlsVisible());
     EXPECT_TRUE(waitFor([&] { return !controls.controlsVisible(); }, 2s));
-    EXPECT_GE(clock.elapsed(), 195);
+    // Qt's coarse timers may fire up to 5 % early.
+    EXPECT_GE(clock.elapsed() - pressedAt, 110);
 }
 
 } // namespace
