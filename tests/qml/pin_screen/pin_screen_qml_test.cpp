@@ -42,6 +42,8 @@ public slots:
         m_state = std::make_unique<PinScreenState>(m_screens->context());
         engine->rootContext()->setContextProperty(QStringLiteral("pinState"), m_state.get());
         engine->rootContext()->setContextProperty(QStringLiteral("appTexts"), m_texts.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
+                                                  qEnvironmentVariable("NUBRELA_SCREENSHOT_DIR"));
     }
 
 private:

@@ -108,4 +108,18 @@ TestCase {
         compare(shake.duration, 400)
         compare(shake.easing.type, Easing.BezierSpline)
     }
+
+    // scripts/screenshots: the lock with three digits entered, and after a wrong PIN.
+    function test_zz_screenshots() {
+        if (screenshotDir === "")
+            skip("no screenshot folder given")
+        const page = makePage()
+        press(page, "135")
+        waitForRendering(page)
+        grabImage(page).save(screenshotDir + "/pin_screen.png")
+        press(page, "000")
+        tryVerify(() => findChild(page, "pinError").visible)
+        wait(500)
+        grabImage(page).save(screenshotDir + "/pin_screen_wrong.png")
+    }
 }
