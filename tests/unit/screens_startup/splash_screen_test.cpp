@@ -2,7 +2,7 @@
 #include "app/screens/splash_screen_state.h"
 #include "tests/unit/screens_startup/startup_fixture.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -108,18 +108,21 @@ TEST(SplashScreen, BiometricFailureOffersRetryWithTheTranslatedReason) {
 // An authenticator that answers only when the test says so.
 class HeldBiometric final : public BiometricAuthenticator {
 public:
-    HeldBiometric() { gate.setSingleShot(true); }
     QCoro::Task<bool> isDeviceSupported() override { co_return true; }
     QCoro::Task<bool> authenticate(QString) override {
         ++requests;
-        co_await qCoro(&gate, &QTimer::timeout);
+        // Polled rather than awaited on QTimer::timeout, whose private-signal argument QCoro binds
+        // through a null reference.
+        while (!answered)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        answered = false;
         co_return answer;
     }
     void answerWith(bool recognised) {
         answer = recognised;
-        gate.start(0);
+        answered = true;
     }
-    QTimer gate;
+    bool answered = false;
     bool answer = false;
     int requests = 0;
 };
