@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 Q_IMPORT_QML_PLUGIN(NubrelaPlugin)
 
 namespace nubrela {
@@ -333,6 +335,11 @@ TEST(WebConsole, ControlActionsSilenceSpeechFirst) {
 } // namespace nubrela
 
 int main(int argc, char **argv) {
+    // The browser as the tests run it however they are started: no GPU under the virtual display, and
+    // no sandbox only when running as root, where it refuses to start with one.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The browser shares the graphics context with Qt Quick: set up before the application object.
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
