@@ -14,6 +14,12 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <memory>
+
+#ifdef NUBRELA_WINDOWS_HOST
+#include "host/win32/console_attach.h"
+#include "host/win32/title_bar_theme.h"
+#endif
 
 Q_IMPORT_QML_PLUGIN(NubrelaPlugin)
 
@@ -35,6 +41,9 @@ int fail(const char *why) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+#ifdef NUBRELA_WINDOWS_HOST
+    nubrela::host::attachConsoleIfAny();
+#endif
     setApplicationIdentity();
     // The browser engine shares the graphics context with Qt Quick, so it must be set up before the
     // application object exists.
@@ -71,6 +80,13 @@ int main(int argc, char *argv[]) {
     };
     followLanguage();
     QObject::connect(&root, &nubrela::AppRoot::languageChanged, window, followLanguage);
+
+#ifdef NUBRELA_WINDOWS_HOST
+    // Windows draws the title bar itself; the rest of the window follows the Material theme.
+    auto titleBar = std::make_unique<nubrela::host::TitleBarTheme>(window);
+    titleBar->apply();
+    app.installNativeEventFilter(titleBar.get());
+#endif
 
     nubrela::host::MainWindowPresenter presenter(window);
     QObject::connect(&instance, &nubrela::host::SingleInstance::raiseRequested, &presenter,
