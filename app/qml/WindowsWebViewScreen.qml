@@ -155,6 +155,14 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         height: page.autoHide ? 0 : page.state.barHeight
+
+        Rectangle { // where the bar ends and the page begins, on pages as light as the bar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 1
+            color: "#1f000000"
+        }
     }
 
     Item {
@@ -255,7 +263,6 @@ Page {
         height: page.slidingBarHeight
         y: page.controls.controlsVisible ? 0 : -height
         z: 2
-        layer.enabled: true
         Behavior on y { NumberAnimation { duration: page.state.slideDurationMs; easing.type: Easing.OutCubic } }
 
         Rectangle { // the shadow under the raised bar

@@ -1,0 +1,102 @@
+// The console as the operator sees it, in the real browser against a simulated unit: the bar above
+// the loaded page, and the self-hiding bar with its pull handle. With NUBRELA_SCREENSHOT_DIR set
+// (scripts/screenshots) the pictures are saved there as well.
+#include "tests/e2e/web_console/console_harness.h"
+
+#include "app/platform/store_keys.h"
+
+#include <unit_simulator.h>
+
+#include <QImage>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace nubrela {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ConsoleHarness;
+using testing::waitUntil;
+
+Configuration consoleOf(const sim::UnitSimulator &unit) {
+    return Configuration({.name = QStringLiteral("Magazzino nord"), .url = QStringLiteral("127.0.0.1"),
+                          .port = unit.port(), .username = QStringLiteral("admin"),
+                          .password = QStringLiteral("admin"), .useMobileUI = false});
+}
+
+// The window once the page has drawn, saved when pictures are asked for.
+QImage picture(ConsoleHarness &console, const char *name) {
+    auto *window = qobject_cast<QQuickWindow *>(console.webView()->window());
+    const QImage image = window->grabWindow();
+    const QString folder = qEnvironmentVariable("NUBRELA_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) image.save(folder + QLatin1Char('/') + QLatin1String(name));
+    return image;
+}
+
+// The page's own text is drawn: its pixels are not all the background's.
+bool pageDrawn(ConsoleHarness &console) {
+    QQuickItem *view = console.webView();
+    const QImage image = qobject_cast<QQuickWindow *>(view->window())->grabWindow();
+    const QRect area = view->mapRectToScene(QRectF(0, 0, view->width(), view->height())).toRect();
+    const QRgb first = image.pixel(area.center());
+    for (int y = area.top() + 10; y < area.bottom(); y += 7)
+        for (int x = area.left() + 10; x < area.right(); x += 7)
+            if (image.pixel(x, y) != first) return true;
+    return false;
+}
+
+qreal sceneY(QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).y(); }
+
+TEST(WebConsoleLooks, TheBarStandsAboveTheLoadedPage) {
+    sim::UnitSimulator unit;
+    unit.start();
+    ConsoleHarness console;
+    auto state = console.open(consoleOf(unit));
+    ASSERT_TRUE(waitUntil([&] { return state && state->loadProgress() >= 1.0 && console.webView(); }));
+    ASSERT_TRUE(waitUntil([&] { return pageDrawn(console); }, 10s));
+    waitUntil([] { return false; }, 300ms); // the push transition's end
+
+    QQuickItem *bar = console.item("controlBar");
+    ASSERT_TRUE(bar && bar->isVisible());
+    EXPECT_EQ(bar->height(), 36);
+    EXPECT_EQ(sceneY(bar), 0);
+    EXPECT_EQ(sceneY(console.item("browserArea")), 36);
+    EXPECT_FALSE(console.item("loadProgressBar")->isVisible());
+    EXPECT_FALSE(console.item("pullHandle")->isVisible());
+    EXPECT_FALSE(picture(console, "web_console.png").isNull());
+}
+
+TEST(WebConsoleLooks, TheSelfHidingBarAndItsPullHandle) {
+    sim::UnitSimulator unit;
+    unit.start();
+    ConsoleHarness console;
+    console.platform.preferences.seed(store_keys::autoHideWebControlsEnabled, true);
+    auto state = console.open(consoleOf(unit));
+    ASSERT_TRUE(waitUntil([&] { return state && state->loadProgress() >= 1.0 && console.webView(); }));
+    ASSERT_TRUE(waitUntil([&] { return pageDrawn(console); }, 10s));
+    waitUntil([] { return false; }, 300ms);
+
+    QQuickItem *bar = console.item("slidingControlBar");
+    QQuickItem *handle = console.item("pullHandle");
+    QQuickItem *grip = console.item("pullGrip");
+    ASSERT_TRUE(bar && handle && grip);
+    EXPECT_EQ(sceneY(console.item("browserArea")), 0);
+    EXPECT_EQ(sceneY(bar), -36);
+    EXPECT_EQ(sceneY(handle), 30);
+    EXPECT_TRUE(handle->isVisible());
+    EXPECT_EQ(QSizeF(grip->width(), grip->height()), QSizeF(44, 6));
+    EXPECT_FALSE(picture(console, "web_console_auto_hide.png").isNull());
+
+    // A tap on the handle slides the bar in, with the handle under it.
+    auto *window = static_cast<QWindow *>(handle->window());
+    QTest::mouseClick(window, Qt::LeftButton, {}, handle->mapToScene(QPointF(handle->width() / 2, 9)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return sceneY(bar) == 0 && sceneY(handle) == 36; }, 1s));
+    EXPECT_FALSE(picture(console, "web_console_auto_hide_shown.png").isNull());
+    // And it hides itself again.
+    ASSERT_TRUE(waitUntil([&] { return sceneY(bar) == -36 && sceneY(handle) == 30; }, 3s));
+}
+
+} // namespace
+} // namespace nubrela
