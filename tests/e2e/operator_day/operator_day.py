@@ -1,0 +1,381 @@
+#!/usr/bin/python3
+"""An operator's day with the real program (run inside scripts/lib/private-session --xvfb): first
+start, a unit added through the form, two imported, the list exported, monitoring switched on,
+alerts notified and read, a PIN set and asked for after a restart, and the console of the HTTPS
+unit opened logged in and left logged out. Driven through the accessibility tree and the mouse
+and keyboard, as an operator would; three simulated units answer.
+  operator_day.py NUBRELA UNIT_SIM IT_JSON [--with-console]"""
+import json
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+import dbus
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_driver import Driver  # noqa: E402
+
+program, simulator, texts_path = sys.argv[1:4]
+with_console = "--with-console" in sys.argv[4:]
+texts = json.load(open(texts_path, encoding="utf-8"))
+work = tempfile.mkdtemp(prefix="operator-day.")
+children = []
+
+
+def fail(message):
+    print(f"FAIL: {message}", file=sys.stderr)
+    subprocess.run(["import", "-window", "root", os.path.join(work, "failure.png")], check=False)
+    print(f"(screenshot: {work}/failure.png)", file=sys.stderr)
+    raise SystemExit(1)
+
+
+def ok(message):
+    print(f"ok: {message}", flush=True)
+
+
+def within(seconds, condition, step=0.2):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return None
+
+
+def spawn(args, **kwargs):
+    child = subprocess.Popen(args, **kwargs)
+    children.append(child)
+    return child
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Unit:
+    """One simulated unit, started now or later on a port fixed in advance."""
+
+    def __init__(self, label, *options, port=0, start=True):
+        self.label, self.options, self.port, self.url = label, list(options), port, None
+        if start:
+            self.start()
+
+    def start(self):
+        log = open(os.path.join(work, f"sim-{self.label}.log"), "w")
+        child = spawn([simulator, "--port", str(self.port), *self.options], stdout=subprocess.PIPE, stderr=log, text=True)
+        line = child.stdout.readline()
+        match = re.search(r"listening on (\S+)", line)
+        if not match:
+            fail(f"simulator {self.label} did not start: {line!r}")
+        self.url = match.group(1).rstrip("/")
+        self.port = int(self.url.rsplit(":", 1)[1])
+
+    def control(self, path, body=None):
+        import ssl
+        context = ssl._create_unverified_context()
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.url + path, data=data, method="POST" if data is not None else "GET")
+        with urllib.request.urlopen(request, context=context, timeout=5) as answer:
+            return json.loads(answer.read())
+
+    def request_kinds(self):
+        return [r["kind"] for r in self.control("/__sim/requests")]
+
+
+def card_label(name):
+    return ui.find(name, "label")
+
+
+def region_pixels(x, y, w, h):
+    raw = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "rgb:-"],
+                         capture_output=True, check=True).stdout
+    return [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
+
+
+def count_near(pixels, colour, tolerance=40):
+    r, g, b = colour
+    return sum(1 for p in pixels if abs(p[0] - r) + abs(p[1] - g) + abs(p[2] - b) <= tolerance)
+
+
+GREEN, RED = (0x4C, 0xAF, 0x50), (0xF4, 0x43, 0x36)
+
+
+def name_colour_count(name, colour):
+    label = card_label(name)
+    if label is None:
+        return 0
+    return count_near(region_pixels(*label.extents()), colour)
+
+
+def start_program():
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu",
+               LANG="it_IT.UTF-8", LC_ALL="it_IT.UTF-8", LANGUAGE="it")
+    if os.getuid() == 0:
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    out = open(os.path.join(work, "program.log"), "a")
+    return spawn([program], env=env, stdout=out, stderr=out)
+
+
+def press(name, role="push button", timeout=20):
+    ui.wait_for(name, role, timeout).click()
+
+
+def field_below(label_text):
+    """The text field an operator finds under its caption (secret fields carry no name)."""
+    label = ui.wait_for(label_text, "label")
+    lx, ly, lw, lh = label.extents()
+    best = None
+    for node in ui.nodes():
+        try:
+            if node.role not in ("text", "password text"):
+                continue
+            x, y, w, _ = node.extents()
+        except dbus.DBusException:
+            continue
+        if x < lx + lw and lx < x + w and y >= ly + lh - 2 and (best is None or y < best[0]):
+            best = (y, node)
+    if best is None:
+        fail(f"no field under {label_text!r}")
+    return best[1]
+
+
+def on_home():
+    return ui.find(texts["add_config"], "push button") is not None and ui.find(texts["back"]) is None
+
+
+def close_window_and_wait(child):
+    subprocess.run(["wmctrl", "-c", "Nubrela"], check=False)
+    try:
+        child.wait(20)
+    except subprocess.TimeoutExpired:
+        fail("the program did not end after its window was closed")
+
+
+def main():
+    global ui
+    home = os.environ["HOME"]
+    os.makedirs(os.path.join(home, "Documents"), exist_ok=True)
+    spawn(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not within(5, lambda: subprocess.run(["wmctrl", "-m"], capture_output=True).returncode == 0):
+        fail("the window manager did not start")
+    spawn(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
+          stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "dbusmock.log"), "w"))
+    session = dbus.SessionBus()
+    if not within(10, lambda: session.name_has_owner("org.freedesktop.Notifications")):
+        fail("the fake notification server did not start")
+    notifications = dbus.Interface(session.get_object("org.freedesktop.Notifications", "/org/freedesktop/Notifications"),
+                                   "org.freedesktop.DBus.Mock")
+
+    plain = Unit("plain")
+    secure = Unit("secure", "--https", "--basic-auth", "web:segreta")
+    late = Unit("late", port=free_port(), start=False)
+
+    # 1. First start: the splash leads to the empty home screen.
+    app = start_program()
+    ui = Driver()
+    ui.wait_for(texts["no_configs"], "label", timeout=40)
+    ok("first start shows the home screen with no systems")
+
+    # 2. The first unit through the form; the checks against the unit pass and the card appears.
+    press(texts["add_config"])
+    ui.wait_for(texts["new_config"], "label")
+    field_below(texts["config_name"]).type_into("Magazzino")
+    field_below(texts["url"]).type_into("127.0.0.1")
+    field_below(texts["port"]).type_into(str(plain.port))
+    field_below(texts["username"]).type_into("admin")
+    field_below(texts["password"]).type_into("admin")
+    switch = ui.wait_for(texts["enable_alert_notifications"], "check box")
+    if not switch.checked():
+        switch.click()
+    if not within(5, switch.checked):
+        fail("the alert switch did not turn on")
+    press(texts["save"])
+    if not within(20, lambda: on_home() and card_label("Magazzino")):
+        fail("the form did not save: " + " | ".join(n for n in ui.names() if n))
+    ok("a unit added through the form, its checks passed")
+
+    def export_list():
+        """Exports through the save dialog into the Documents folder it opens in; gives the file's list."""
+        documents = os.path.join(home, "Documents")
+        for old in os.listdir(documents):
+            os.remove(os.path.join(documents, old))
+        press(texts["export_config"])
+        accept = within(20, lambda: ui.find("Save", "push button") or ui.find("Open", "push button"))
+        if not accept:
+            fail("the save dialog did not open")
+        accept.click()
+        written = within(10, lambda: [os.path.join(documents, n) for n in os.listdir(documents) if n.endswith(".nbr")])
+        if not written:
+            fail("nothing was exported to the Documents folder")
+        time.sleep(0.5)
+        with open(written[0], encoding="utf-8") as f:
+            return os.path.basename(written[0]), json.load(f)
+
+    # The import replaces the whole list, so the file an operator brings holds the first system too:
+    # the list exported now, with the other two added.
+    name, first_export = export_list()
+    expected_first = {"name": "Magazzino", "url": "127.0.0.1", "port": plain.port, "username": "admin",
+                      "password": "admin", "useHttps": False, "enableWebServerAuth": False,
+                      "enableAlertNotifications": True}
+    if name != "config.nbr" or len(first_export) != 1 or any(first_export[0].get(k) != v for k, v in expected_first.items()):
+        fail(f"the first export {name} holds {json.dumps(first_export)}")
+    ok("the system entered in the form is exported as entered, to config.nbr")
+    listing = first_export + [
+        {"id": "7f1d6a52-0c0e-4a8e-9b37-2d5c1b9a0001", "name": "Uffici HTTPS", "url": "127.0.0.1", "port": secure.port,
+         "username": "admin", "password": "admin", "useMobileUI": False, "enableVisuale": False, "visuale": None,
+         "useHttps": True, "enableWebServerAuth": True, "webServerUsername": "web", "webServerPassword": "segreta",
+         "enableAlertNotifications": False},
+        {"id": "7f1d6a52-0c0e-4a8e-9b37-2d5c1b9a0002", "name": "Deposito", "url": "127.0.0.1", "port": late.port,
+         "username": "admin", "password": "admin", "useMobileUI": False, "enableVisuale": False, "visuale": None,
+         "useHttps": False, "enableWebServerAuth": False, "webServerUsername": "", "webServerPassword": "",
+         "enableAlertNotifications": False},
+    ]
+    import_path = os.path.join(work, "config.nbr")
+    with open(import_path, "w", encoding="utf-8") as f:
+        json.dump(listing, f, separators=(",", ":"))
+    press(texts["import_config"])
+    ui.wait_for("Open", "push button")
+    subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "15", import_path], check=True)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    if not within(15, lambda: card_label("Magazzino") and card_label("Uffici HTTPS") and card_label("Deposito")):
+        fail("the imported systems are not shown: " + " | ".join(n for n in ui.names() if n))
+    ok("a config.nbr with the other two imported through the file dialog")
+    ui.wait_gone(texts["import_success"], timeout=10)
+    _, saved = export_list()
+    if saved != listing:
+        fail(f"the exported list differs from the imported one: {json.dumps(saved)}")
+    ok("the list exported again is the imported file's list")
+
+    # 3. Monitoring on: the reachable ones turn green, the unreachable one red and blinking;
+    # once it answers it turns green.
+    press(texts["settings"])
+    monitoring = ui.wait_for(texts["monitoring_systems"], "check box")
+    monitoring.click()
+    if not within(5, monitoring.checked):
+        fail("the monitoring switch did not turn on")
+    press(texts["back"])
+    within(10, on_home)
+    for name in ("Magazzino", "Uffici HTTPS"):
+        if not within(30, lambda: name_colour_count(name, GREEN) > 20, step=0.5):
+            fail(f"{name} did not turn green")
+    if not within(30, lambda: name_colour_count("Deposito", RED) > 20, step=0.3):
+        fail("the unreachable system did not turn red")
+    counts = [name_colour_count("Deposito", RED) for _ in range(12)]
+    if not (max(counts) > 20 and min(counts) < max(counts) // 3):
+        fail(f"the unreachable system does not blink (red pixels over time: {counts})")
+    ok("monitoring on: two systems green, the unreachable one red and blinking")
+    late.start()
+    if not within(30, lambda: name_colour_count("Deposito", GREEN) > 20, step=0.5):
+        fail("the system that came up did not turn green")
+    ok("the unreachable system came up and turned green")
+
+    # 4. Two alerts on the alert-enabled unit: one notification, the bell counts 2, the dialog
+    # lists them newest first, reading them clears the bell.
+    notifications.ClearCalls()
+    day = time.strftime("%Y-%m-%d")
+    plain.control("/__sim/alerts", [
+        {"device": "Porta ingresso", "interface": "Zona 1", "state": "APERTA", "logType": "alarm", "time": f"{day} 08:00:00"},
+        {"device": "Finestra retro", "interface": "Zona 2", "state": "ALLARME", "logType": "alarm", "time": f"{day} 08:00:05"},
+    ])
+
+    def notify_calls():
+        return [c for c in notifications.GetCalls() if str(c[1]) == "Notify"]
+    if not within(30, notify_calls, step=0.5):
+        fail("no notification reached the notification server")
+    time.sleep(12)  # one more monitoring cycle: the same alerts must not be notified again
+    calls = notify_calls()
+    summary, body = str(calls[0][2][3]), str(calls[0][2][4])
+    if len(calls) != 1:
+        fail(f"{len(calls)} notifications for one batch of alerts: {[str(c[2][3]) for c in calls]}")
+    if summary != "Allerta: Magazzino" or "Porta ingresso" not in body or "Finestra retro" not in body:
+        fail(f"the notification reads {summary!r} / {body!r}")
+    ok(f"one notification: {summary!r} / {body!r}")
+    if not within(10, lambda: ui.find("2", "label")):
+        fail("the bell does not show 2")
+    ok("the bell shows 2")
+    press(texts["alert_notifications_tooltip"])
+    def alert_rows():
+        rows = {}
+        for node in ui.nodes():
+            try:
+                if node.role == "label" and ("Porta ingresso" in node.name or "Finestra retro" in node.name):
+                    rows["Porta" if "Porta" in node.name else "Finestra"] = node.extents()[1]
+            except dbus.DBusException:
+                pass
+        return rows if len(rows) == 2 else None
+    rows = within(10, alert_rows)
+    if not rows:
+        fail("the alerts dialog does not list both alerts: " + " | ".join(n for n in ui.names() if n))
+    if not rows["Finestra"] < rows["Porta"]:
+        fail(f"the alerts are not newest first: {rows}")
+    ok("the alerts dialog lists both, newest first")
+    press(texts["ok"])
+    if not within(10, lambda: ui.find("2", "label") is None and alert_rows() is None):
+        fail("closing the alerts dialog did not clear the bell")
+    ok("closing the alerts dialog cleared the bell")
+
+    # 5. A PIN: asked for after a restart; a wrong one is refused, the right one opens the home.
+    press(texts["settings"])
+    ui.wait_for(texts["access_pin"], "check box").click()
+    field_below(texts["set_pin"]).type_into("246810")
+    press(texts["save"])
+    if not within(10, lambda: ui.wait_for(texts["access_pin"], "check box").checked()):
+        fail("the PIN switch is not on after setting a PIN")
+    press(texts["back"])
+    within(10, on_home)
+    close_window_and_wait(app)
+    app = start_program()
+    ui.wait_for(texts["enter_pin"], timeout=40)
+    ok("after a restart the PIN screen asks for the PIN")
+    for digit in "999999":
+        press(digit, role=None)
+    ui.wait_for(texts["pin_wrong"], timeout=10)
+    ok("a wrong PIN is refused with its message")
+    for digit in "246810":
+        press(digit, role=None)
+    if not within(15, lambda: on_home() and card_label("Magazzino")):
+        fail("the right PIN did not open the home screen")
+    ok("the right PIN opens the home screen")
+
+    # 6. The console of the HTTPS unit logs in; leaving it logs out.
+    if with_console:
+        secure.control("/__sim/requests/clear", {})
+        ui.wait_for("Uffici HTTPS", "push button").click()
+        if not within(40, lambda: "consoleLogin" in secure.request_kinds(), step=0.5):
+            fail(f"the console did not log in: {secure.request_kinds()}")
+        ok("the console of the HTTPS unit opened logged in")
+        press(texts["web_exit"], timeout=20)
+        if not within(15, lambda: "consoleLogout" in secure.request_kinds(), step=0.5):
+            fail(f"leaving the console did not log out: {secure.request_kinds()}")
+        if not within(15, on_home):
+            fail("leaving the console did not return to the home screen")
+        ok("leaving the console logged out")
+
+    close_window_and_wait(app)
+    if app.returncode != 0:
+        fail(f"the program ended with {app.returncode}")
+    ok("the day ends with the program closed normally")
+
+
+try:
+    main()
+finally:
+    for child in reversed(children):
+        if child.poll() is None:
+            child.terminate()
+    for child in children:
+        try:
+            child.wait(5)
+        except subprocess.TimeoutExpired:
+            child.kill()
