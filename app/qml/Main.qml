@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+// Loaded with the window, so the first console does not wait for the browser's QML types.
+import QtWebEngine
 import Nubrela
 
 ApplicationWindow {
