@@ -1,12 +1,7 @@
-#include "app/qml/qml_texts.h"
 #include "app/screens/config_form_screen_state.h"
-#include "app/screens/screen_factory.h"
-#include "app/screens/services.h"
-#include "app/screens/testing/test_platform.h"
+#include "tests/support/qml_view_fixture.h"
 
 #include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
@@ -45,26 +40,13 @@ class Setup : public QObject {
     Q_OBJECT
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine) {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        m_services = std::make_unique<Services>(m_platform.services());
-        m_screens = std::make_unique<ScreenFactory>(*m_services, m_navigator, m_dialogs);
-        m_texts = std::make_unique<QmlTexts>(m_services->translations());
-        m_states = std::make_unique<FormStates>(m_screens->context());
+        m_view.prepare(engine);
+        m_states = std::make_unique<FormStates>(m_view.context());
         engine->rootContext()->setContextProperty(QStringLiteral("formStates"), m_states.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("appTexts"), m_texts.get());
-        // Set by scripts/screenshots: where the screenshot tests save the form's pictures.
-        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
-                                                  qEnvironmentVariable("NUBRELA_SCREENSHOT_DIR"));
     }
 
 private:
-    TestPlatform m_platform;
-    FakeNavigator m_navigator;
-    FakeDialogPresenter m_dialogs;
-    std::unique_ptr<Services> m_services;
-    std::unique_ptr<ScreenFactory> m_screens;
-    std::unique_ptr<QmlTexts> m_texts;
+    QmlViewFixture m_view;
     std::unique_ptr<FormStates> m_states;
 };
 

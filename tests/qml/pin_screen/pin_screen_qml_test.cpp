@@ -1,9 +1,6 @@
 #include "app/providers/pin_provider.h"
-#include "app/qml/qml_texts.h"
 #include "app/screens/pin_screen_state.h"
-#include "app/screens/screen_factory.h"
-#include "app/screens/services.h"
-#include "app/screens/testing/test_platform.h"
+#include "tests/support/qml_view_fixture.h"
 
 #include <QCoro/QCoroTask>
 #include <QQmlContext>
@@ -32,27 +29,15 @@ class Setup : public QObject {
     Q_OBJECT
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine) {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        m_platform.secureStore.seed(QStringLiteral("nubrela_pin"), QStringLiteral("135790"));
-        m_services = std::make_unique<Services>(m_platform.services(), viewDurations());
-        QCoro::waitFor(m_services->pins().loadPin());
-        m_screens = std::make_unique<ScreenFactory>(*m_services, m_navigator, m_dialogs);
-        m_texts = std::make_unique<QmlTexts>(m_services->translations());
-        m_state = std::make_unique<PinScreenState>(m_screens->context());
+        m_view.platform.secureStore.seed(QStringLiteral("nubrela_pin"), QStringLiteral("135790"));
+        m_view.prepare(engine, viewDurations());
+        QCoro::waitFor(m_view.services->pins().loadPin());
+        m_state = std::make_unique<PinScreenState>(m_view.context());
         engine->rootContext()->setContextProperty(QStringLiteral("pinState"), m_state.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("appTexts"), m_texts.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
-                                                  qEnvironmentVariable("NUBRELA_SCREENSHOT_DIR"));
     }
 
 private:
-    TestPlatform m_platform;
-    FakeNavigator m_navigator;
-    FakeDialogPresenter m_dialogs;
-    std::unique_ptr<Services> m_services;
-    std::unique_ptr<ScreenFactory> m_screens;
-    std::unique_ptr<QmlTexts> m_texts;
+    QmlViewFixture m_view;
     std::unique_ptr<PinScreenState> m_state;
 };
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/qml/qml_texts.h"
+#include "app/screens/screen_factory.h"
+#include "app/screens/services.h"
+#include "app/screens/testing/test_platform.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+
+#include <memory>
+
+namespace nubrela::testing {
+
+// What a view test needs around a real screen state: fake platform services, the screens'
+// context, and the translations the views read, published to the test's QML as `appTexts`
+// (and `screenshotDir`, set by scripts/screenshots).
+struct QmlViewFixture {
+    TestPlatform platform;
+    FakeNavigator navigator;
+    FakeDialogPresenter dialogs;
+    std::unique_ptr<Services> services;
+    std::unique_ptr<ScreenFactory> screens;
+    std::unique_ptr<QmlTexts> texts;
+
+    // Seed `platform` first: the services read it as they are made.
+    void prepare(QQmlEngine *engine, Durations durations = {}) {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        services = std::make_unique<Services>(platform.services(), durations);
+        screens = std::make_unique<ScreenFactory>(*services, navigator, dialogs);
+        texts = std::make_unique<QmlTexts>(services->translations());
+        engine->rootContext()->setContextProperty(QStringLiteral("appTexts"), texts.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
+                                                  qEnvironmentVariable("NUBRELA_SCREENSHOT_DIR"));
+    }
+
+    ScreenContext &context() { return screens->context(); }
+};
+
+} // namespace nubrela::testing
