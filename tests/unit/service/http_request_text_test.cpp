@@ -41,7 +41,9 @@ TEST(HttpRequestText, RedirectTargets) {
         SCOPED_TRACE(c.name);
         const auto target = redirectTarget(current, c.location);
         ASSERT_EQ(target.has_value(), c.want.has_value());
-        if (target) EXPECT_EQ(target->toString(), *c.want);
+        if (target) {
+            EXPECT_EQ(target->toString(), *c.want);
+        }
     }
 }
 
