@@ -128,6 +128,16 @@ def press(name, role="push button", timeout=20):
     ui.wait_for(name, role, timeout).click()
 
 
+def press_until(name, condition, role="push button", attempts=3, wait=6):
+    """Presses a control until what it opens is shown: a click that lands while a page or dialog
+    is still moving in is lost, as it would be for a person, who would click again."""
+    for _ in range(attempts):
+        ui.wait_for(name, role).click()
+        if within(wait, condition):
+            return
+    fail(f"pressing {name!r} had no effect; shown: " + " | ".join(n for n in ui.names() if n))
+
+
 def field_below(label_text):
     """The text field an operator finds under its caption (secret fields carry no name)."""
     label = ui.wait_for(label_text, "label")
@@ -185,8 +195,7 @@ def main():
     ok("first start shows the home screen with no systems")
 
     # 2. The first unit through the form; the checks against the unit pass and the card appears.
-    press(texts["add_config"])
-    ui.wait_for(texts["new_config"], "label")
+    press_until(texts["add_config"], lambda: ui.find(texts["new_config"], "label"))
     field_below(texts["config_name"]).type_into("Magazzino")
     field_below(texts["url"]).type_into("127.0.0.1")
     field_below(texts["port"]).type_into(str(plain.port))
@@ -197,8 +206,8 @@ def main():
         switch.click()
     if not within(5, switch.checked):
         fail("the alert switch did not turn on")
-    press(texts["save"])
-    if not within(20, lambda: on_home() and card_label("Magazzino")):
+    press_until(texts["save"], lambda: on_home() and card_label("Magazzino"), wait=20)
+    if not within(5, lambda: on_home() and card_label("Magazzino")):
         fail("the form did not save: " + " | ".join(n for n in ui.names() if n))
     ok("a unit added through the form, its checks passed")
 
@@ -207,8 +216,8 @@ def main():
         documents = os.path.join(home, "Documents")
         for old in os.listdir(documents):
             os.remove(os.path.join(documents, old))
-        press(texts["export_config"])
-        accept = within(20, lambda: ui.find("Save", "push button") or ui.find("Open", "push button"))
+        press_until(texts["export_config"], lambda: ui.find("Save", "push button") or ui.find("Open", "push button"))
+        accept = within(5, lambda: ui.find("Save", "push button") or ui.find("Open", "push button"))
         if not accept:
             fail("the save dialog did not open")
         accept.click()
@@ -241,8 +250,7 @@ def main():
     import_path = os.path.join(work, "config.nbr")
     with open(import_path, "w", encoding="utf-8") as f:
         json.dump(listing, f, separators=(",", ":"))
-    press(texts["import_config"])
-    ui.wait_for("Open", "push button")
+    press_until(texts["import_config"], lambda: ui.find("Open", "push button"))
     subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
     time.sleep(0.5)
     subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
@@ -259,24 +267,29 @@ def main():
 
     # 3. Monitoring on: the reachable ones turn green, the unreachable one red and blinking;
     # once it answers it turns green.
-    press(texts["settings"])
+    press_until(texts["settings"], lambda: ui.find(texts["monitoring_systems"], "check box"))
     monitoring = ui.wait_for(texts["monitoring_systems"], "check box")
     monitoring.click()
     if not within(5, monitoring.checked):
         fail("the monitoring switch did not turn on")
-    press(texts["back"])
-    within(10, on_home)
+    press_until(texts["back"], on_home)
+    if not within(10, on_home):
+        fail("the settings did not return to the home screen")
+    time.sleep(1)  # the page's slide-in is over, so the extents are where the names are drawn
+    def steadily(name, colour):
+        return all(name_colour_count(name, colour) > 20 for _ in range(3))
     for name in ("Magazzino", "Uffici HTTPS"):
-        if not within(30, lambda: name_colour_count(name, GREEN) > 20, step=0.5):
+        if not within(30, lambda: steadily(name, GREEN), step=0.5):
             fail(f"{name} did not turn green")
-    if not within(30, lambda: name_colour_count("Deposito", RED) > 20, step=0.3):
-        fail("the unreachable system did not turn red")
-    counts = [name_colour_count("Deposito", RED) for _ in range(12)]
-    if not (max(counts) > 20 and min(counts) < max(counts) // 3):
-        fail(f"the unreachable system does not blink (red pixels over time: {counts})")
+    def blinks():
+        counts = [name_colour_count("Deposito", RED) for _ in range(20)]
+        return counts if max(counts) > 20 and min(counts) < max(counts) // 3 else None
+    if not within(40, blinks, step=0.5):
+        fail("the unreachable system is not shown red and blinking (red pixels over time: "
+             f"{[name_colour_count('Deposito', RED) for _ in range(10)]})")
     ok("monitoring on: two systems green, the unreachable one red and blinking")
     late.start()
-    if not within(30, lambda: name_colour_count("Deposito", GREEN) > 20, step=0.5):
+    if not within(30, lambda: steadily("Deposito", GREEN), step=0.5):
         fail("the system that came up did not turn green")
     ok("the unreachable system came up and turned green")
 
@@ -304,7 +317,7 @@ def main():
     if not within(10, lambda: ui.find("2", "label")):
         fail("the bell does not show 2")
     ok("the bell shows 2")
-    press(texts["alert_notifications_tooltip"])
+    press_until(texts["alert_notifications_tooltip"], lambda: ui.find(texts["ok"], "push button"))
     def alert_rows():
         rows = {}
         for node in ui.nodes():
@@ -320,42 +333,46 @@ def main():
     if not rows["Finestra"] < rows["Porta"]:
         fail(f"the alerts are not newest first: {rows}")
     ok("the alerts dialog lists both, newest first")
-    press(texts["ok"])
+    press_until(texts["ok"], lambda: ui.find(texts["ok"], "push button") is None)
     if not within(10, lambda: ui.find("2", "label") is None and alert_rows() is None):
         fail("closing the alerts dialog did not clear the bell")
     ok("closing the alerts dialog cleared the bell")
 
     # 5. A PIN: asked for after a restart; a wrong one is refused, the right one opens the home.
-    press(texts["settings"])
-    ui.wait_for(texts["access_pin"], "check box").click()
+    press_until(texts["settings"], lambda: ui.find(texts["access_pin"], "check box"))
+    press_until(texts["access_pin"], lambda: ui.find(texts["set_pin"], "label"), role="check box")
     field_below(texts["set_pin"]).type_into("246810")
-    press(texts["save"])
+    press_until(texts["save"], lambda: ui.find(texts["set_pin"], "label") is None)
     if not within(10, lambda: ui.wait_for(texts["access_pin"], "check box").checked()):
         fail("the PIN switch is not on after setting a PIN")
-    press(texts["back"])
-    within(10, on_home)
+    press_until(texts["back"], on_home)
     close_window_and_wait(app)
     app = start_program()
     ui.wait_for(texts["enter_pin"], timeout=40)
     ok("after a restart the PIN screen asks for the PIN")
+    time.sleep(1)  # the page has settled under the keys
     for digit in "999999":
         press(digit, role=None)
     ui.wait_for(texts["pin_wrong"], timeout=10)
     ok("a wrong PIN is refused with its message")
-    for digit in "246810":
-        press(digit, role=None)
-    if not within(15, lambda: on_home() and card_label("Magazzino")):
+    for attempt in range(2):
+        for digit in "246810":
+            press(digit, role=None)
+        if within(15, lambda: on_home() and card_label("Magazzino")):
+            break
+        press(texts["pin_clear"], role=None)  # a lost tap: start the entry again
+    else:
         fail("the right PIN did not open the home screen")
     ok("the right PIN opens the home screen")
 
     # 6. The console of the HTTPS unit logs in; leaving it logs out.
     if with_console:
         secure.control("/__sim/requests/clear", {})
-        ui.wait_for("Uffici HTTPS", "push button").click()
+        press_until("Uffici HTTPS", lambda: ui.find(texts["web_exit"], "push button"), wait=20)
         if not within(40, lambda: "consoleLogin" in secure.request_kinds(), step=0.5):
             fail(f"the console did not log in: {secure.request_kinds()}")
         ok("the console of the HTTPS unit opened logged in")
-        press(texts["web_exit"], timeout=20)
+        press_until(texts["web_exit"], lambda: "consoleLogout" in secure.request_kinds(), wait=8)
         if not within(15, lambda: "consoleLogout" in secure.request_kinds(), step=0.5):
             fail(f"leaving the console did not log out: {secure.request_kinds()}")
         if not within(15, on_home):
