@@ -14,6 +14,7 @@
 #include "app/platform/testing/fake_preferences_store.h"
 #include "app/platform/testing/fake_secure_store.h"
 #include "app/providers/configuration_provider.h"
+#include "tests/support/event_loop_waits.h"
 
 #include "unit_simulator.h"
 
@@ -38,10 +39,6 @@ inline Durations shortDurations() {
     durations.statusRequestLimit = 1'000ms;
     durations.validationRequestLimit = 1'000ms;
     return durations;
-}
-
-inline void sleepFor(std::chrono::milliseconds time) {
-    QCoro::waitFor(QCoro::sleepFor(time));
 }
 
 // Every request that reached any of the units, in the order they arrived.

@@ -2,6 +2,7 @@
 #include "app/screens/speech_engine_thread.h"
 #include "app/screens/speech_relay.h"
 #include "tests/integration/speech/speech_daemon.h"
+#include "tests/support/event_loop_waits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,12 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitUntil(const std::function<bool()> &done, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using testing::waitUntil;
 
 QJsonArray speakRequest(const QString &text) {
     return {QJsonObject{{"action", "speak"}, {"text", text}, {"lang", "it-IT"}, {"rate", 0.5}}};
@@ -96,7 +92,7 @@ TEST_F(SpeechEngine, IsMadeOnAThreadOfItsOwnAndIsReady) {
             return true;
         },
         [&seen](bool) { seen.answered = true; });
-    ASSERT_TRUE(waitUntil([&] { return seen.answered; }, 20000)) << "the engine was never made";
+    ASSERT_TRUE(waitUntil([&] { return seen.answered; }, 20000ms)) << "the engine was never made";
     EXPECT_NE(seen.thread, QThread::currentThread());
     ASSERT_TRUE(seen.engineMade);
     EXPECT_EQ(seen.engineName, QStringLiteral("speechd"));
@@ -107,8 +103,8 @@ TEST_F(SpeechEngine, SpeaksThePagesRequestAndComesBackToReady) {
     QCoro::waitFor(configureTts(*service, &owner));
     stateLog.states.clear();
     QCoro::waitFor(handleSpeechMessage(*service, &owner, speakRequest(QStringLiteral("Allarme zona uno"))));
-    ASSERT_TRUE(waitUntil([&] { return stateLog.reached(QTextToSpeech::Speaking); }, 15000)) << "never spoke";
-    ASSERT_TRUE(waitUntil([&] { return stateLog.endsIn(QTextToSpeech::Ready); }, 20000)) << "never finished speaking";
+    ASSERT_TRUE(waitUntil([&] { return stateLog.reached(QTextToSpeech::Speaking); }, 15000ms)) << "never spoke";
+    ASSERT_TRUE(waitUntil([&] { return stateLog.endsIn(QTextToSpeech::Ready); }, 20000ms)) << "never finished speaking";
     EXPECT_FALSE(stateLog.reached(QTextToSpeech::Error));
 }
 
@@ -117,12 +113,12 @@ TEST_F(SpeechEngine, CancelFromThePageSilencesItAtOnce) {
     QString longText;
     for (int i = 1; i <= 40; ++i) longText += QStringLiteral("Allarme numero %1 nella zona nord. ").arg(i);
     QCoro::waitFor(handleSpeechMessage(*service, &owner, speakRequest(longText)));
-    ASSERT_TRUE(waitUntil([&] { return stateLog.reached(QTextToSpeech::Speaking); }, 15000)) << "never spoke";
+    ASSERT_TRUE(waitUntil([&] { return stateLog.reached(QTextToSpeech::Speaking); }, 15000ms)) << "never spoke";
     QElapsedTimer clock;
     clock.start();
     const QJsonArray cancel{QJsonObject{{"action", "cancel"}}};
     QCoro::waitFor(handleSpeechMessage(*service, &owner, cancel));
-    ASSERT_TRUE(waitUntil([&] { return stateLog.endsIn(QTextToSpeech::Ready); }, 5000)) << "still speaking";
+    ASSERT_TRUE(waitUntil([&] { return stateLog.endsIn(QTextToSpeech::Ready); }, 5000ms)) << "still speaking";
     EXPECT_LT(clock.elapsed(), 3000); // the text takes far longer than this to speak
     EXPECT_FALSE(stateLog.reached(QTextToSpeech::Error));
 }

@@ -7,6 +7,7 @@
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"
+#include "tests/support/event_loop_waits.h"
 
 #include "unit_simulator.h"
 
@@ -33,17 +34,6 @@ inline Durations shortDurations() {
     durations.blinkInterval = 20ms;
     durations.blinkFade = 20ms;
     return durations;
-}
-
-inline void sleepFor(std::chrono::milliseconds time) { QCoro::waitFor(QCoro::sleepFor(time)); }
-
-// Runs the event loop until the condition holds, for at most two seconds.
-inline bool waitUntil(const std::function<bool()> &condition) {
-    for (int i = 0; i < 200; ++i) {
-        if (condition()) return true;
-        sleepFor(10ms);
-    }
-    return condition();
 }
 
 // A screen that another engineer's state stands for: it remembers what it was opened with.

@@ -1,4 +1,5 @@
 #include "app/screens/web_view_controls.h"
+#include "tests/support/event_loop_waits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,12 +65,7 @@ TEST(PullHandle, GesturesShowAndHideTheBar) {
     }
 }
 
-bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limit.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using testing::waitUntil;
 
 TEST(PullHandle, TheBarHidesAfterTheDelayAndAPressPostponesIt) {
     WebViewControls controls(120ms);
@@ -77,12 +73,12 @@ TEST(PullHandle, TheBarHidesAfterTheDelayAndAPressPostponesIt) {
     play(controls, {"start", "move 25", "end"});
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(waitFor([&] { return clock.elapsed() >= 80; }, 1s));
+    ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 80; }, 1s));
     controls.barPressed(); // at two thirds of the delay: hiding moves to a full delay after this
     const qint64 pressedAt = clock.elapsed();
-    ASSERT_TRUE(waitFor([&] { return clock.elapsed() >= 160; }, 1s));
+    ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 160; }, 1s));
     EXPECT_TRUE(controls.controlsVisible());
-    EXPECT_TRUE(waitFor([&] { return !controls.controlsVisible(); }, 2s));
+    EXPECT_TRUE(waitUntil([&] { return !controls.controlsVisible(); }, 2s));
     // Qt's coarse timers may fire up to 5 % early.
     EXPECT_GE(clock.elapsed() - pressedAt, 110);
 }
