@@ -30,20 +30,27 @@ AppRoot::~AppRoot() {
     m_services.reset();
 }
 
-QString AppRoot::languageCode() const { return m_services->translations().languageCode(); }
+QString AppRoot::languageCode() const {
+    return m_services->translations().languageCode();
+}
 
-void AppRoot::start() { m_screens->replaceAll(QStringLiteral("SplashScreen")); }
+void AppRoot::start() {
+    m_screens->replaceAll(QStringLiteral("SplashScreen"));
+}
 
 void AppRoot::plugInScreens() {
-    m_screens->add(QStringLiteral("SplashScreen"), [](ScreenContext &c, ScreenArgs) { return new SplashScreenState(c); });
-    m_screens->add(QStringLiteral("PinScreen"), [](ScreenContext &c, ScreenArgs) { return new PinScreenState(c); });
+    m_screens->add(QStringLiteral("SplashScreen"),
+                   [](ScreenContext &c, ScreenArgs) { return new SplashScreenState(c); });
+    m_screens->add(QStringLiteral("PinScreen"),
+                   [](ScreenContext &c, ScreenArgs) { return new PinScreenState(c); });
     m_screens->add(QStringLiteral("HomeScreen"), [](ScreenContext &c, ScreenArgs a) {
         return new HomeScreenState(c, std::move(a.configuration));
     });
     m_screens->add(QStringLiteral("ConfigFormScreen"), [](ScreenContext &c, ScreenArgs a) {
         return new ConfigFormScreenState(c, std::move(a.configuration));
     });
-    m_screens->add(QStringLiteral("SettingsScreen"), [](ScreenContext &c, ScreenArgs) { return new SettingsScreenState(c); });
+    m_screens->add(QStringLiteral("SettingsScreen"),
+                   [](ScreenContext &c, ScreenArgs) { return new SettingsScreenState(c); });
     m_screens->add(QStringLiteral("WindowsWebViewScreen"), [](ScreenContext &c, ScreenArgs a) -> QObject * {
         if (!a.configuration) return nullptr;
         return new WindowsWebViewScreenState(c, std::move(*a.configuration),

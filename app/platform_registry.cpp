@@ -23,7 +23,8 @@ const QString kPackageList = QStringLiteral("scripts/packages.txt");
 
 // Runs one registration; any failure is reported and the stand-in is used instead.
 template <typename Interface>
-std::unique_ptr<Interface> attempt(const QString &name, const std::function<std::unique_ptr<Interface>()> &make,
+std::unique_ptr<Interface> attempt(const QString &name,
+                                   const std::function<std::unique_ptr<Interface>()> &make,
                                    const std::function<std::unique_ptr<Interface>()> &standIn) {
     QString error;
     try {
@@ -52,12 +53,14 @@ struct PlatformRegistry::Holder {
 };
 
 QString PlatformRegistry::failureLine(const QString &serviceName, const QString &error) {
-    return QStringLiteral("`%1` threw an error: %2. The app may not function as expected until you remove this "
-                          "plugin from %3")
+    return QStringLiteral(
+               "`%1` threw an error: %2. The app may not function as expected until you remove this "
+               "plugin from %3")
         .arg(serviceName, error, kPackageList);
 }
 
-PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs) : m(std::make_unique<Holder>()) {
+PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs)
+    : m(std::make_unique<Holder>()) {
     // In the order the services depend on each other: device information (phones only, nothing
     // here), file selector and file dialogs (the main window's), embedded browser (checked by the
     // web console when it opens), then the ones below; share is used by nothing.
@@ -70,7 +73,10 @@ PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs) : m(std::make_uniqu
         [] { return std::make_unique<UnavailableBadge>(); });
     m->secureStore = attempt<SecureStore>(
         QStringLiteral("secure store"), [] { return std::make_unique<KeychainSecureStore>(); },
-        [] { return std::make_unique<UnavailableSecureStore>(QStringLiteral("the secure store is not available")); });
+        [] {
+            return std::make_unique<UnavailableSecureStore>(
+                QStringLiteral("the secure store is not available"));
+        });
     m->biometric = attempt<BiometricAuthenticator>(
         QStringLiteral("biometric login"), [] { return std::make_unique<FprintdAuthenticator>(); },
         [] { return std::make_unique<UnavailableBiometric>(); });
@@ -101,7 +107,9 @@ PlatformServices PlatformRegistry::services() {
         .packageInfo = *m->packageInfo,
         .urlLauncher = *m->urlLauncher,
         .paths = *m->paths,
-        .makeAlertSoundPlayer = []() -> std::unique_ptr<AlertSoundPlayer> { return std::make_unique<SoundEffectPlayer>(); },
+        .makeAlertSoundPlayer = []() -> std::unique_ptr<AlertSoundPlayer> {
+            return std::make_unique<SoundEffectPlayer>();
+        },
     };
 }
 

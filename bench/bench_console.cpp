@@ -187,18 +187,25 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     sim::UnitSimulator unit;
     unit.start();
-    const Configuration config({.name = QStringLiteral("Magazzino nord"), .url = QStringLiteral("127.0.0.1"),
-                                .port = unit.port(), .username = QStringLiteral("admin"),
-                                .password = QStringLiteral("admin"), .useMobileUI = false});
+    const Configuration config({.name = QStringLiteral("Magazzino nord"),
+                                .url = QStringLiteral("127.0.0.1"),
+                                .port = unit.port(),
+                                .username = QStringLiteral("admin"),
+                                .password = QStringLiteral("admin"),
+                                .useMobileUI = false});
     if (!seed(config)) return 1;
     const QString page = buildLoginUri(config).value_or(QUrl()).toString(QUrl::FullyEncoded);
 
     const Subject bare{kBareWebEngine, QStringLiteral("open ") + page};
     const Subject ours{kConsoleApp, QStringLiteral("open ") + config.id()};
     benchmark::RegisterBenchmark("console_open/bare_webengine", BM_ConsoleOpen, bare, "bare")
-        ->Iterations(kOpens)->UseManualTime()->Unit(benchmark::kMillisecond);
+        ->Iterations(kOpens)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("console_open/nubrela_tap_to_loaded", BM_ConsoleOpen, ours, "nubrela")
-        ->Iterations(kOpens)->UseManualTime()->Unit(benchmark::kMillisecond);
+        ->Iterations(kOpens)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -208,10 +215,11 @@ int main(int argc, char **argv) {
     Figures &b = g_figures["bare"];
     if (n.openMs.empty() || b.openMs.empty()) return 1;
     const auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : 0.0; };
-    std::printf("first open, tap to page loaded: nubrela %.0f ms, bare %.0f ms, ratio %.2f\n", n.openMs.front(),
-                b.openMs.front(), ratio(n.openMs.front(), b.openMs.front()));
+    std::printf("first open, tap to page loaded: nubrela %.0f ms, bare %.0f ms, ratio %.2f\n",
+                n.openMs.front(), b.openMs.front(), ratio(n.openMs.front(), b.openMs.front()));
     std::printf("later opens (mean of %zu): nubrela %.0f ms, bare %.0f ms, ratio %.2f (goal <= 1.3)\n",
-                n.openMs.size() - 1, mean(n.openMs, 1), mean(b.openMs, 1), ratio(mean(n.openMs, 1), mean(b.openMs, 1)));
+                n.openMs.size() - 1, mean(n.openMs, 1), mean(b.openMs, 1),
+                ratio(mean(n.openMs, 1), mean(b.openMs, 1)));
     std::printf("process tree with the page open, first open: RSS nubrela %.0f MB, bare %.0f MB, ratio %.2f; "
                 "PSS nubrela %.0f MB, bare %.0f MB, ratio %.2f (goal <= 1.3)\n",
                 n.rssMb.front(), b.rssMb.front(), ratio(n.rssMb.front(), b.rssMb.front()), n.pssMb.front(),

@@ -44,7 +44,8 @@ QQuickItem *findItem(QQuickItem *root, const QString &name) {
 class Driver : public QObject {
     Q_OBJECT
 public:
-    Driver(AppRoot &root, QQuickWindow &window) : m_window(window) {
+    Driver(AppRoot &root, QQuickWindow &window)
+        : m_window(window) {
         QmlNavigator *navigator = root.navigator();
         // The splash replaces itself with the home screen.
         const auto homeShown = [this](const QString &screen, QObject *state) {
@@ -57,8 +58,7 @@ public:
         connect(navigator, &QmlNavigator::pushRequested, this, [this](const QString &screen, QObject *state) {
             if (screen != QLatin1String("WindowsWebViewScreen")) return;
             m_console = qobject_cast<WindowsWebViewScreenState *>(state);
-            if (m_console)
-                connect(m_console, &QObject::destroyed, this, [] { say("closed"); });
+            if (m_console) connect(m_console, &QObject::destroyed, this, [] { say("closed"); });
             m_findView.start();
         });
         // The browser item appears once the screen's environment exists; it cannot have loaded a

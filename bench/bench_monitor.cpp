@@ -83,17 +83,14 @@ struct Rig {
         tracking = std::make_unique<AlertTracking>(*preferences, *notifications);
         provider = std::make_unique<ConfigurationProvider>(secureStore, *preferences);
         QCoro::waitFor(provider->loadConfigurations());
-        for (const Configuration &config : configs)
-            provider->addConfiguration(config);
+        for (const Configuration &config : configs) provider->addConfiguration(config);
         monitor = std::make_unique<StatusMonitor>(*provider, *preferences, *tracking, *notifications, beep);
         QCoro::waitFor(monitor->loadMonitoringPrefAndSetup());
         monitor->stopPolling();
-        while (monitor->isPolling())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (monitor->isPolling()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     ~Rig() {
-        for (auto &unit : units)
-            unit->stop();
+        for (auto &unit : units) unit->stop();
     }
 
     QString iniPath() const { return dir.filePath(QStringLiteral("prefs.ini")); }
@@ -105,8 +102,7 @@ struct Rig {
         const std::vector<Json> fetched = units.front()->alerts();
         const AlertSignatureSet signatures = alertSignatureSet(fetched);
         Json set = Json::array();
-        for (const QString &s : signatures)
-            set.push_back(s.toStdString());
+        for (const QString &s : signatures) set.push_back(s.toStdString());
         for (const Configuration &config : configs) {
             settings.setValue(store_keys::alertStateKey(config.id()), compactJson(set));
             Json unread = Json::array();
@@ -194,8 +190,7 @@ void BM_ResidentOver50Cycles(benchmark::State &state) {
         for (int cycle = 1; cycle <= int(state.range(0)); ++cycle) {
             rig.cycle();
             // The simulators keep a record of every request; that is theirs, not the monitor's.
-            for (auto &unit : rig.units)
-                unit->clearRequests();
+            for (auto &unit : rig.units) unit->clearRequests();
             if (cycle == 1) afterFirst = residentKiB("VmRSS:");
             if (cycle == 10) afterTenth = residentKiB("VmRSS:");
             if (cycle == 50) afterFifty = residentKiB("VmRSS:");

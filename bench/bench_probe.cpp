@@ -29,11 +29,13 @@ struct Totals {
     double perRequestMicros() const { return requests ? seconds * 1e6 / double(requests) : 0; }
 };
 std::map<std::pair<bool, bool>, Totals> g_totals; // (https, curl) -> totals of the last run
-Totals g_curlFullHandshakes;                        // https, curl --no-sessionid
+Totals g_curlFullHandshakes;                      // https, curl --no-sessionid
 
 std::unique_ptr<nubrela::sim::UnitSimulator> g_units[2];
 
-nubrela::sim::UnitSimulator &unit(bool https) { return *g_units[https ? 1 : 0]; }
+nubrela::sim::UnitSimulator &unit(bool https) {
+    return *g_units[https ? 1 : 0];
+}
 
 nubrela::Configuration configFor(bool https) {
     nubrela::Configuration::Fields fields;
@@ -61,9 +63,11 @@ void BM_Probe(benchmark::State &state) {
         const auto start = Clock::now();
         for (int i = 0; i < kRequestsPerIteration; ++i) {
             const auto status = QCoro::waitFor(nubrela::probeConfigOnce(config));
-            if (status != nubrela::ConfigMonitorStatus::ok) state.SkipWithError("the probe did not reach the unit");
+            if (status != nubrela::ConfigMonitorStatus::ok)
+                state.SkipWithError("the probe did not reach the unit");
         }
-        record(state, https, false, std::chrono::duration<double>(Clock::now() - start).count(), kRequestsPerIteration);
+        record(state, https, false, std::chrono::duration<double>(Clock::now() - start).count(),
+               kRequestsPerIteration);
     }
 }
 
@@ -72,9 +76,11 @@ void BM_Curl(benchmark::State &state) {
     const bool fullHandshakes = state.range(1) != 0;
     const QString url = QString::fromStdString(unit(https).baseUrl()) +
                         QStringLiteral("/?username=admin&password=admin&nbr=status&format=json");
-    QStringList args{QStringLiteral("-s"), QStringLiteral("-k"), QStringLiteral("-H"), QStringLiteral("Connection: close")};
+    QStringList args{QStringLiteral("-s"), QStringLiteral("-k"), QStringLiteral("-H"),
+                     QStringLiteral("Connection: close")};
     if (fullHandshakes) args << QStringLiteral("--no-sessionid");
-    for (int i = 0; i < kRequestsPerIteration; ++i) args << QStringLiteral("-o") << QStringLiteral("/dev/null") << url;
+    for (int i = 0; i < kRequestsPerIteration; ++i)
+        args << QStringLiteral("-o") << QStringLiteral("/dev/null") << url;
     Totals &totals = fullHandshakes ? g_curlFullHandshakes : g_totals[{https, true}];
     totals = {};
     for (auto _ : state) {

@@ -36,8 +36,10 @@ std::map<std::string, double> g_figures;
 void seedFiftySystems() {
     ConfigurationList list;
     for (int i = 0; i < 50; ++i)
-        list.append(Configuration({.name = QStringLiteral("System %1").arg(i + 1), .url = QStringLiteral("127.0.0.1"),
-                                   .port = 9, .username = QStringLiteral("operator"),
+        list.append(Configuration({.name = QStringLiteral("System %1").arg(i + 1),
+                                   .url = QStringLiteral("127.0.0.1"),
+                                   .port = 9,
+                                   .username = QStringLiteral("operator"),
                                    .password = QStringLiteral("pw%1").arg(i)}));
     KeychainSecureStore store;
     const SecureStoreResult written =
@@ -80,7 +82,8 @@ double residentMb(qint64 pid) {
     while (!pending.isEmpty()) {
         const qint64 p = pending.takeFirst();
         kb += rssOf(p);
-        for (const QString &task : QDir(QStringLiteral("/proc/%1/task").arg(p)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString &task :
+             QDir(QStringLiteral("/proc/%1/task").arg(p)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(p).arg(task));
             if (!children.open(QIODevice::ReadOnly)) continue;
             for (const QByteArray &child : children.readAll().split(' '))
@@ -139,13 +142,21 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     seedFiftySystems();
     benchmark::RegisterBenchmark("startup_to_first_frame/bare", BM_StartupToFirstFrame, kBareWindow, "bare")
-        ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("startup_to_first_frame/nubrela", BM_StartupToFirstFrame, kProgram, "nubrela")
-        ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("startup_to_first_frame/nubrela", BM_StartupToFirstFrame, kProgram,
+                                 "nubrela")
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("idle_resident/bare", BM_IdleResident, kBareWindow, "bare")
-        ->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("idle_resident/nubrela_home_50_systems", BM_IdleResident, kProgram, "nubrela")
-        ->Iterations(1)->Unit(benchmark::kMillisecond);
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("idle_resident/nubrela_home_50_systems", BM_IdleResident, kProgram,
+                                 "nubrela")
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -154,8 +165,9 @@ int main(int argc, char **argv) {
     std::printf("start-up to first frame: nubrela %.0f ms, bare %.0f ms, ratio %.2f (goal <= 1.5)\n",
                 g_figures["startup_ms_nubrela"], g_figures["startup_ms_bare"],
                 ratio(g_figures["startup_ms_nubrela"], g_figures["startup_ms_bare"]));
-    std::printf("idle resident memory: nubrela (home, 50 systems) %.0f MB, bare %.0f MB, ratio %.2f (goal <= 1.5)\n",
-                g_figures["rss_mb_nubrela"], g_figures["rss_mb_bare"],
-                ratio(g_figures["rss_mb_nubrela"], g_figures["rss_mb_bare"]));
+    std::printf(
+        "idle resident memory: nubrela (home, 50 systems) %.0f MB, bare %.0f MB, ratio %.2f (goal <= 1.5)\n",
+        g_figures["rss_mb_nubrela"], g_figures["rss_mb_bare"],
+        ratio(g_figures["rss_mb_nubrela"], g_figures["rss_mb_bare"]));
     return 0;
 }

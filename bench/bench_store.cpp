@@ -65,15 +65,13 @@ void plainRoundTrip(const QString &text) {
 
 void BM_RecordCodec_1000(benchmark::State &state) {
     const ConfigurationList list = thousandRecords();
-    for (auto _ : state)
-        ourRoundTrip(list);
+    for (auto _ : state) ourRoundTrip(list);
 }
 BENCHMARK(BM_RecordCodec_1000)->Unit(benchmark::kMillisecond);
 
 void BM_PlainJson_1000(benchmark::State &state) {
     const QString text = encodeConfigurations(thousandRecords());
-    for (auto _ : state)
-        plainRoundTrip(text);
+    for (auto _ : state) plainRoundTrip(text);
 }
 BENCHMARK(BM_PlainJson_1000)->Unit(benchmark::kMillisecond);
 

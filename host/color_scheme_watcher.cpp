@@ -23,7 +23,8 @@ QVariant unwrap(QVariant value) {
 }
 } // namespace
 
-ColorSchemeWatcher::ColorSchemeWatcher(QObject *parent) : QObject(parent) {
+ColorSchemeWatcher::ColorSchemeWatcher(QObject *parent)
+    : QObject(parent) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
@@ -42,7 +43,8 @@ void ColorSchemeWatcher::readOnce() {
     });
 }
 
-void ColorSchemeWatcher::onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value) {
+void ColorSchemeWatcher::onSettingChanged(const QString &nameSpace, const QString &key,
+                                          const QDBusVariant &value) {
     if (nameSpace == kNamespace && key == kKey) apply(value.variant());
 }
 

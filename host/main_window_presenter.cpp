@@ -13,7 +13,8 @@ constexpr QSize kSize{1280, 720};
 } // namespace
 
 MainWindowPresenter::MainWindowPresenter(QQuickWindow *window, QObject *parent)
-    : QObject(parent), m_window(window) {
+    : QObject(parent)
+    , m_window(window) {
     m_window->setTitle(QStringLiteral("Nubrela"));
     m_window->setGeometry(QRect(kOrigin, kSize));
 }
@@ -25,8 +26,7 @@ void MainWindowPresenter::present() {
     connect(
         m_window, &QQuickWindow::frameSwapped, this,
         [] {
-            if (qEnvironmentVariableIsSet("NUBRELA_REPORT_FIRST_FRAME"))
-                fprintf(stderr, "first-frame\n");
+            if (qEnvironmentVariableIsSet("NUBRELA_REPORT_FIRST_FRAME")) fprintf(stderr, "first-frame\n");
         },
         Qt::SingleShotConnection);
     m_window->showMaximized();

@@ -15,7 +15,8 @@ constexpr int kConnectWaitMs = 500;
 constexpr int kConnectAttempts = 10;
 } // namespace
 
-SingleInstance::SingleInstance(QObject *parent) : QObject(parent) {
+SingleInstance::SingleInstance(QObject *parent)
+    : QObject(parent) {
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {

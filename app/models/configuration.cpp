@@ -11,7 +11,9 @@ namespace {
 // leaves `out` alone when the member is missing or null, so the caller's default stands.
 class MemberReader {
 public:
-    MemberReader(const Json &object, QString *error) : m_object(object), m_error(error) {}
+    MemberReader(const Json &object, QString *error)
+        : m_object(object)
+        , m_error(error) {}
 
     bool text(const char *member, QString &out, bool required) {
         const Json *value = find(member);
@@ -150,7 +152,9 @@ Json configurationsToJson(const ConfigurationList &list) {
     return array;
 }
 
-QString encodeConfigurations(const ConfigurationList &list) { return compactJson(configurationsToJson(list)); }
+QString encodeConfigurations(const ConfigurationList &list) {
+    return compactJson(configurationsToJson(list));
+}
 
 std::optional<ConfigurationList> decodeConfigurations(const QString &text, QString *error) {
     const std::optional<Json> json = parseJson(text);

@@ -9,18 +9,18 @@ using std::chrono::milliseconds;
 // Every timer and time limit of the product, by name. Components take a Durations value, so tests
 // run the real code with short times; the defaults are the product's own.
 struct Durations {
-    milliseconds pollInterval{10'000};        // one monitoring cycle per tick
-    milliseconds probeRetryDelay{500};        // before the second status probe
-    milliseconds statusRequestLimit{3'000};   // status probe and status check
+    milliseconds pollInterval{10'000};          // one monitoring cycle per tick
+    milliseconds probeRetryDelay{500};          // before the second status probe
+    milliseconds statusRequestLimit{3'000};     // status probe and status check
     milliseconds validationRequestLimit{5'000}; // form checks and the alert fetch
-    milliseconds blinkInterval{500};          // card name and bell
-    milliseconds blinkFade{500};              // opacity animation of a blink
+    milliseconds blinkInterval{500};            // card name and bell
+    milliseconds blinkFade{500};                // opacity animation of a blink
     milliseconds splashDelay{2'000};
-    milliseconds noticeDuration{4'000};       // messages at the bottom of the home screen
-    milliseconds autoHideDelay{4'000};        // web console control bar
-    milliseconds logoutLimit{1'000};          // the console closes at the latest after this
-    milliseconds speechCallLimit{1'000};      // longest wait for one text-to-speech call
-    milliseconds shakeDuration{400};          // wrong PIN
+    milliseconds noticeDuration{4'000};  // messages at the bottom of the home screen
+    milliseconds autoHideDelay{4'000};   // web console control bar
+    milliseconds logoutLimit{1'000};     // the console closes at the latest after this
+    milliseconds speechCallLimit{1'000}; // longest wait for one text-to-speech call
+    milliseconds shakeDuration{400};     // wrong PIN
 
     static Durations product() { return {}; }
 };

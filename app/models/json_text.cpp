@@ -8,9 +8,13 @@ std::optional<Json> parseJson(const QByteArray &utf8) {
     return value;
 }
 
-std::optional<Json> parseJson(const QString &text) { return parseJson(text.toUtf8()); }
+std::optional<Json> parseJson(const QString &text) {
+    return parseJson(text.toUtf8());
+}
 
-QString compactJson(const Json &value) { return QString::fromUtf8(compactJsonUtf8(value)); }
+QString compactJson(const Json &value) {
+    return QString::fromUtf8(compactJsonUtf8(value));
+}
 
 QByteArray compactJsonUtf8(const Json &value) {
     // Strings reaching here came through the parser or from QString, so they are valid UTF-8;

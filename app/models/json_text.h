@@ -23,7 +23,11 @@ QByteArray compactJsonUtf8(const Json &value);
 std::optional<QString> jsonTextForm(const Json &value);
 std::optional<QString> memberTextForm(const Json &object, const char *member);
 
-inline QString toQString(const std::string &utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
-inline std::string toStdString(const QString &text) { return text.toStdString(); }
+inline QString toQString(const std::string &utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+inline std::string toStdString(const QString &text) {
+    return text.toStdString();
+}
 
 } // namespace nubrela

@@ -40,9 +40,8 @@ bool isUuidV4Text(const QString &text) {
         }
     }
     const QChar variant = text.at(19);
-    return text.at(14) == QLatin1Char('4') &&
-           (variant == QLatin1Char('8') || variant == QLatin1Char('9') || variant == QLatin1Char('a') ||
-            variant == QLatin1Char('b'));
+    return text.at(14) == QLatin1Char('4') && (variant == QLatin1Char('8') || variant == QLatin1Char('9') ||
+                                               variant == QLatin1Char('a') || variant == QLatin1Char('b'));
 }
 
 } // namespace nubrela

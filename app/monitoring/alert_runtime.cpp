@@ -40,8 +40,7 @@ QString AlertRuntime::buildAlertSyncFingerprint(const ConfigurationList &configs
     for (const Configuration &config : configs) {
         const Json record = config.toJson();
         Json entry = Json::object();
-        for (const char *member : members)
-            entry[member] = record.at(member);
+        for (const char *member : members) entry[member] = record.at(member);
         fingerprint.push_back(std::move(entry));
     }
     return compactJson(fingerprint);

@@ -35,8 +35,7 @@ AlertObject unreadEntryFor(const QString &systemId, const QString &systemName, c
     entry["systemId"] = systemId.toStdString();
     entry["systemName"] = systemName.toStdString();
     if (alert.is_object()) {
-        for (const auto &[member, value] : alert.items())
-            entry[member] = value;
+        for (const auto &[member, value] : alert.items()) entry[member] = value;
     }
     return entry;
 }

@@ -12,8 +12,7 @@ namespace {
 
 QString signatureSetText(const AlertSignatureSet &signatures) {
     Json array = Json::array();
-    for (const QString &signature : signatures)
-        array.push_back(signature.toStdString());
+    for (const QString &signature : signatures) array.push_back(signature.toStdString());
     return compactJson(array);
 }
 
@@ -154,8 +153,7 @@ QCoro::Task<> AlertTracking::appendUnreadAlerts(Configuration config, AlertList 
     const KeyedSerializer::Turn turn = co_await m_sequences.turnFor(key);
     UnreadAlertList stored = readUnread(key);
     stored.reserve(stored.size() + qsizetype(alerts.size()));
-    for (const AlertObject &alert : alerts)
-        stored.append(unreadEntryFor(config.id(), config.name(), alert));
+    for (const AlertObject &alert : alerts) stored.append(unreadEntryFor(config.id(), config.name(), alert));
     co_await writeUnread(key, std::move(stored));
 }
 

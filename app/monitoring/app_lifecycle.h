@@ -11,14 +11,10 @@ enum class AppLifecycleState { detached, resumed, inactive, hidden, paused };
 // Qt's states on the desktop: active when the window has focus again or was restored.
 constexpr AppLifecycleState lifecycleStateFromQt(Qt::ApplicationState state) {
     switch (state) {
-    case Qt::ApplicationActive:
-        return AppLifecycleState::resumed;
-    case Qt::ApplicationInactive:
-        return AppLifecycleState::inactive;
-    case Qt::ApplicationHidden:
-        return AppLifecycleState::hidden;
-    case Qt::ApplicationSuspended:
-        return AppLifecycleState::paused;
+    case Qt::ApplicationActive: return AppLifecycleState::resumed;
+    case Qt::ApplicationInactive: return AppLifecycleState::inactive;
+    case Qt::ApplicationHidden: return AppLifecycleState::hidden;
+    case Qt::ApplicationSuspended: return AppLifecycleState::paused;
     }
     return AppLifecycleState::inactive;
 }

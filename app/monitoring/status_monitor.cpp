@@ -37,8 +37,7 @@ qsizetype StatusMonitor::unreadAlertsCount(const QString &configId) const {
 
 qint64 StatusMonitor::totalUnreadAlerts() const {
     qint64 total = 0;
-    for (const UnreadAlertList &entries : m_unreadAlertsByConfig)
-        total += entries.size();
+    for (const UnreadAlertList &entries : m_unreadAlertsByConfig) total += entries.size();
     return total;
 }
 
@@ -75,16 +74,11 @@ void StatusMonitor::stopPolling() {
 
 void StatusMonitor::handleLifecycle(AppLifecycleState state) {
     switch (state) {
-    case AppLifecycleState::detached:
-        stopPolling();
-        break;
-    case AppLifecycleState::resumed:
-        refreshPollingTimer();
-        break;
+    case AppLifecycleState::detached: stopPolling(); break;
+    case AppLifecycleState::resumed: refreshPollingTimer(); break;
     case AppLifecycleState::inactive:
     case AppLifecycleState::hidden:
-    case AppLifecycleState::paused:
-        break;
+    case AppLifecycleState::paused: break;
     }
 }
 
@@ -159,8 +153,7 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
         if (!self) co_return;
         if (self->statusMonitoringShown()) self->m_configStatuses = std::move(newStatuses);
         qint64 total = 0;
-        for (const UnreadAlertList &entries : newUnread)
-            total += entries.size();
+        for (const UnreadAlertList &entries : newUnread) total += entries.size();
         self->m_unreadAlertsByConfig = std::move(newUnread);
         emit self->changed();
 

@@ -44,12 +44,13 @@ QDBusMessage deviceCall(const QString &device, const QString &method, const QVar
 } // namespace
 
 FprintdAuthenticator::FprintdAuthenticator(QDBusConnection bus, std::chrono::milliseconds verifyLimit)
-    : m_bus(std::move(bus)), m_verifyLimit(verifyLimit) {}
+    : m_bus(std::move(bus))
+    , m_verifyLimit(verifyLimit) {}
 
 QCoro::Task<QString> FprintdAuthenticator::defaultDevice() {
     if (!m_bus.isConnected()) co_return QString();
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface, QStringLiteral("GetDefaultDevice"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface,
+                                                       QStringLiteral("GetDefaultDevice"));
     const QDBusMessage reply = co_await m_bus.asyncCall(call, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return QString();
     co_return qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path();
@@ -60,7 +61,8 @@ QCoro::Task<bool> FprintdAuthenticator::isDeviceSupported() {
     if (device.isEmpty()) co_return false;
     // An empty user name asks for the caller's own fingers.
     // GCC 12 miscompiles brace-initialised arguments inside co_await expressions: build calls first.
-    const QDBusMessage listCall = deviceCall(device, QStringLiteral("ListEnrolledFingers"), QVariantList{QString()});
+    const QDBusMessage listCall =
+        deviceCall(device, QStringLiteral("ListEnrolledFingers"), QVariantList{QString()});
     const QDBusMessage reply = co_await m_bus.asyncCall(listCall, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return false;
     co_return !reply.arguments().constFirst().toStringList().isEmpty();
@@ -76,7 +78,8 @@ QCoro::Task<bool> FprintdAuthenticator::authenticate(QString /*reason: fprintd h
     VerifyListener listener;
     m_bus.connect(kService, device, kDeviceInterface, QStringLiteral("VerifyStatus"), &listener,
                   SLOT(onVerifyStatus(QString, bool)));
-    const QDBusMessage startCall = deviceCall(device, QStringLiteral("VerifyStart"), QVariantList{QStringLiteral("any")});
+    const QDBusMessage startCall =
+        deviceCall(device, QStringLiteral("VerifyStart"), QVariantList{QStringLiteral("any")});
     const QDBusMessage started = co_await m_bus.asyncCall(startCall, kCallTimeoutMs);
     bool matched = false;
     if (started.type() == QDBusMessage::ReplyMessage) {

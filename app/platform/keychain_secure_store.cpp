@@ -26,8 +26,7 @@ QString reasonFor(const JobOutcome &outcome) {
         return QStringLiteral("The secure store is locked or refused access.");
     case QKeychain::NotImplemented:
         return QStringLiteral("The secure store is not supported on this system.");
-    default:
-        return QStringLiteral("The secure store failed: %1").arg(outcome.errorString);
+    default: return QStringLiteral("The secure store failed: %1").arg(outcome.errorString);
     }
 }
 
@@ -74,7 +73,8 @@ QCoro::Task<SecureReadResult> KeychainSecureStore::read(QString key) {
         // Taking a locked store's silence for "nothing stored" would let the next save replace
         // the operator's list with one built without it.
         if (secretServiceDefaultCollectionLocked())
-            co_return SecureReadResult::failure(QStringLiteral("The secure store is locked or refused access."));
+            co_return SecureReadResult::failure(
+                QStringLiteral("The secure store is locked or refused access."));
         co_return SecureReadResult::nothingStored();
     }
     co_return SecureReadResult::failure(reasonFor(outcome));

@@ -26,10 +26,15 @@ public:
 
 class UnavailableSecureStore final : public SecureStore {
 public:
-    explicit UnavailableSecureStore(QString reason) : m_reason(std::move(reason)) {}
+    explicit UnavailableSecureStore(QString reason)
+        : m_reason(std::move(reason)) {}
     QCoro::Task<SecureReadResult> read(QString) override { co_return SecureReadResult::failure(m_reason); }
-    QCoro::Task<SecureStoreResult> write(QString, QString) override { co_return SecureStoreResult::failure(m_reason); }
-    QCoro::Task<SecureStoreResult> remove(QString) override { co_return SecureStoreResult::failure(m_reason); }
+    QCoro::Task<SecureStoreResult> write(QString, QString) override {
+        co_return SecureStoreResult::failure(m_reason);
+    }
+    QCoro::Task<SecureStoreResult> remove(QString) override {
+        co_return SecureStoreResult::failure(m_reason);
+    }
 
 private:
     QString m_reason;

@@ -4,6 +4,8 @@
 
 namespace nubrela {
 
-bool DesktopUrlLauncher::launch(const QUrl &url) { return QDesktopServices::openUrl(url); }
+bool DesktopUrlLauncher::launch(const QUrl &url) {
+    return QDesktopServices::openUrl(url);
+}
 
 } // namespace nubrela

@@ -23,7 +23,8 @@ std::optional<QString> localPathOrNothing(const QVariant &value) {
 }
 } // namespace
 
-QmlDialogPresenter::QmlDialogPresenter(QObject *parent) : QObject(parent) {}
+QmlDialogPresenter::QmlDialogPresenter(QObject *parent)
+    : QObject(parent) {}
 
 QCoro::Task<QVariant> QmlDialogPresenter::run(QString kind, QString title, QString text, QStringList buttons,
                                               QVariant payload) {
@@ -43,7 +44,8 @@ QCoro::Task<> QmlDialogPresenter::message(QString title, QString text, QString o
     co_await run(QStringLiteral("message"), title, text, buttons);
 }
 
-QCoro::Task<bool> QmlDialogPresenter::confirm(QString title, QString text, QString confirmText, QString cancelText) {
+QCoro::Task<bool> QmlDialogPresenter::confirm(QString title, QString text, QString confirmText,
+                                              QString cancelText) {
     const QStringList buttons{cancelText, confirmText};
     const QVariant result = co_await run(QStringLiteral("confirm"), title, text, buttons);
     co_return result.isValid() && result.toBool();
@@ -54,10 +56,12 @@ QCoro::Task<> QmlDialogPresenter::alerts(AlertsDialogContent content) {
     for (const AlertBox &box : content.boxes) {
         QVariantList lines;
         for (const AlertLine &line : box)
-            lines.append(QVariantMap{{QStringLiteral("label"), line.label}, {QStringLiteral("value"), line.value}});
+            lines.append(
+                QVariantMap{{QStringLiteral("label"), line.label}, {QStringLiteral("value"), line.value}});
         boxes.append(QVariant(lines));
     }
-    const QVariantMap payload{{QStringLiteral("systemName"), content.systemName}, {QStringLiteral("boxes"), boxes}};
+    const QVariantMap payload{{QStringLiteral("systemName"), content.systemName},
+                              {QStringLiteral("boxes"), boxes}};
     const QStringList buttons{content.okText};
     co_await run(QStringLiteral("alerts"), content.title, QString(), buttons, payload);
 }
@@ -84,7 +88,8 @@ QCoro::Task<std::optional<QString>> QmlDialogPresenter::pick(QString title, QLis
     co_return textOrNothing(result);
 }
 
-QCoro::Task<std::optional<QString>> QmlDialogPresenter::setPin(QString title, QString saveText, QString cancelText) {
+QCoro::Task<std::optional<QString>> QmlDialogPresenter::setPin(QString title, QString saveText,
+                                                               QString cancelText) {
     const QStringList buttons{cancelText, saveText};
     const QVariant result = co_await run(QStringLiteral("setPin"), title, QString(), buttons);
     co_return textOrNothing(result);
@@ -100,8 +105,10 @@ QCoro::Task<std::optional<QString>> QmlDialogPresenter::saveFile(QString suggest
 }
 
 QCoro::Task<std::optional<QString>> QmlDialogPresenter::openFile(QString filterLabel, QString extension) {
-    const QVariantMap payload{{QStringLiteral("filterLabel"), filterLabel}, {QStringLiteral("extension"), extension}};
-    const QVariant result = co_await run(QStringLiteral("openFile"), QString(), QString(), QStringList(), payload);
+    const QVariantMap payload{{QStringLiteral("filterLabel"), filterLabel},
+                              {QStringLiteral("extension"), extension}};
+    const QVariant result =
+        co_await run(QStringLiteral("openFile"), QString(), QString(), QStringList(), payload);
     co_return localPathOrNothing(result);
 }
 

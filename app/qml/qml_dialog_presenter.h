@@ -22,7 +22,8 @@ public:
     QCoro::Task<bool> confirm(QString title, QString text, QString confirmText, QString cancelText) override;
     QCoro::Task<> alerts(AlertsDialogContent content) override;
     QCoro::Task<> info(InfoDialogContent content) override;
-    QCoro::Task<std::optional<QString>> pick(QString title, QList<PickOption> options, QString cancelText) override;
+    QCoro::Task<std::optional<QString>> pick(QString title, QList<PickOption> options,
+                                             QString cancelText) override;
     QCoro::Task<std::optional<QString>> setPin(QString title, QString saveText, QString cancelText) override;
     void notice(QString text, std::chrono::milliseconds duration) override;
 
@@ -34,7 +35,8 @@ Q_SIGNALS:
     void noticeRequested(const QString &text, int durationMs);
 
 private:
-    QCoro::Task<QVariant> run(QString kind, QString title, QString text, QStringList buttons, QVariant payload = {});
+    QCoro::Task<QVariant> run(QString kind, QString title, QString text, QStringList buttons,
+                              QVariant payload = {});
 };
 
 } // namespace nubrela

@@ -4,7 +4,8 @@
 
 namespace nubrela {
 
-QmlNavigator::QmlNavigator(QObject *parent) : QObject(parent) {}
+QmlNavigator::QmlNavigator(QObject *parent)
+    : QObject(parent) {}
 
 void QmlNavigator::hold(QObject *state) {
     // Until its page adopts it, the navigator keeps the state; the engine must never collect it.
@@ -27,7 +28,9 @@ void QmlNavigator::replaceAll(const QString &screen, QObject *state) {
     Q_EMIT replaceAllRequested(screen, state);
 }
 
-void QmlNavigator::pop(QObject *state) { Q_EMIT popRequested(state); }
+void QmlNavigator::pop(QObject *state) {
+    Q_EMIT popRequested(state);
+}
 
 void QmlNavigator::adopt(QObject *page, QObject *state) {
     if (!page || !state) return;

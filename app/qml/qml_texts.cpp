@@ -5,14 +5,19 @@
 namespace nubrela {
 
 QmlTexts::QmlTexts(Translations &translations, QObject *parent)
-    : QQmlPropertyMap(this, parent), m_translations(&translations) {
+    : QQmlPropertyMap(this, parent)
+    , m_translations(&translations) {
     refresh();
     connect(&translations, &Translations::changed, this, &QmlTexts::refresh);
 }
 
-QString QmlTexts::languageCode() const { return m_translations ? m_translations->languageCode() : QString(); }
+QString QmlTexts::languageCode() const {
+    return m_translations ? m_translations->languageCode() : QString();
+}
 
-QString QmlTexts::t(const QString &key) const { return m_translations ? m_translations->translate(key) : key; }
+QString QmlTexts::t(const QString &key) const {
+    return m_translations ? m_translations->translate(key) : key;
+}
 
 void QmlTexts::refresh() {
     if (!m_translations) return;

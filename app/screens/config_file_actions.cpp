@@ -108,13 +108,10 @@ QCoro::Task<> ConfigFileActions::importConfig() {
     const ConfigurationList previous = provider->configurations();
     const auto clearStoredAlertData = m_hooks.clearStoredAlertData;
     if (clearStoredAlertData)
-        for (const Configuration &configuration : previous)
-            co_await clearStoredAlertData(configuration.id());
+        for (const Configuration &configuration : previous) co_await clearStoredAlertData(configuration.id());
     if (!provider) co_return;
-    for (const Configuration &configuration : previous)
-        provider->removeConfiguration(configuration.id());
-    for (Configuration &record : *records)
-        provider->addConfiguration(std::move(record));
+    for (const Configuration &configuration : previous) provider->removeConfiguration(configuration.id());
+    for (Configuration &record : *records) provider->addConfiguration(std::move(record));
     if (!self) co_return;
     if (m_hooks.clearMonitorState) m_hooks.clearMonitorState();
     notice(translated(QStringLiteral("import_success")));

@@ -15,7 +15,7 @@ class FileDialogs;
 // What the export and import need from the screen that runs them.
 struct ConfigFileHooks {
     std::function<QString(const QString &key)> translate{}; // the current translations
-    std::function<void(const QString &text)> showNotice{}; // a short message at the bottom of the screen
+    std::function<void(const QString &text)> showNotice{};  // a short message at the bottom of the screen
     // Unread list and seen signatures; awaited for every old system before any is removed.
     std::function<QCoro::Task<>(QString configId)> clearStoredAlertData{};
     std::function<void()> clearMonitorState{}; // the screen's status and unread maps, and the badge to 0

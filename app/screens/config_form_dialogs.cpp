@@ -4,14 +4,17 @@ namespace nubrela::config_form {
 
 namespace {
 RefusalDialog wrongWebServerCredentialsDialog() {
-    return {QStringLiteral("web_server_auth_error_title"), QStringLiteral("wrong_web_server_credentials_message")};
+    return {QStringLiteral("web_server_auth_error_title"),
+            QStringLiteral("wrong_web_server_credentials_message")};
 }
 RefusalDialog wrongCredentialsDialog() {
     return {QStringLiteral("connection_error"), QStringLiteral("wrong_userpass_message")};
 }
 } // namespace
 
-RefusalDialog unreachableDialog() { return {QStringLiteral("connection_error"), QStringLiteral("system_unreachable")}; }
+RefusalDialog unreachableDialog() {
+    return {QStringLiteral("connection_error"), QStringLiteral("system_unreachable")};
+}
 
 std::optional<RefusalDialog> refusalDialog(NbrValidationResult result) {
     switch (result) {
@@ -34,7 +37,8 @@ std::optional<RefusalDialog> refusalDialog(GetAlertValidationResult result) {
     case GetAlertValidationResult::wrongWebServerCredentials: return wrongWebServerCredentialsDialog();
     case GetAlertValidationResult::wrongCredentials: return wrongCredentialsDialog();
     case GetAlertValidationResult::incompatible:
-        return RefusalDialog{QStringLiteral("alert_incompatible_title"), QStringLiteral("alert_incompatible_message")};
+        return RefusalDialog{QStringLiteral("alert_incompatible_title"),
+                             QStringLiteral("alert_incompatible_message")};
     }
     return unreachableDialog();
 }

@@ -18,7 +18,9 @@ QString digitsOnly(const QString &text) {
     return digits;
 }
 
-bool isFilled(const QString &text) { return !text.trimmed().isEmpty(); }
+bool isFilled(const QString &text) {
+    return !text.trimmed().isEmpty();
+}
 
 std::optional<qint64> readPort(const QString &trimmedText) {
     if (!allDigits(trimmedText)) return std::nullopt;

@@ -14,9 +14,11 @@ namespace nubrela {
 
 using namespace config_form;
 
-ConfigFormScreenState::ConfigFormScreenState(ScreenContext &context, std::optional<Configuration> editedRecord,
-                                             QObject *parent)
-    : QObject(parent), m_ctx(context), m_edited(std::move(editedRecord)) {
+ConfigFormScreenState::ConfigFormScreenState(ScreenContext &context,
+                                             std::optional<Configuration> editedRecord, QObject *parent)
+    : QObject(parent)
+    , m_ctx(context)
+    , m_edited(std::move(editedRecord)) {
     if (!m_edited) return;
     const Configuration &c = *m_edited;
     m_name = c.name();
@@ -59,12 +61,24 @@ void ConfigFormScreenState::setText(QString &field, const QString &text) {
     emit changed();
 }
 
-void ConfigFormScreenState::setName(const QString &text) { setText(m_name, text); }
-void ConfigFormScreenState::setUrl(const QString &text) { setText(m_url, text); }
-void ConfigFormScreenState::setUsername(const QString &text) { setText(m_username, text); }
-void ConfigFormScreenState::setPassword(const QString &text) { setText(m_password, text); }
-void ConfigFormScreenState::setWebServerUsername(const QString &text) { setText(m_webServerUsername, text); }
-void ConfigFormScreenState::setWebServerPassword(const QString &text) { setText(m_webServerPassword, text); }
+void ConfigFormScreenState::setName(const QString &text) {
+    setText(m_name, text);
+}
+void ConfigFormScreenState::setUrl(const QString &text) {
+    setText(m_url, text);
+}
+void ConfigFormScreenState::setUsername(const QString &text) {
+    setText(m_username, text);
+}
+void ConfigFormScreenState::setPassword(const QString &text) {
+    setText(m_password, text);
+}
+void ConfigFormScreenState::setWebServerUsername(const QString &text) {
+    setText(m_webServerUsername, text);
+}
+void ConfigFormScreenState::setWebServerPassword(const QString &text) {
+    setText(m_webServerPassword, text);
+}
 
 void ConfigFormScreenState::setPort(const QString &text) {
     m_port = digitsOnly(text);
@@ -81,11 +95,21 @@ void ConfigFormScreenState::setSwitch(bool &field, bool on) {
     emit changed();
 }
 
-void ConfigFormScreenState::setUseHttps(bool on) { setSwitch(m_useHttps, on); }
-void ConfigFormScreenState::setEnableWebServerAuth(bool on) { setSwitch(m_enableWebServerAuth, on); }
-void ConfigFormScreenState::setEnableAlertNotifications(bool on) { setSwitch(m_enableAlertNotifications, on); }
-void ConfigFormScreenState::setUseMobileUI(bool on) { setSwitch(m_useMobileUI, on); }
-void ConfigFormScreenState::setEnableVisuale(bool on) { setSwitch(m_enableVisuale, on); }
+void ConfigFormScreenState::setUseHttps(bool on) {
+    setSwitch(m_useHttps, on);
+}
+void ConfigFormScreenState::setEnableWebServerAuth(bool on) {
+    setSwitch(m_enableWebServerAuth, on);
+}
+void ConfigFormScreenState::setEnableAlertNotifications(bool on) {
+    setSwitch(m_enableAlertNotifications, on);
+}
+void ConfigFormScreenState::setUseMobileUI(bool on) {
+    setSwitch(m_useMobileUI, on);
+}
+void ConfigFormScreenState::setEnableVisuale(bool on) {
+    setSwitch(m_enableVisuale, on);
+}
 
 void ConfigFormScreenState::setPasswordHidden(bool hidden) {
     m_passwordHidden = hidden;
@@ -103,9 +127,13 @@ void ConfigFormScreenState::setSaving(bool saving) {
     emit changed();
 }
 
-void ConfigFormScreenState::save() { saveConfiguration(); }
+void ConfigFormScreenState::save() {
+    saveConfiguration();
+}
 
-void ConfigFormScreenState::back() { m_ctx.navigator.pop(this); }
+void ConfigFormScreenState::back() {
+    m_ctx.navigator.pop(this);
+}
 
 double ConfigFormScreenState::adaptiveFontSize(double baseSize, double availableWidth) const {
     return baseSize * adaptiveTextFactor(availableWidth);
@@ -149,7 +177,8 @@ Configuration ConfigFormScreenState::buildRecord(qint64 port, std::optional<QStr
 
 QCoro::Task<> ConfigFormScreenState::showMessageDialog(QString titleKey, QString messageKey) {
     Services &services = m_ctx.services;
-    co_await m_ctx.dialogs.message(services.tr(titleKey), services.tr(messageKey), services.tr(QStringLiteral("ok")));
+    co_await m_ctx.dialogs.message(services.tr(titleKey), services.tr(messageKey),
+                                   services.tr(QStringLiteral("ok")));
 }
 
 QCoro::Task<> ConfigFormScreenState::saveConfiguration() {

@@ -110,7 +110,8 @@ private:
 
     ScreenContext &m_ctx;
     std::optional<Configuration> m_edited;
-    QString m_name, m_url, m_port, m_username, m_password, m_webServerUsername, m_webServerPassword, m_visuale;
+    QString m_name, m_url, m_port, m_username, m_password, m_webServerUsername, m_webServerPassword,
+        m_visuale;
     bool m_useHttps = false;
     bool m_enableWebServerAuth = false;
     bool m_enableAlertNotifications = false;

@@ -48,13 +48,16 @@ public:
 
     virtual QCoro::Task<> message(QString title, QString text, QString okText) = 0;
     // True only for the confirm button.
-    virtual QCoro::Task<bool> confirm(QString title, QString text, QString confirmText, QString cancelText) = 0;
+    virtual QCoro::Task<bool> confirm(QString title, QString text, QString confirmText,
+                                      QString cancelText) = 0;
     virtual QCoro::Task<> alerts(AlertsDialogContent content) = 0;
     virtual QCoro::Task<> info(InfoDialogContent content) = 0;
     // The id of the chosen option, or nullopt when dismissed.
-    virtual QCoro::Task<std::optional<QString>> pick(QString title, QList<PickOption> options, QString cancelText) = 0;
+    virtual QCoro::Task<std::optional<QString>> pick(QString title, QList<PickOption> options,
+                                                     QString cancelText) = 0;
     // The entered text on save (whatever its length), nullopt on cancel or dismissal.
-    virtual QCoro::Task<std::optional<QString>> setPin(QString title, QString saveText, QString cancelText) = 0;
+    virtual QCoro::Task<std::optional<QString>> setPin(QString title, QString saveText,
+                                                       QString cancelText) = 0;
     // A short message at the bottom of the screen; not waited for.
     virtual void notice(QString text, std::chrono::milliseconds duration) = 0;
 };

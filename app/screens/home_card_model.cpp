@@ -4,7 +4,8 @@
 
 namespace nubrela {
 
-HomeCardModel::HomeCardModel(QObject *parent) : QAbstractListModel(parent) {}
+HomeCardModel::HomeCardModel(QObject *parent)
+    : QAbstractListModel(parent) {}
 
 int HomeCardModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_cards.size());
@@ -14,23 +15,15 @@ QVariant HomeCardModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= m_cards.size()) return {};
     const HomeCard &card = m_cards.at(index.row());
     switch (role) {
-    case ConfigIdRole:
-        return card.configId;
+    case ConfigIdRole: return card.configId;
     case Qt::DisplayRole:
-    case NameRole:
-        return card.name;
-    case AddressRole:
-        return card.address;
-    case StatusIndexRole:
-        return int(card.status);
-    case MonitoringEnabledRole:
-        return card.monitoringEnabled;
-    case AlertNotificationsEnabledRole:
-        return card.alertNotificationsEnabled;
-    case UnreadAlertsCountRole:
-        return card.unreadAlertsCount;
-    default:
-        return {};
+    case NameRole: return card.name;
+    case AddressRole: return card.address;
+    case StatusIndexRole: return int(card.status);
+    case MonitoringEnabledRole: return card.monitoringEnabled;
+    case AlertNotificationsEnabledRole: return card.alertNotificationsEnabled;
+    case UnreadAlertsCountRole: return card.unreadAlertsCount;
+    default: return {};
     }
 }
 
@@ -59,11 +52,9 @@ void HomeCardModel::update(const QList<HomeCard> &cards) {
 // it give up, and then the caller resets the whole list.
 bool HomeCardModel::updateByWalking(const QList<HomeCard> &cards) {
     QHash<QString, int> remainingNew;
-    for (const HomeCard &card : cards)
-        ++remainingNew[card.configId];
+    for (const HomeCard &card : cards) ++remainingNew[card.configId];
     QHash<QString, int> remainingOld;
-    for (const HomeCard &card : m_cards)
-        ++remainingOld[card.configId];
+    for (const HomeCard &card : m_cards) ++remainingOld[card.configId];
 
     // A dry run first, so the model is never left half changed.
     {

@@ -29,14 +29,17 @@ QString cardAddress(const Configuration &config) {
 
 } // namespace
 
-HomeScreenState::HomeScreenState(ScreenContext &context, std::optional<Configuration> autoDirect, QObject *parent)
+HomeScreenState::HomeScreenState(ScreenContext &context, std::optional<Configuration> autoDirect,
+                                 QObject *parent)
     : QObject(parent)
     , m_ctx(context)
     , m_autoDirectConfiguration(std::move(autoDirect))
-    , m_beep(context.services.platform().makeAlertSoundPlayer ? context.services.platform().makeAlertSoundPlayer()
-                                                              : nullptr)
-    , m_monitor(context.services.configurations(), context.services.preferences(), context.services.alertTracking(),
-                context.services.alertNotifications(), m_beep, context.services.durations())
+    , m_beep(context.services.platform().makeAlertSoundPlayer
+                 ? context.services.platform().makeAlertSoundPlayer()
+                 : nullptr)
+    , m_monitor(context.services.configurations(), context.services.preferences(),
+                context.services.alertTracking(), context.services.alertNotifications(), m_beep,
+                context.services.durations())
     , m_runtime(m_monitor, context.services.alertTracking(), context.services.alertNotifications(),
                 context.services.secureStore(), context.services.preferences(),
                 [this](std::function<void()> callback) { runAfterFrame(std::move(callback)); }) {
@@ -46,9 +49,13 @@ HomeScreenState::HomeScreenState(ScreenContext &context, std::optional<Configura
         services.configurations(), services.platform().fileDialogs,
         ConfigFileHooks{
             .translate = [&services](const QString &key) { return services.tr(key); },
-            .showNotice = [this](const QString &text) { m_ctx.dialogs.notice(text, m_ctx.services.durations().noticeDuration); },
+            .showNotice =
+                [this](const QString &text) {
+                    m_ctx.dialogs.notice(text, m_ctx.services.durations().noticeDuration);
+                },
             // The tracking lives for the whole run, so the import may go on without the screen.
-            .clearStoredAlertData = [&tracking](QString configId) { return tracking.clearStoredAlertData(configId); },
+            .clearStoredAlertData =
+                [&tracking](QString configId) { return tracking.clearStoredAlertData(configId); },
             .clearMonitorState = [this] { clearMonitorState(); },
         },
         this);
@@ -71,8 +78,12 @@ HomeScreenState::HomeScreenState(ScreenContext &context, std::optional<Configura
 // screen. The beep is released after the monitor that uses it.
 HomeScreenState::~HomeScreenState() = default;
 
-int HomeScreenState::blinkIntervalMs() const { return int(m_ctx.services.durations().blinkInterval.count()); }
-int HomeScreenState::blinkFadeMs() const { return int(m_ctx.services.durations().blinkFade.count()); }
+int HomeScreenState::blinkIntervalMs() const {
+    return int(m_ctx.services.durations().blinkInterval.count());
+}
+int HomeScreenState::blinkFadeMs() const {
+    return int(m_ctx.services.durations().blinkFade.count());
+}
 
 // --- drawing
 
@@ -134,9 +145,13 @@ void HomeScreenState::handleApplicationState(Qt::ApplicationState state) {
     handleLifecycle(lifecycleStateFromQt(state));
 }
 
-void HomeScreenState::handleLifecycle(AppLifecycleState state) { m_monitor.handleLifecycle(state); }
+void HomeScreenState::handleLifecycle(AppLifecycleState state) {
+    m_monitor.handleLifecycle(state);
+}
 
-QCoro::Task<> HomeScreenState::loadMonitoringPrefAndSetup() { co_await m_monitor.loadMonitoringPrefAndSetup(); }
+QCoro::Task<> HomeScreenState::loadMonitoringPrefAndSetup() {
+    co_await m_monitor.loadMonitoringPrefAndSetup();
+}
 
 // --- the view's taps
 
@@ -163,11 +178,21 @@ void HomeScreenState::tapAlerts(const QString &configId) {
     if (auto config = configurationById(configId)) showConfigAlertsDialog(std::move(*config));
 }
 
-void HomeScreenState::tapInfo() { showInfoDialog(); }
-void HomeScreenState::tapSettings() { openSettings(); }
-void HomeScreenState::tapAdd() { m_ctx.screens.push(QStringLiteral("ConfigFormScreen")); }
-void HomeScreenState::tapImport() { importConfig(); }
-void HomeScreenState::tapExport() { exportConfig(); }
+void HomeScreenState::tapInfo() {
+    showInfoDialog();
+}
+void HomeScreenState::tapSettings() {
+    openSettings();
+}
+void HomeScreenState::tapAdd() {
+    m_ctx.screens.push(QStringLiteral("ConfigFormScreen"));
+}
+void HomeScreenState::tapImport() {
+    importConfig();
+}
+void HomeScreenState::tapExport() {
+    exportConfig();
+}
 
 // --- flows
 
@@ -245,8 +270,8 @@ QCoro::Task<> HomeScreenState::showConfigAlertsDialog(Configuration config) {
     const AlertSignatureSet signatures = alertSignatureSet(shown);
 
     Services &services = m_ctx.services;
-    AlertsDialogContent content =
-        alertsDialogContent(shown, config.name(), [&services](const QString &key) { return services.tr(key); });
+    AlertsDialogContent content = alertsDialogContent(
+        shown, config.name(), [&services](const QString &key) { return services.tr(key); });
     co_await m_ctx.dialogs.alerts(std::move(content));
 
     // However the dialog closed, what it showed has been read; the tracking outlives the screen.
@@ -295,17 +320,20 @@ QCoro::Task<> HomeScreenState::openSettings() {
     co_await loadMonitoringPrefAndSetup();
 }
 
-QCoro::Task<> HomeScreenState::importConfig() { co_await m_fileActions->importConfig(); }
+QCoro::Task<> HomeScreenState::importConfig() {
+    co_await m_fileActions->importConfig();
+}
 
-QCoro::Task<> HomeScreenState::exportConfig() { co_await m_fileActions->exportConfig(); }
+QCoro::Task<> HomeScreenState::exportConfig() {
+    co_await m_fileActions->exportConfig();
+}
 
 void HomeScreenState::clearMonitorState() {
     // One redraw for the whole clear, and the badge back to 0.
     m_redrawsHeld = true;
     QStringList ids = m_monitor.configStatuses().keys();
     ids += m_monitor.unreadAlertsByConfig().keys();
-    for (const QString &id : ids)
-        m_monitor.forgetConfiguration(id);
+    for (const QString &id : ids) m_monitor.forgetConfiguration(id);
     m_redrawsHeld = false;
     redraw();
     m_ctx.services.alertNotifications().updateAppBadgeCount(0);

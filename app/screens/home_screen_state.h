@@ -34,7 +34,8 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(int blinkFadeMs READ blinkFadeMs CONSTANT)
 public:
     // autoDirect: the system to open at once after the first frame, when auto-direct access is on.
-    HomeScreenState(ScreenContext &context, std::optional<Configuration> autoDirect, QObject *parent = nullptr);
+    HomeScreenState(ScreenContext &context, std::optional<Configuration> autoDirect,
+                    QObject *parent = nullptr);
     ~HomeScreenState() override;
 
     HomeCardModel *cards() { return &m_cards; }

@@ -9,12 +9,18 @@
 namespace nubrela {
 
 namespace {
-bool isDigitKey(const QString &key) { return key.size() == 1 && key.at(0) >= u'0' && key.at(0) <= u'9'; }
+bool isDigitKey(const QString &key) {
+    return key.size() == 1 && key.at(0) >= u'0' && key.at(0) <= u'9';
+}
 } // namespace
 
-PinScreenState::PinScreenState(ScreenContext &context, QObject *parent) : QObject(parent), m_ctx(context) {}
+PinScreenState::PinScreenState(ScreenContext &context, QObject *parent)
+    : QObject(parent)
+    , m_ctx(context) {}
 
-int PinScreenState::shakeDurationMs() const { return int(m_ctx.services.durations().shakeDuration.count()); }
+int PinScreenState::shakeDurationMs() const {
+    return int(m_ctx.services.durations().shakeDuration.count());
+}
 
 void PinScreenState::onKeyTap(const QString &key) {
     if (key == u"back") {

@@ -7,7 +7,9 @@ namespace nubrela {
 ScreenFactory::ScreenFactory(Services &services, Navigator &navigator, DialogPresenter &dialogs)
     : m_context{services, navigator, dialogs, *this} {}
 
-void ScreenFactory::add(const QString &screen, Maker maker) { m_makers.insert(screen, std::move(maker)); }
+void ScreenFactory::add(const QString &screen, Maker maker) {
+    m_makers.insert(screen, std::move(maker));
+}
 
 QObject *ScreenFactory::make(const QString &screen, ScreenArgs args) {
     const auto it = m_makers.constFind(screen);

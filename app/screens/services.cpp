@@ -10,14 +10,17 @@
 namespace nubrela {
 
 Services::Services(PlatformServices platform, Durations durations, QObject *parent)
-    : QObject(parent), m_platform(std::move(platform)), m_durations(durations) {}
+    : QObject(parent)
+    , m_platform(std::move(platform))
+    , m_durations(durations) {}
 
 // The shared stores go before the platform services they hold references to.
 Services::~Services() = default;
 
 ConfigurationProvider &Services::configurations() {
     if (!m_configurations)
-        m_configurations = std::make_unique<ConfigurationProvider>(m_platform.secureStore, m_platform.preferences);
+        m_configurations =
+            std::make_unique<ConfigurationProvider>(m_platform.secureStore, m_platform.preferences);
     return *m_configurations;
 }
 
@@ -36,11 +39,14 @@ Translations &Services::translations() {
     return *m_translations;
 }
 
-QString Services::translateKey(const QString &key) { return translations().translate(key); }
+QString Services::translateKey(const QString &key) {
+    return translations().translate(key);
+}
 
 AlertNotifications &Services::alertNotifications() {
     if (!m_alertNotifications)
-        m_alertNotifications = std::make_unique<AlertNotifications>(m_platform.notifications, m_platform.badge);
+        m_alertNotifications =
+            std::make_unique<AlertNotifications>(m_platform.notifications, m_platform.badge);
     return *m_alertNotifications;
 }
 

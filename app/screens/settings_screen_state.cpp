@@ -36,7 +36,9 @@ bool isSixDigitPin(const QString &text) {
 } // namespace
 
 SettingsScreenState::SettingsScreenState(ScreenContext &context, QObject *parent)
-    : QObject(parent), m_ctx(context), m_authenticator(context.services.platform().biometric) {
+    : QObject(parent)
+    , m_ctx(context)
+    , m_authenticator(context.services.platform().biometric) {
     Services &services = m_ctx.services;
     connect(&services.language(), &LanguageProvider::changed, this, &SettingsScreenState::redraw);
     connect(&services.pins(), &PinProvider::changed, this, &SettingsScreenState::redraw);
@@ -47,9 +49,13 @@ SettingsScreenState::SettingsScreenState(ScreenContext &context, QObject *parent
     loadPrefsAndCapabilities();
 }
 
-QString SettingsScreenState::languageCode() const { return m_ctx.services.language().locale(); }
+QString SettingsScreenState::languageCode() const {
+    return m_ctx.services.language().locale();
+}
 
-bool SettingsScreenState::hasPin() const { return m_ctx.services.pins().hasPin(); }
+bool SettingsScreenState::hasPin() const {
+    return m_ctx.services.pins().hasPin();
+}
 
 QVariantList SettingsScreenState::configOptions() const {
     QVariantList options;
@@ -123,7 +129,8 @@ QCoro::Task<> SettingsScreenState::loadPrefsAndCapabilities() {
     const bool monitoring = preferences.readBool(store_keys::homeMonitoringEnabled).value_or(false);
     const bool biometricLogin = preferences.readBool(store_keys::biometricLoginEnabled).value_or(false);
     const bool autoDirect = preferences.readBool(store_keys::autoDirectAccessEnabled).value_or(false);
-    const QString autoDirectId = preferences.readText(store_keys::autoDirectAccessConfigId).value_or(QString());
+    const QString autoDirectId =
+        preferences.readText(store_keys::autoDirectAccessConfigId).value_or(QString());
 
     QPointer self = this;
     PreferencesStore &store = m_ctx.services.preferences();
@@ -145,9 +152,10 @@ QCoro::Task<> SettingsScreenState::loadPrefsAndCapabilities() {
 
 void SettingsScreenState::validateAutoDirectSelection() {
     const bool anyConfiguration = !m_ctx.services.configurations().configurations().isEmpty();
-    const bool chosenSystemGone = anyConfiguration && m_autoDirectAccessEnabled && !m_autoDirectConfigId.isEmpty() &&
-                                  !hasConfiguration(m_autoDirectConfigId);
-    const bool nothingToOpen = !anyConfiguration && (m_autoDirectAccessEnabled || !m_autoDirectConfigId.isEmpty());
+    const bool chosenSystemGone = anyConfiguration && m_autoDirectAccessEnabled &&
+                                  !m_autoDirectConfigId.isEmpty() && !hasConfiguration(m_autoDirectConfigId);
+    const bool nothingToOpen =
+        !anyConfiguration && (m_autoDirectAccessEnabled || !m_autoDirectConfigId.isEmpty());
     if (chosenSystemGone || nothingToOpen) resetAutoDirect();
 }
 
@@ -251,7 +259,8 @@ QCoro::Task<> SettingsScreenState::biometricLoginSwitched(bool on) {
     }
     bool authenticated = false;
     try {
-        authenticated = co_await m_authenticator.authenticate(m_ctx.services.tr(QStringLiteral("biometric_enable_reason")));
+        authenticated = co_await m_authenticator.authenticate(
+            m_ctx.services.tr(QStringLiteral("biometric_enable_reason")));
     } catch (...) {
         authenticated = false;
     }
@@ -285,10 +294,13 @@ QCoro::Task<> SettingsScreenState::accessPinSwitched(bool on) {
 
 QCoro::Task<std::optional<QString>> SettingsScreenState::showSetPinDialog() {
     Services &services = m_ctx.services;
-    co_return co_await m_ctx.dialogs.setPin(services.tr(QStringLiteral("set_pin")), services.tr(QStringLiteral("save")),
+    co_return co_await m_ctx.dialogs.setPin(services.tr(QStringLiteral("set_pin")),
+                                            services.tr(QStringLiteral("save")),
                                             services.tr(QStringLiteral("cancel")));
 }
 
-void SettingsScreenState::back() { m_ctx.navigator.pop(this); }
+void SettingsScreenState::back() {
+    m_ctx.navigator.pop(this);
+}
 
 } // namespace nubrela

@@ -21,7 +21,10 @@ QVariant unwrapped(QVariant value) {
 }
 } // namespace
 
-TextScale::TextScale(QObject *parent) : QObject(parent) { readDesktopFactor(); }
+TextScale::TextScale(QObject *parent)
+    : QObject(parent) {
+    readDesktopFactor();
+}
 
 double TextScale::clamped(double reported) {
     if (!std::isfinite(reported) || reported <= 0) return smallest;

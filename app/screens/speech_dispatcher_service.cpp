@@ -19,15 +19,20 @@ Q_SIGNALS:
     void finished(bool ok);
 };
 
-bool usable(QTextToSpeech *engine) { return engine && engine->state() != QTextToSpeech::Error; }
+bool usable(QTextToSpeech *engine) {
+    return engine && engine->state() != QTextToSpeech::Error;
+}
 
 } // namespace
 
-SpeechDispatcherService::SpeechDispatcherService(milliseconds callLimit) : m_callLimit(callLimit) {
+SpeechDispatcherService::SpeechDispatcherService(milliseconds callLimit)
+    : m_callLimit(callLimit) {
     SpeechEngineThread::instance();
 }
 
-double SpeechDispatcherService::engineRate(double rate) { return std::clamp(rate, 0.0, 1.0) * 2.0 - 1.0; }
+double SpeechDispatcherService::engineRate(double rate) {
+    return std::clamp(rate, 0.0, 1.0) * 2.0 - 1.0;
+}
 
 double SpeechDispatcherService::enginePitch(double pitch) {
     return std::clamp(std::log2(std::clamp(pitch, 0.5, 2.0)), -1.0, 1.0);

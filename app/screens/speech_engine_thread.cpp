@@ -23,21 +23,25 @@ SpeechEngineThread *running = nullptr;
 
 } // namespace
 
-SpeechEngineThread::SpeechEngineThread() : impl(new Impl) {
+SpeechEngineThread::SpeechEngineThread()
+    : impl(new Impl) {
     impl->thread.setObjectName(QStringLiteral("speech"));
     impl->home = new QObject;
     impl->home->moveToThread(&impl->thread);
     Impl *d = impl;
     // Runs on the new thread before its event loop, so every posted job finds the engine made.
-    QObject::connect(&d->thread, &QThread::started, d->home, [d] {
-        // Named explicitly: the default engine of this platform is silent and crashes when destroyed.
-        d->engine = new QTextToSpeech(QStringLiteral("speechd"), d->home);
-        if (d->engine->state() == QTextToSpeech::Error) {
-            delete d->engine;
-            d->engine = nullptr;
-        }
-        d->ready = true;
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &d->thread, &QThread::started, d->home,
+        [d] {
+            // Named explicitly: the default engine of this platform is silent and crashes when destroyed.
+            d->engine = new QTextToSpeech(QStringLiteral("speechd"), d->home);
+            if (d->engine->state() == QTextToSpeech::Error) {
+                delete d->engine;
+                d->engine = nullptr;
+            }
+            d->ready = true;
+        },
+        Qt::DirectConnection);
     d->thread.start();
 }
 
@@ -46,12 +50,15 @@ SpeechEngineThread &SpeechEngineThread::instance() {
         running = new SpeechEngineThread;
         qAddPostRoutine([] {
             Impl *d = running->impl;
-            QMetaObject::invokeMethod(d->home, [d] {
-                delete d->home;
-                d->home = nullptr;
-                d->engine = nullptr;
-                QThread::currentThread()->quit();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                d->home,
+                [d] {
+                    delete d->home;
+                    d->home = nullptr;
+                    d->engine = nullptr;
+                    QThread::currentThread()->quit();
+                },
+                Qt::QueuedConnection);
             // A daemon that hangs must not hold the process: after this, the thread is left behind.
             d->thread.wait(QDeadlineTimer(3000));
         });
@@ -62,12 +69,18 @@ SpeechEngineThread &SpeechEngineThread::instance() {
 void SpeechEngineThread::post(QObject *receiver, std::function<bool(QTextToSpeech *)> job,
                               std::function<void(bool)> done) {
     Impl *d = impl;
-    QMetaObject::invokeMethod(d->home, [d, receiver, job = std::move(job), done = std::move(done)]() mutable {
-        const bool ok = job(d->engine);
-        QMetaObject::invokeMethod(receiver, [done = std::move(done), ok] { done(ok); }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        d->home,
+        [d, receiver, job = std::move(job), done = std::move(done)]() mutable {
+            const bool ok = job(d->engine);
+            QMetaObject::invokeMethod(
+                receiver, [done = std::move(done), ok] { done(ok); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
-bool SpeechEngineThread::isReady() const { return impl->ready; }
+bool SpeechEngineThread::isReady() const {
+    return impl->ready;
+}
 
 } // namespace nubrela

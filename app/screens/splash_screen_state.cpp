@@ -17,7 +17,8 @@
 namespace nubrela {
 
 SplashScreenState::SplashScreenState(ScreenContext &context, QObject *parent)
-    : QObject(parent), m_ctx(context) {
+    : QObject(parent)
+    , m_ctx(context) {
     loadInfo();
     // The flow never starts before the splash has been seen for its full delay.
     m_startTimer.setSingleShot(true);
@@ -126,7 +127,8 @@ QCoro::Task<bool> SplashScreenState::tryBiometricAuth() {
     try {
         if (!co_await authenticator.isDeviceSupported()) co_return false;
         if (!self) co_return false;
-        co_return co_await authenticator.authenticate(m_ctx.services.tr(QStringLiteral("biometric_login_reason")));
+        co_return co_await authenticator.authenticate(
+            m_ctx.services.tr(QStringLiteral("biometric_login_reason")));
     } catch (const std::exception &) {
         co_return false;
     }

@@ -31,10 +31,10 @@ public:
     // the stop; the operator chooses how to go on.
     enum class LoadProblem {
         none,
-        configurationsUnreadable, // retry, or go on with an empty list (the old text kept aside)
+        configurationsUnreadable,  // retry, or go on with an empty list (the old text kept aside)
         configurationsUnavailable, // the secure store did not answer: retry only
-        keepAsideFailed,          // the unreadable text could not be kept aside: retry only
-        pinUnavailable,           // without the PIN the lock cannot be honoured: retry only
+        keepAsideFailed,           // the unreadable text could not be kept aside: retry only
+        pinUnavailable,            // without the PIN the lock cannot be honoured: retry only
     };
     Q_ENUM(LoadProblem)
 

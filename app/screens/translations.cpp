@@ -14,18 +14,24 @@ AppLocalizations loadOrEmpty(const QString &code) {
 } // namespace
 
 Translations::Translations(LanguageProvider &language, QObject *parent)
-    : QObject(parent), m_language(&language), m_table(loadOrEmpty(language.locale())) {
+    : QObject(parent)
+    , m_language(&language)
+    , m_table(loadOrEmpty(language.locale())) {
     connect(&language, &LanguageProvider::changed, this, &Translations::reload);
 }
 
-QString Translations::translate(const QString &key) const { return m_table.translate(key); }
+QString Translations::translate(const QString &key) const {
+    return m_table.translate(key);
+}
 
-QString Translations::languageCode() const { return m_table.languageCode(); }
+QString Translations::languageCode() const {
+    return m_table.languageCode();
+}
 
 void Translations::reload() {
     if (!m_language) return;
-    const QString code = AppLocalizations::isSupported(m_language->locale()) ? m_language->locale()
-                                                                            : QStringLiteral("it");
+    const QString code =
+        AppLocalizations::isSupported(m_language->locale()) ? m_language->locale() : QStringLiteral("it");
     m_table = loadOrEmpty(code);
     Q_EMIT changed();
 }

@@ -11,12 +11,15 @@ QString origin(const Configuration &config) {
            config.url() + QLatin1Char(':') + QString::number(config.port());
 }
 
-QString encoded(const QString &text) { return QString::fromLatin1(encodeUriComponent(text)); }
+QString encoded(const QString &text) {
+    return QString::fromLatin1(encodeUriComponent(text));
+}
 
 } // namespace
 
 QString loginUriText(const Configuration &config) {
-    QString text = origin(config) + QLatin1Char('/') + (config.useMobileUI() ? QStringLiteral("mobile/") : QString()) +
+    QString text = origin(config) + QLatin1Char('/') +
+                   (config.useMobileUI() ? QStringLiteral("mobile/") : QString()) +
                    QStringLiteral("?username=") + encoded(config.username()) + QStringLiteral("&password=") +
                    encoded(config.password());
     if (config.enableVisuale() && config.visuale() && !config.visuale()->isEmpty())
@@ -39,14 +42,17 @@ std::optional<QUrl> buildLogoutUri(const Configuration &config) {
 
 RequestHeaders webServerAuthHeaders(const Configuration &config) {
     if (!config.enableWebServerAuth()) return {};
-    return {{kAuthorizationHeader, basicAuthorization(config.webServerUsername(), config.webServerPassword())}};
+    return {
+        {kAuthorizationHeader, basicAuthorization(config.webServerUsername(), config.webServerPassword())}};
 }
 
 QString consoleUserAgent(bool mobile) {
-    return mobile ? QStringLiteral("Mozilla/5.0 (Linux; Android 10; Mobile) AppleWebKit/537.36 (KHTML, like Gecko) "
-                                   "Chrome/115.0.0.0 Mobile Safari/537.36 AppWebView")
-                  : QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                                   "Chrome/115.0.0.0 Safari/537.36 AppWebView");
+    return mobile ? QStringLiteral(
+                        "Mozilla/5.0 (Linux; Android 10; Mobile) AppleWebKit/537.36 (KHTML, like Gecko) "
+                        "Chrome/115.0.0.0 Mobile Safari/537.36 AppWebView")
+                  : QStringLiteral(
+                        "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                        "Chrome/115.0.0.0 Safari/537.36 AppWebView");
 }
 
 QString browserProfileFolderName(bool useHttps) {
@@ -54,9 +60,9 @@ QString browserProfileFolderName(bool useHttps) {
 }
 
 bool isExternalScheme(const QUrl &uri) {
-    static const QStringList internal{QStringLiteral("http"),       QStringLiteral("https"), QStringLiteral("file"),
-                                      QStringLiteral("data"),       QStringLiteral("javascript"),
-                                      QStringLiteral("about")};
+    static const QStringList internal{QStringLiteral("http"),       QStringLiteral("https"),
+                                      QStringLiteral("file"),       QStringLiteral("data"),
+                                      QStringLiteral("javascript"), QStringLiteral("about")};
     return !internal.contains(uri.scheme().toLower());
 }
 

@@ -4,7 +4,8 @@
 
 namespace nubrela {
 
-WebViewControls::WebViewControls(milliseconds autoHideDelay, QObject *parent) : QObject(parent) {
+WebViewControls::WebViewControls(milliseconds autoHideDelay, QObject *parent)
+    : QObject(parent) {
     m_autoHideTimer.setSingleShot(true);
     m_autoHideTimer.setInterval(autoHideDelay);
     connect(&m_autoHideTimer, &QTimer::timeout, this, [this] {
@@ -69,7 +70,9 @@ void WebViewControls::startAutoHide() {
     m_autoHideTimer.start();
 }
 
-void WebViewControls::cancelAutoHide() { m_autoHideTimer.stop(); }
+void WebViewControls::cancelAutoHide() {
+    m_autoHideTimer.stop();
+}
 
 void WebViewControls::hideControls() {
     if (!m_autoHideEnabled || !m_controlsVisible) return;

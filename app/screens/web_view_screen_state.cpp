@@ -85,7 +85,8 @@ void WindowsWebViewScreenState::retryInitialization() {
 
 void WindowsWebViewScreenState::loadAutoHideSetting() {
     // The store is already obtained, so the read answers at once.
-    const bool enabled = m_ctx.services.preferences().readBool(store_keys::autoHideWebControlsEnabled).value_or(false);
+    const bool enabled =
+        m_ctx.services.preferences().readBool(store_keys::autoHideWebControlsEnabled).value_or(false);
     m_controls.applyAutoHideSetting(enabled);
 }
 
@@ -100,7 +101,8 @@ QCoro::Task<> WindowsWebViewScreenState::initializeWebView2() {
         if (supportFolder.isEmpty()) {
             failure = QStringLiteral("Cartella di supporto dell'applicazione non disponibile");
         } else {
-            const QString userDataFolder = supportFolder + QLatin1Char('/') + browserProfileFolderName(m_config.useHttps());
+            const QString userDataFolder =
+                supportFolder + QLatin1Char('/') + browserProfileFolderName(m_config.useHttps());
             const QStringList noArguments;
             auto made = co_await m_browser.createEnvironment(userDataFolder, noArguments);
             if (auto *reason = std::get_if<QString>(&made))
@@ -128,12 +130,15 @@ QObject *WindowsWebViewScreenState::attachView(QObject *viewItem, QObject *chann
     if (login) first = {*login, webServerAuthHeaders(m_config)};
     BrowserViewSettings settings;
     settings.userAgent = consoleUserAgent(m_config.useMobileUI());
-    m_webViewController = m_browserEnvironment->createView(viewItem, channel, settings, first, browserCallbacks());
+    m_webViewController =
+        m_browserEnvironment->createView(viewItem, channel, settings, first, browserCallbacks());
     if (!m_webViewController) return nullptr;
     QPointer self = this;
-    m_webViewController->addScriptHandler(QStringLiteral("SpeechBridge"), [self](const QJsonArray &arguments) {
-        if (self) handleSpeechMessage(*self->m_tts, self.data(), arguments);
-    });
+    m_webViewController->addScriptHandler(QStringLiteral("SpeechBridge"),
+                                          [self](const QJsonArray &arguments) {
+                                              if (self)
+                                                  handleSpeechMessage(*self->m_tts, self.data(), arguments);
+                                          });
     if (!login) {
         m_loadProgress = 1.0;
         m_loadError = invalidAddressText(m_config);
@@ -150,15 +155,21 @@ BrowserCallbacks WindowsWebViewScreenState::browserCallbacks() {
     BrowserCallbacks callbacks;
     callbacks.loadStarted = [this] { onLoadStarted(); };
     callbacks.loadStopped = [this] { onLoadStopped(); };
-    callbacks.loadError = [this](bool mainFrame, const BrowserLoadError &error) { onLoadError(mainFrame, error); };
+    callbacks.loadError = [this](bool mainFrame, const BrowserLoadError &error) {
+        onLoadError(mainFrame, error);
+    };
     callbacks.progressChanged = [this](int percent) {
         m_loadProgress = std::clamp(percent, 0, 100) / 100.0;
         emit changed();
     };
     callbacks.navigationDecision = [this](const QUrl &url) { return onNavigationDecision(url); };
     callbacks.newWindowRequested = [this](const QUrl &url) { onNewWindowRequested(url); };
-    callbacks.authenticationChallenge = [this](const QString &host) { return onAuthenticationChallenge(host); };
-    callbacks.certificateError = [this](const QString &host, int port) { return onCertificateError(host, port); };
+    callbacks.authenticationChallenge = [this](const QString &host) {
+        return onAuthenticationChallenge(host);
+    };
+    callbacks.certificateError = [this](const QString &host, int port) {
+        return onCertificateError(host, port);
+    };
     return callbacks;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/models/configuration.h"
-#include "app/screens/web/browser_platform.h"
 #include "app/screens/speech_service.h"
+#include "app/screens/web/browser_platform.h"
 #include "app/screens/web_view_controls.h"
 
 #include <QCoro/QCoroTask>

@@ -50,7 +50,8 @@ StatusAnswerKind readStatusAnswer(const UnitAnswer &answer, bool enableWebServer
     if (!json->is_object()) return StatusAnswerKind::notAnObject;
     const auto response = json->find("response");
     if (response == json->end() || !response->is_object()) return StatusAnswerKind::notAnObject;
-    if (memberReads(*response, "message", QLatin1StringView(kWrongLogin))) return StatusAnswerKind::wrongLogin;
+    if (memberReads(*response, "message", QLatin1StringView(kWrongLogin)))
+        return StatusAnswerKind::wrongLogin;
     if (memberReads(*response, "status", QLatin1StringView("1"))) return StatusAnswerKind::enabled;
     if (memberReads(*response, "status", QLatin1StringView("0"))) return StatusAnswerKind::disabled;
     return StatusAnswerKind::other;
@@ -120,7 +121,8 @@ GetAlertValidationResult alertValidationFailure(ExchangeFailure failure) {
 }
 
 GetAlertValidationResult classifyAlertValidation(const UnitAnswer &answer, bool enableWebServerAuth) {
-    if (isWebServerRefusal(answer, enableWebServerAuth)) return GetAlertValidationResult::wrongWebServerCredentials;
+    if (isWebServerRefusal(answer, enableWebServerAuth))
+        return GetAlertValidationResult::wrongWebServerCredentials;
     if (answer.statusCode != 200) return GetAlertValidationResult::incompatible;
     const auto json = decodeJsonBody(answer);
     if (!json || !json->is_object()) return GetAlertValidationResult::incompatible;

@@ -9,20 +9,34 @@ namespace {
 bool isTokenChar(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
-    case '-': case '.': case '^': case '_': case '`': case '|': case '~':
-        return true;
-    default:
-        return false;
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~': return true;
+    default: return false;
     }
 }
 
-bool isWhitespace(char c) { return c == ' ' || c == '\t'; }
+bool isWhitespace(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // A small cursor over the header value, following the grammar of a media type with parameters.
 class Reader {
 public:
-    explicit Reader(QByteArrayView text) : m_text(text) {}
+    explicit Reader(QByteArrayView text)
+        : m_text(text) {}
     bool atEnd() const { return m_pos >= m_text.size(); }
     char peek() const { return m_text[m_pos]; }
     void skipWhitespace() {
@@ -86,7 +100,8 @@ std::optional<MediaType> parseContentType(QByteArrayView value) {
         if (reader.atEnd() || reader.peek() == ';') continue; // an empty parameter is allowed
         const auto name = reader.token();
         if (!name || !reader.take('=')) return std::nullopt;
-        const auto parameterValue = (!reader.atEnd() && reader.peek() == '"') ? reader.quotedString() : reader.token();
+        const auto parameterValue =
+            (!reader.atEnd() && reader.peek() == '"') ? reader.quotedString() : reader.token();
         if (!parameterValue) return std::nullopt;
         // The first charset counts; a second one is a contradiction we refuse to guess about.
         if (name->toLower() == "charset") {

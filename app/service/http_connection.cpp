@@ -17,16 +17,21 @@ ExchangeFailure failureOf(QAbstractSocket::SocketError error) {
     case E::SslHandshakeFailedError:
     case E::SslInternalError:
     case E::SslInvalidUserDataError: return ExchangeFailure::tls;
-    default: return ExchangeFailure::connection; // refused, not found, reset, and the rest of the network layer
+    default:
+        return ExchangeFailure::connection; // refused, not found, reset, and the rest of the network layer
     }
 }
 
 } // namespace
 
 HttpConnection::HttpConnection(QUrl url, QByteArray request, bool acceptUnverifiedCertificate)
-    : url_(std::move(url)), request_(std::move(request)), acceptUnverifiedCertificate_(acceptUnverifiedCertificate) {}
+    : url_(std::move(url))
+    , request_(std::move(request))
+    , acceptUnverifiedCertificate_(acceptUnverifiedCertificate) {}
 
-HttpConnection::~HttpConnection() { close(); }
+HttpConnection::~HttpConnection() {
+    close();
+}
 
 void HttpConnection::start() {
     const bool https = url_.scheme() == QLatin1String("https");
@@ -59,7 +64,9 @@ void HttpConnection::start() {
     secure->connectToHostEncrypted(host, port);
 }
 
-void HttpConnection::cancel() { finish(ExchangeFailure::other); }
+void HttpConnection::cancel() {
+    finish(ExchangeFailure::other);
+}
 
 void HttpConnection::close() {
     if (!socket_) return;

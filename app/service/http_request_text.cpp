@@ -4,7 +4,9 @@ namespace nubrela {
 
 namespace {
 
-int defaultPort(const QUrl &url) { return url.scheme() == QLatin1String("https") ? 443 : 80; }
+int defaultPort(const QUrl &url) {
+    return url.scheme() == QLatin1String("https") ? 443 : 80;
+}
 
 QByteArray hostField(const QUrl &url) {
     QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
@@ -15,7 +17,9 @@ QByteArray hostField(const QUrl &url) {
 
 } // namespace
 
-int effectivePort(const QUrl &url) { return url.port(defaultPort(url)); }
+int effectivePort(const QUrl &url) {
+    return url.port(defaultPort(url));
+}
 
 QByteArray httpGetRequest(const QUrl &url, const RequestHeaders &headers) {
     QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
@@ -38,7 +42,8 @@ std::optional<QUrl> redirectTarget(const QUrl &current, QByteArrayView location)
 }
 
 bool isRedirectStatus(int statusCode) {
-    return statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307 || statusCode == 308;
+    return statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307 ||
+           statusCode == 308;
 }
 
 } // namespace nubrela

@@ -8,8 +8,12 @@ namespace {
 
 constexpr QByteArrayView kVersionPrefix = "HTTP/";
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Control characters other than the tab have no place in a status line or a field.
 bool hasControlCharacters(QByteArrayView text) {
@@ -51,7 +55,8 @@ std::optional<qsizetype> readLength(QByteArrayView text, qsizetype limit) {
 
 } // namespace
 
-HttpResponseParser::HttpResponseParser(HttpResponseLimits limits) : limits_(limits) {}
+HttpResponseParser::HttpResponseParser(HttpResponseLimits limits)
+    : limits_(limits) {}
 
 HttpResponseParser::Progress HttpResponseParser::feed(QByteArrayView bytes) {
     if (progress_ != Progress::needMore) return progress_;
@@ -136,9 +141,7 @@ void HttpResponseParser::run() {
             else if (!readField(line, false))
                 return fail();
             break;
-        case Stage::done:
-            progress_ = Progress::complete;
-            return;
+        case Stage::done: progress_ = Progress::complete; return;
         }
     }
 }
@@ -152,7 +155,8 @@ bool HttpResponseParser::takeLine(QByteArrayView &line) {
         scanned_ = buffer_.size();
         const QByteArrayView partial = QByteArrayView(buffer_).sliced(read_);
         // Whatever does not begin like an HTTP/1 answer will not become one.
-        if (stage_ == Stage::statusLine && !kVersionPrefix.startsWith(partial.first(std::min(partial.size(), kVersionPrefix.size()))))
+        if (stage_ == Stage::statusLine &&
+            !kVersionPrefix.startsWith(partial.first(std::min(partial.size(), kVersionPrefix.size()))))
             fail();
         else if (partial.size() > budget)
             fail();

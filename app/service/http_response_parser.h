@@ -11,8 +11,8 @@ namespace nubrela {
 
 // A unit is a small device: anything larger than this is not an answer we can use.
 struct HttpResponseLimits {
-    qsizetype maxHeaderBytes = 64 * 1024;       // all status lines and fields, interim answers and trailers too
-    qsizetype maxBodyBytes = 16 * 1024 * 1024;  // the body as delivered, after chunked framing is removed
+    qsizetype maxHeaderBytes = 64 * 1024; // all status lines and fields, interim answers and trailers too
+    qsizetype maxBodyBytes = 16 * 1024 * 1024; // the body as delivered, after chunked framing is removed
 };
 
 // Reads one HTTP/1.x answer to a GET from bytes as they arrive, in pieces of any size. Interim
@@ -36,7 +36,17 @@ public:
     const QByteArray &body() const { return body_; }
 
 private:
-    enum class Stage { statusLine, fields, bodyByLength, bodyUntilClose, chunkSize, chunkData, chunkEnd, trailers, done };
+    enum class Stage {
+        statusLine,
+        fields,
+        bodyByLength,
+        bodyUntilClose,
+        chunkSize,
+        chunkData,
+        chunkEnd,
+        trailers,
+        done
+    };
 
     void run();
     bool takeLine(QByteArrayView &line);
@@ -50,9 +60,9 @@ private:
     HttpResponseLimits limits_;
     Progress progress_ = Progress::needMore;
     Stage stage_ = Stage::statusLine;
-    QByteArray buffer_;      // received, not yet consumed from read_ on
+    QByteArray buffer_; // received, not yet consumed from read_ on
     qsizetype read_ = 0;
-    qsizetype scanned_ = 0;  // no line end in buffer_ before this offset
+    qsizetype scanned_ = 0; // no line end in buffer_ before this offset
     qsizetype headerBytes_ = 0;
     qsizetype remaining_ = 0; // of the Content-Length body or of the current chunk
     int statusCode_ = 0;

@@ -18,7 +18,8 @@ QString toString(GetAlertValidationResult result) {
     switch (result) {
     case GetAlertValidationResult::ok: return QStringLiteral("ok");
     case GetAlertValidationResult::unreachable: return QStringLiteral("unreachable");
-    case GetAlertValidationResult::wrongWebServerCredentials: return QStringLiteral("wrongWebServerCredentials");
+    case GetAlertValidationResult::wrongWebServerCredentials:
+        return QStringLiteral("wrongWebServerCredentials");
     case GetAlertValidationResult::wrongCredentials: return QStringLiteral("wrongCredentials");
     case GetAlertValidationResult::incompatible: return QStringLiteral("incompatible");
     }

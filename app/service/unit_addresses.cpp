@@ -27,7 +27,9 @@ QByteArray encodeUriComponent(const QString &text) {
     return text.toUtf8().toPercentEncoding(QByteArrayLiteral("!*'()"));
 }
 
-QString baseUriText(const Configuration &config) { return schemeAndAuthority(config) + QLatin1Char('/'); }
+QString baseUriText(const Configuration &config) {
+    return schemeAndAuthority(config) + QLatin1Char('/');
+}
 
 QString nbrStatusUriText(const Configuration &config) {
     return schemeAndAuthority(config) + loginQuery(config) + QStringLiteral("&nbr=status&format=json");

@@ -43,13 +43,16 @@ RequestHeaders headersFor(const QUrl &url, const ExchangeRequest &request) {
     return headers;
 }
 
-ExchangeOutcome failed(ExchangeFailure failure) { return ExchangeOutcome{std::nullopt, failure}; }
+ExchangeOutcome failed(ExchangeFailure failure) {
+    return ExchangeOutcome{std::nullopt, failure};
+}
 
 } // namespace
 
 bool isConfiguredUnit(const QUrl &url, const QString &unitHost, qint64 unitPort) {
     QString host = unitHost;
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) host = host.mid(1, host.size() - 2);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
     return url.host().compare(host, Qt::CaseInsensitive) == 0 && effectivePort(url) == unitPort;
 }
 
@@ -70,8 +73,9 @@ QCoro::Task<ExchangeOutcome> exchangeWithUnit(ExchangeRequest request) {
     QUrl url = request.url;
     for (int redirects = 0;; ++redirects) {
         // A connection of its own for every request, redirects included: nothing is kept.
-        std::unique_ptr<HttpConnection, CloseDeleteLater> connection(new HttpConnection(
-            url, httpGetRequest(url, headersFor(url, request)), isConfiguredUnit(url, request.unitHost, request.unitPort)));
+        std::unique_ptr<HttpConnection, CloseDeleteLater> connection(
+            new HttpConnection(url, httpGetRequest(url, headersFor(url, request)),
+                               isConfiguredUnit(url, request.unitHost, request.unitPort)));
         current = connection.get();
         connection->start();
         co_await qCoro(connection.get(), &HttpConnection::finished);
@@ -90,8 +94,9 @@ QCoro::Task<ExchangeOutcome> exchangeWithUnit(ExchangeRequest request) {
             url = *next;
             continue;
         }
-        co_return ExchangeOutcome{UnitAnswer{response.statusCode(), response.header("content-type"), response.body()},
-                                  ExchangeFailure::other};
+        co_return ExchangeOutcome{
+            UnitAnswer{response.statusCode(), response.header("content-type"), response.body()},
+            ExchangeFailure::other};
     }
 }
 

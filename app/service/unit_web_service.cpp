@@ -14,7 +14,8 @@ namespace {
 std::optional<ExchangeRequest> unitRequest(const Configuration &config, const std::optional<QUrl> &url,
                                            const char *accept, std::chrono::milliseconds limit) {
     if (!url) return std::nullopt;
-    return ExchangeRequest{*url, requestHeaders(config, QByteArray(accept)), config.url(), config.port(), limit};
+    return ExchangeRequest{*url, requestHeaders(config, QByteArray(accept)), config.url(), config.port(),
+                           limit};
 }
 
 QCoro::Task<ExchangeOutcome> exchange(std::optional<ExchangeRequest> request) {

@@ -17,7 +17,8 @@ namespace nubrela {
 QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations = {});
 
 QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations = {});
-QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations = {});
+QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config,
+                                                                 Durations durations = {});
 
 QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations = {});
 

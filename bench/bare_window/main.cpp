@@ -21,7 +21,8 @@ int main(int argc, char *argv[]) {
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [] {
-            if (qEnvironmentVariableIsSet("NUBRELA_REPORT_FIRST_FRAME")) std::fprintf(stderr, "first-frame\n");
+            if (qEnvironmentVariableIsSet("NUBRELA_REPORT_FIRST_FRAME"))
+                std::fprintf(stderr, "first-frame\n");
         },
         Qt::SingleShotConnection);
     window->showMaximized();

@@ -1,7 +1,7 @@
 #include "host/win32/title_bar_theme.h"
 
-#include <windows.h>
 #include <dwmapi.h>
+#include <windows.h>
 
 namespace nubrela::host {
 
@@ -19,14 +19,16 @@ int appsUseLightTheme() {
 }
 } // namespace
 
-TitleBarTheme::TitleBarTheme(QWindow *window) : m_window(window) {}
+TitleBarTheme::TitleBarTheme(QWindow *window)
+    : m_window(window) {}
 
 void TitleBarTheme::apply() {
     if (!m_window) return;
     const int light = appsUseLightTheme();
     if (light < 0) return;
     const BOOL dark = light == 0 ? TRUE : FALSE;
-    DwmSetWindowAttribute(reinterpret_cast<HWND>(m_window->winId()), kUseImmersiveDarkMode, &dark, sizeof dark);
+    DwmSetWindowAttribute(reinterpret_cast<HWND>(m_window->winId()), kUseImmersiveDarkMode, &dark,
+                          sizeof dark);
 }
 
 bool TitleBarTheme::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {

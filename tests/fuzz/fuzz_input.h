@@ -25,7 +25,8 @@ inline FuzzAnswer answerFrom(const uint8_t *data, size_t size) {
     size_t newline = 0;
     while (newline < restSize && rest[newline] != '\n') ++newline;
     result.answer.contentType = QByteArray(rest, qsizetype(newline));
-    if (newline < restSize) result.answer.body = QByteArray(rest + newline + 1, qsizetype(restSize - newline - 1));
+    if (newline < restSize)
+        result.answer.body = QByteArray(rest + newline + 1, qsizetype(restSize - newline - 1));
     return result;
 }
 

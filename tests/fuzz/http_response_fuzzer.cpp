@@ -20,10 +20,13 @@ struct Read {
 
 Read readAll(QByteArrayView bytes, qsizetype step) {
     HttpResponseParser parser(kLimits);
-    for (qsizetype at = 0; at < bytes.size(); at += step) parser.feed(bytes.sliced(at, std::min(step, bytes.size() - at)));
+    for (qsizetype at = 0; at < bytes.size(); at += step)
+        parser.feed(bytes.sliced(at, std::min(step, bytes.size() - at)));
     parser.finishAtClose();
-    if (parser.progress() != HttpResponseParser::Progress::complete) return {parser.progress(), 0, {}, {}, {}};
-    return {parser.progress(), parser.statusCode(), parser.body(), parser.header("content-type"), parser.header("location")};
+    if (parser.progress() != HttpResponseParser::Progress::complete)
+        return {parser.progress(), 0, {}, {}, {}};
+    return {parser.progress(), parser.statusCode(), parser.body(), parser.header("content-type"),
+            parser.header("location")};
 }
 
 } // namespace
@@ -37,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const Read pieces = readAll(bytes, step);
     if (!(whole == pieces)) std::abort();
     if (whole.body.size() > kLimits.maxBodyBytes) std::abort();
-    if (whole.progress == HttpResponseParser::Progress::complete && (whole.statusCode < 200 || whole.statusCode > 999))
+    if (whole.progress == HttpResponseParser::Progress::complete &&
+        (whole.statusCode < 200 || whole.statusCode > 999))
         std::abort();
     return 0;
 }

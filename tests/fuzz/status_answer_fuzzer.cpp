@@ -9,10 +9,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const auto validation = classifyNbrValidation(answer, auth);
     const auto probe = classifyProbeAnswer(answer, auth);
     const auto check = classifyCheckAnswer(answer, auth);
-    const bool agree = (probe == ConfigMonitorStatus::ok) == (validation == NbrValidationResult::ok) &&
-                       (probe == ConfigMonitorStatus::ok) == (check == SystemCheckOutcome::ok) &&
-                       (probe == ConfigMonitorStatus::wrongLogin) == (check == SystemCheckOutcome::wrongLogin) &&
-                       (probe == ConfigMonitorStatus::notEnabled) == (check == SystemCheckOutcome::notEnabled);
+    const bool agree =
+        (probe == ConfigMonitorStatus::ok) == (validation == NbrValidationResult::ok) &&
+        (probe == ConfigMonitorStatus::ok) == (check == SystemCheckOutcome::ok) &&
+        (probe == ConfigMonitorStatus::wrongLogin) == (check == SystemCheckOutcome::wrongLogin) &&
+        (probe == ConfigMonitorStatus::notEnabled) == (check == SystemCheckOutcome::notEnabled);
     if (!agree) std::abort();
     return 0;
 }

@@ -11,7 +11,9 @@
 namespace nubrela::testing {
 
 // Lets the event loop run (timers, replies, queued calls) for the given time.
-inline void sleepFor(std::chrono::milliseconds time) { QCoro::waitFor(QCoro::sleepFor(time)); }
+inline void sleepFor(std::chrono::milliseconds time) {
+    QCoro::waitFor(QCoro::sleepFor(time));
+}
 
 // Runs the event loop until the condition holds or the limit has passed; gives the condition's
 // last answer.

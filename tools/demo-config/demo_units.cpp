@@ -19,10 +19,11 @@ Configuration unit(const char *id, const char *name, qint64 port, const char *pa
 } // namespace
 
 ConfigurationList demoConfigurations(qint64 finePort, qint64 disabledPort, qint64 wrongPasswordPort) {
-    return {unit("5d0c1f4e-8a3b-4c2d-9e1f-000000000001", "Demo - sound unit", finePort, "admin", true),
-            unit("5d0c1f4e-8a3b-4c2d-9e1f-000000000002", "Demo - unit not enabled", disabledPort, "admin", true),
-            unit("5d0c1f4e-8a3b-4c2d-9e1f-000000000003", "Demo - wrong password", wrongPasswordPort, "not-the-password",
-                 false)};
+    return {
+        unit("5d0c1f4e-8a3b-4c2d-9e1f-000000000001", "Demo - sound unit", finePort, "admin", true),
+        unit("5d0c1f4e-8a3b-4c2d-9e1f-000000000002", "Demo - unit not enabled", disabledPort, "admin", true),
+        unit("5d0c1f4e-8a3b-4c2d-9e1f-000000000003", "Demo - wrong password", wrongPasswordPort,
+             "not-the-password", false)};
 }
 
 } // namespace nubrela::demo

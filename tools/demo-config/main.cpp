@@ -35,16 +35,19 @@ int main(int argc, char **argv) {
     QStringList args = app.arguments().mid(1);
     const bool intoStores = args.removeAll(QStringLiteral("--into-stores")) > 0;
     if (args.size() != 4)
-        return fail(QStringLiteral("usage: nubrela-demo-config FILE FINE_PORT DISABLED_PORT WRONG_PASSWORD_PORT "
-                                   "[--into-stores]"));
+        return fail(
+            QStringLiteral("usage: nubrela-demo-config FILE FINE_PORT DISABLED_PORT WRONG_PASSWORD_PORT "
+                           "[--into-stores]"));
     const auto fine = portFrom(args.at(1)), disabled = portFrom(args.at(2)), wrong = portFrom(args.at(3));
-    if (!fine || !disabled || !wrong) return fail(QStringLiteral("the ports must be numbers from 1 to 65535"));
+    if (!fine || !disabled || !wrong)
+        return fail(QStringLiteral("the ports must be numbers from 1 to 65535"));
 
-    const QString text = nubrela::encodeConfigurations(nubrela::demo::demoConfigurations(*fine, *disabled, *wrong));
+    const QString text =
+        nubrela::encodeConfigurations(nubrela::demo::demoConfigurations(*fine, *disabled, *wrong));
     QSaveFile file(args.at(0));
     if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(text.toUtf8()) < 0 ||
-        !file.commit())
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(text.toUtf8()) < 0 || !file.commit())
         return fail(QStringLiteral("cannot write %1: %2").arg(args.at(0), file.errorString()));
 
     if (intoStores) {

@@ -42,7 +42,8 @@ void say(const QString &line) {
 
 struct Stores {
     // A short backstop: a store that does not answer in time is a fault here, not a prompt.
-    KeychainSecureStore secure{QString::fromLatin1(KeychainSecureStore::defaultServiceName), std::chrono::seconds(10)};
+    KeychainSecureStore secure{QString::fromLatin1(KeychainSecureStore::defaultServiceName),
+                               std::chrono::seconds(10)};
     SettingsPreferencesStore preferences;
     ConfigurationProvider provider{secure, preferences};
 };
@@ -75,7 +76,9 @@ int check(qint64 from) {
     const auto loaded = QCoro::waitFor(stores.provider.loadConfigurations());
     const ConfigurationList &list = stores.provider.configurations();
     if (!loaded.ok())
-        return say(QStringLiteral("damaged %1: %2").arg(QLatin1String(outcomeName(loaded.outcome)), loaded.error)), 1;
+        return say(QStringLiteral("damaged %1: %2")
+                       .arg(QLatin1String(outcomeName(loaded.outcome)), loaded.error)),
+               1;
     if (list.isEmpty() && from > 0) return say(QStringLiteral("empty")), 1;
     if (!stress::recordsConsistent(list)) return say(QStringLiteral("inconsistent record")), 1;
     const qint64 step = stress::matchingStep(list, from, 2);
@@ -108,7 +111,9 @@ int add(const QString &name) {
     QCoro::waitFor(stores.provider.saveConfigurations());
     const auto back = QCoro::waitFor(stores.secure.read(store_keys::configurations));
     if (!back.found() || back.text != encodeConfigurations(stores.provider.configurations()))
-        return say(QStringLiteral("not stored: %1").arg(back.failed() ? back.error : QStringLiteral("other text"))), 1;
+        return say(QStringLiteral("not stored: %1")
+                       .arg(back.failed() ? back.error : QStringLiteral("other text"))),
+               1;
     say(QStringLiteral("stored %1").arg(stores.provider.configurations().size()));
     return 0;
 }

@@ -18,9 +18,10 @@ int fail(const QString &message) {
 }
 
 QString usage() {
-    return QStringLiteral("usage: nubrela-unit-check OPERATION [CONFIG.json]\n"
-                          "  OPERATION is one of: %1\n"
-                          "  CONFIG.json holds one configuration record; standard input is read when it is not given")
+    return QStringLiteral(
+               "usage: nubrela-unit-check OPERATION [CONFIG.json]\n"
+               "  OPERATION is one of: %1\n"
+               "  CONFIG.json holds one configuration record; standard input is read when it is not given")
         .arg(nubrela::check::operationNames().join(QStringLiteral(", ")));
 }
 

@@ -53,21 +53,20 @@ CommandLineResult parseCommandLine(const std::vector<std::string> &arguments) {
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &option = arguments[i];
-        const bool takesValue = option == "--port" || option == "--bind" || option == "--cert" || option == "--key" ||
-                                option == "--user" || option == "--password" || option == "--basic-auth" ||
-                                option == "--alerts" || option == "--alert-every" || option == "--fault-kind" ||
-                                option == "--delay" || option == "--status-code" || option == "--body" ||
-                                option == "--content-type" || option == "--redirect" || option == "--redirect-times";
+        const bool takesValue =
+            option == "--port" || option == "--bind" || option == "--cert" || option == "--key" ||
+            option == "--user" || option == "--password" || option == "--basic-auth" ||
+            option == "--alerts" || option == "--alert-every" || option == "--fault-kind" ||
+            option == "--delay" || option == "--status-code" || option == "--body" ||
+            option == "--content-type" || option == "--redirect" || option == "--redirect-times";
         std::string value;
         if (takesValue) {
-            if (i + 1 >= arguments.size())
-                return fail(option + " needs a value");
+            if (i + 1 >= arguments.size()) return fail(option + " needs a value");
             value = arguments[++i];
         }
         auto faultSetting = [&](const std::string &name) -> std::optional<std::string> {
             faultGiven = true;
-            if (auto error = applyFaultSetting(fault, name, value))
-                return option + ": " + *error;
+            if (auto error = applyFaultSetting(fault, name, value)) return option + ": " + *error;
             return std::nullopt;
         };
 
@@ -75,8 +74,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string> &arguments) {
             line.help = true;
         } else if (option == "--port") {
             const auto port = parseInteger(value);
-            if (!port || *port < 0 || *port > 65535)
-                return fail("--port needs a port number (0-65535)");
+            if (!port || *port < 0 || *port > 65535) return fail("--port needs a port number (0-65535)");
             line.port = static_cast<int>(*port);
         } else if (option == "--bind") {
             line.unit.bindAddress = value;
@@ -94,13 +92,11 @@ CommandLineResult parseCommandLine(const std::vector<std::string> &arguments) {
             line.unit.enabled = false;
         } else if (option == "--basic-auth") {
             const auto colon = value.find(':');
-            if (colon == std::string::npos)
-                return fail("--basic-auth needs USER:PASS");
+            if (colon == std::string::npos) return fail("--basic-auth needs USER:PASS");
             line.unit.basicAuth = std::make_pair(value.substr(0, colon), value.substr(colon + 1));
         } else if (option == "--alerts") {
             const auto count = parseInteger(value);
-            if (!count || *count < 0 || *count > 100000)
-                return fail("--alerts needs a count");
+            if (!count || *count < 0 || *count > 100000) return fail("--alerts needs a count");
             line.alerts = static_cast<int>(*count);
         } else if (option == "--alert-every") {
             const auto seconds = parseInteger(value);
@@ -109,8 +105,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string> &arguments) {
             line.alertEverySeconds = static_cast<int>(*seconds);
         } else if (option == "--fault-kind") {
             line.faultKind = requestKindFromString(value);
-            if (!line.faultKind)
-                return fail("--fault-kind: unknown request kind \"" + value + "\"");
+            if (!line.faultKind) return fail("--fault-kind: unknown request kind \"" + value + "\"");
         } else if (option == "--delay" || option == "--status-code" || option == "--body" ||
                    option == "--content-type" || option == "--redirect" || option == "--redirect-times") {
             const std::string name = option == "--delay"          ? "delay"
@@ -119,24 +114,19 @@ CommandLineResult parseCommandLine(const std::vector<std::string> &arguments) {
                                      : option == "--content-type" ? "contentType"
                                      : option == "--redirect"     ? "redirect"
                                                                   : "redirectTimes";
-            if (auto error = faultSetting(name))
-                return fail(*error);
+            if (auto error = faultSetting(name)) return fail(*error);
         } else if (option == "--never-answer") {
             value = "1";
-            if (auto error = faultSetting("never"))
-                return fail(*error);
+            if (auto error = faultSetting("never")) return fail(*error);
         } else if (option == "--reset") {
             value = "1";
-            if (auto error = faultSetting("reset"))
-                return fail(*error);
+            if (auto error = faultSetting("reset")) return fail(*error);
         } else {
             return fail("unknown option " + option + " (see --help)");
         }
     }
-    if (line.unit.certFile.empty() != line.unit.keyFile.empty())
-        return fail("--cert and --key go together");
-    if (faultGiven)
-        line.fault = fault;
+    if (line.unit.certFile.empty() != line.unit.keyFile.empty()) return fail("--cert and --key go together");
+    if (faultGiven) line.fault = fault;
     return CommandLineResult{line, {}};
 }
 

@@ -13,7 +13,7 @@ namespace nubrela::sim {
 struct CommandLine {
     UnitOptions unit;
     int port = 8480;
-    int alerts = 0;                    // alerts present from the start
+    int alerts = 0;                       // alerts present from the start
     std::optional<int> alertEverySeconds; // then one more every so many seconds
     std::optional<Fault> fault;
     std::optional<RequestKind> faultKind; // none = every kind

@@ -40,30 +40,26 @@ std::optional<Endpoint> endpointOf(const sockaddr_storage &storage) {
 std::optional<Endpoint> localEndpoint(int fd) {
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;
-    if (getsockname(fd, reinterpret_cast<sockaddr *>(&storage), &length) != 0)
-        return std::nullopt;
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&storage), &length) != 0) return std::nullopt;
     return endpointOf(storage);
 }
 
 std::optional<Endpoint> peerEndpoint(int fd) {
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;
-    if (getpeername(fd, reinterpret_cast<sockaddr *>(&storage), &length) != 0)
-        return std::nullopt;
+    if (getpeername(fd, reinterpret_cast<sockaddr *>(&storage), &length) != 0) return std::nullopt;
     return endpointOf(storage);
 }
 
 std::vector<int> openSocketDescriptors() {
     std::vector<int> descriptors;
     DIR *dir = opendir("/proc/self/fd");
-    if (!dir)
-        return descriptors;
+    if (!dir) return descriptors;
     const int own = dirfd(dir);
     while (const dirent *entry = readdir(dir)) {
         char *end = nullptr;
         const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd == own)
-            continue;
+        if (end == entry->d_name || *end != '\0' || fd == own) continue;
         struct stat info {};
         if (fstat(static_cast<int>(fd), &info) == 0 && S_ISSOCK(info.st_mode))
             descriptors.push_back(static_cast<int>(fd));
@@ -77,18 +73,15 @@ std::vector<int> openSocketDescriptors() {
 int findConnectionSocket(int localPort, const std::string &peerAddress, int peerPort) {
     for (const int fd : openSocketDescriptors()) {
         const auto local = localEndpoint(fd);
-        if (!local || local->port != localPort)
-            continue;
+        if (!local || local->port != localPort) continue;
         const auto peer = peerEndpoint(fd);
-        if (peer && peer->port == peerPort && peer->address == peerAddress)
-            return fd;
+        if (peer && peer->port == peerPort && peer->address == peerAddress) return fd;
     }
     return -1;
 }
 
 void abortConnection(int fd, bool reset) {
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
     const int connection = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (devNull < 0 || connection < 0) {
@@ -103,17 +96,14 @@ void abortConnection(int fd, bool reset) {
         }
         dup3(devNull, fd, O_CLOEXEC);
     }
-    if (devNull >= 0)
-        close(devNull);
-    if (connection >= 0)
-        close(connection); // the last reference: with linger 0 the kernel sends RST
+    if (devNull >= 0) close(devNull);
+    if (connection >= 0) close(connection); // the last reference: with linger 0 the kernel sends RST
 }
 
 void shutdownConnectionsOnPort(int localPort) {
     for (const int fd : openSocketDescriptors()) {
         const auto local = localEndpoint(fd);
-        if (local && local->port == localPort && peerEndpoint(fd))
-            shutdown(fd, SHUT_RDWR);
+        if (local && local->port == localPort && peerEndpoint(fd)) shutdown(fd, SHUT_RDWR);
     }
 }
 

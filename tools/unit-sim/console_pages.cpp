@@ -6,9 +6,12 @@ namespace {
 std::string document(const std::string &title, const std::string &body) {
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-           "<title>" + escapeHtml(title) + "</title>"
+           "<title>" +
+           escapeHtml(title) +
+           "</title>"
            "<style>body{font-family:sans-serif;margin:1.5em}button{margin:.2em}"
-           "li{font-family:monospace}</style></head>\n<body>\n" + body + "\n</body></html>\n";
+           "li{font-family:monospace}</style></head>\n<body>\n" +
+           body + "\n</body></html>\n";
 }
 
 // JSON placed inside a <script> element must not be able to close it.
@@ -122,24 +125,25 @@ std::string consolePageHtml(const ConsolePage &page) {
     body += "<p>Last spoken: <span id=\"last-spoken\"></span></p>\n";
     body += "<p><a id=\"mail-link\" href=\"mailto:service@example.com\">Mail service</a>"
             " &middot; <a id=\"tel-link\" href=\"tel:+390000000000\">Call service</a>"
-            " &middot; <a id=\"upper-link\" href=\"" + escapeHtml(upperOpened) + "\">Open here</a>"
+            " &middot; <a id=\"upper-link\" href=\"" +
+            escapeHtml(upperOpened) +
+            "\">Open here</a>"
             " &middot; <button id=\"open-window\">Open window</button></p>\n";
     body += "<p><a id=\"logout\" href=\"" + escapeHtml(logout) + "\">Log out</a></p>\n";
 
     nlohmann::ordered_json alerts = nlohmann::ordered_json::array();
-    for (const auto &alert : page.alerts)
-        alerts.push_back(alert);
-    body += "<script>\nvar INITIAL_ALERTS = " + scriptSafeJson(alerts) + ";\nvar OPENED_URL = " +
-            scriptSafeJson(opened) + ";\n" + consoleScript + "</script>";
+    for (const auto &alert : page.alerts) alerts.push_back(alert);
+    body += "<script>\nvar INITIAL_ALERTS = " + scriptSafeJson(alerts) +
+            ";\nvar OPENED_URL = " + scriptSafeJson(opened) + ";\n" + consoleScript + "</script>";
     return document("Console (" + interfaceName + ")", body);
 }
 
 std::string loginPageHtml(bool mobile, const std::string &error) {
     const std::string action = mobile ? "/mobile/" : "/";
     std::string body = "<h1>Control unit login</h1>\n";
-    if (!error.empty())
-        body += "<p id=\"login-error\">" + escapeHtml(error) + "</p>\n";
-    body += "<form method=\"get\" action=\"" + action + "\">"
+    if (!error.empty()) body += "<p id=\"login-error\">" + escapeHtml(error) + "</p>\n";
+    body += "<form method=\"get\" action=\"" + action +
+            "\">"
             "<input name=\"username\" placeholder=\"username\"> "
             "<input name=\"password\" type=\"password\" placeholder=\"password\"> "
             "<input name=\"view\" placeholder=\"view\"> "

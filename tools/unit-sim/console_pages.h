@@ -13,9 +13,9 @@ namespace nubrela::sim {
 
 struct ConsolePage {
     bool mobile = false;
-    std::optional<std::string> view;                 // as the login asked for it
-    std::vector<nlohmann::ordered_json> alerts;      // present when the page was made: not spoken
-    std::string origin;                              // "https://host:port" the browser used
+    std::optional<std::string> view;            // as the login asked for it
+    std::vector<nlohmann::ordered_json> alerts; // present when the page was made: not spoken
+    std::string origin;                         // "https://host:port" the browser used
 };
 
 std::string escapeHtml(const std::string &text);

@@ -22,12 +22,12 @@ void fail(httplib::Response &response, int status, const std::string &error) {
 
 nlohmann::ordered_json pairsJson(const std::vector<std::pair<std::string, std::string>> &pairs) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const auto &[name, value] : pairs)
-        list.push_back(nlohmann::ordered_json::array({name, value}));
+    for (const auto &[name, value] : pairs) list.push_back(nlohmann::ordered_json::array({name, value}));
     return list;
 }
 
-nlohmann::ordered_json recordJson(const RecordedRequest &record, std::chrono::steady_clock::time_point origin) {
+nlohmann::ordered_json recordJson(const RecordedRequest &record,
+                                  std::chrono::steady_clock::time_point origin) {
     using std::chrono::duration_cast;
     using std::chrono::microseconds;
     nlohmann::ordered_json json;
@@ -39,22 +39,19 @@ nlohmann::ordered_json recordJson(const RecordedRequest &record, std::chrono::st
     json["headers"] = pairsJson(record.headers);
     json["startedUs"] = duration_cast<microseconds>(record.started - origin).count();
     json["completed"] = record.completed;
-    if (record.completed)
-        json["finishedUs"] = duration_cast<microseconds>(record.finished - origin).count();
+    if (record.completed) json["finishedUs"] = duration_cast<microseconds>(record.finished - origin).count();
     return json;
 }
 
-std::string firstParam(const std::vector<std::pair<std::string, std::string>> &params, const std::string &name,
-                       bool *present = nullptr) {
+std::string firstParam(const std::vector<std::pair<std::string, std::string>> &params,
+                       const std::string &name, bool *present = nullptr) {
     for (const auto &[key, value] : params) {
         if (key == name) {
-            if (present)
-                *present = true;
+            if (present) *present = true;
             return value;
         }
     }
-    if (present)
-        *present = false;
+    if (present) *present = false;
     return {};
 }
 
@@ -71,8 +68,7 @@ void UnitSimulator::Impl::serveControl(const httplib::Request &request, httplib:
     if (path == "/__sim/alerts" && request.method == "GET") {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         std::lock_guard lock(mutex);
-        for (const auto &alert : alertList)
-            list.push_back(alert);
+        for (const auto &alert : alertList) list.push_back(alert);
         reply(response, 200, list);
         return;
     }
@@ -83,15 +79,13 @@ void UnitSimulator::Impl::serveControl(const httplib::Request &request, httplib:
     if (path == "/__sim/alerts") {
         const auto body = nlohmann::ordered_json::parse(request.body, nullptr, false);
         const bool list = body.is_array();
-        if (!body.is_object() && !(list && std::all_of(body.begin(), body.end(), [](const auto &a) {
-                                       return a.is_object();
-                                   }))) {
+        if (!body.is_object() &&
+            !(list && std::all_of(body.begin(), body.end(), [](const auto &a) { return a.is_object(); }))) {
             fail(response, 400, "the body must be an alert object or an array of them");
             return;
         }
         if (list) {
-            for (const auto &alert : body)
-                addAlert(alert);
+            for (const auto &alert : body) addAlert(alert);
         } else {
             addAlert(body);
         }
@@ -136,28 +130,27 @@ void UnitSimulator::Impl::serveControl(const httplib::Request &request, httplib:
         const std::string kindName = firstParam(params, "kind");
         const auto kind = requestKindFromString(kindName);
         if (!kind && kindName != "all") {
-            fail(response, 400, "kind must be all, base, status, alerts, consoleLogin, consoleLogout, consolePage or other");
+            fail(response, 400,
+                 "kind must be all, base, status, alerts, consoleLogin, consoleLogout, consolePage or other");
             return;
         }
         Fault fault;
         bool bodyGiven = false;
         for (const auto &[name, value] : params) {
-            if (name == "kind")
-                continue;
+            if (name == "kind") continue;
             bodyGiven = bodyGiven || name == "body";
             if (const auto error = applyFaultSetting(fault, name, value)) {
                 fail(response, 400, *error);
                 return;
             }
         }
-        if (!bodyGiven && !request.body.empty())
-            fault.body = request.body;
+        if (!bodyGiven && !request.body.empty()) fault.body = request.body;
         if (kind) {
             setFault(*kind, fault);
         } else {
-            for (const auto every : {RequestKind::base, RequestKind::status, RequestKind::alerts,
-                                     RequestKind::consoleLogin, RequestKind::consoleLogout, RequestKind::consolePage,
-                                     RequestKind::other})
+            for (const auto every :
+                 {RequestKind::base, RequestKind::status, RequestKind::alerts, RequestKind::consoleLogin,
+                  RequestKind::consoleLogout, RequestKind::consolePage, RequestKind::other})
                 setFault(every, fault);
         }
         reply(response, 200, nlohmann::ordered_json{{"kind", kindName}});
@@ -169,9 +162,9 @@ void UnitSimulator::Impl::serveControl(const httplib::Request &request, httplib:
     } else if (path == "/__sim/requests" && !post) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         std::lock_guard lock(mutex);
-        const auto origin = records.empty() ? std::chrono::steady_clock::now() : records.front().request.started;
-        for (const auto &entry : records)
-            list.push_back(recordJson(entry.request, origin));
+        const auto origin =
+            records.empty() ? std::chrono::steady_clock::now() : records.front().request.started;
+        for (const auto &entry : records) list.push_back(recordJson(entry.request, origin));
         reply(response, 200, list);
     } else if (path == "/__sim/requests/clear") {
         clearRequests();

@@ -32,8 +32,7 @@ int main(int argc, char **argv) {
 
     UnitSimulator unit(line.unit);
     int added = 0;
-    for (; added < line.alerts; ++added)
-        unit.addAlert(demoAlert(added + 1));
+    for (; added < line.alerts; ++added) unit.addAlert(demoAlert(added + 1));
     if (line.fault) {
         if (line.faultKind)
             unit.setFault(*line.faultKind, *line.fault);
@@ -51,10 +50,8 @@ int main(int argc, char **argv) {
     for (;;) {
         timespec wait{line.alertEverySeconds.value_or(3600), 0};
         const int signal = sigtimedwait(&stopSignals, nullptr, &wait);
-        if (signal == SIGINT || signal == SIGTERM)
-            break;
-        if (signal < 0 && errno == EAGAIN && line.alertEverySeconds)
-            unit.addAlert(demoAlert(++added));
+        if (signal == SIGINT || signal == SIGTERM) break;
+        if (signal < 0 && errno == EAGAIN && line.alertEverySeconds) unit.addAlert(demoAlert(++added));
     }
     unit.stop();
     return 0;

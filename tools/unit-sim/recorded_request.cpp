@@ -7,6 +7,7 @@
 namespace nubrela::sim {
 namespace {
 
+// clang-format off
 constexpr std::array<std::pair<RequestKind, std::string_view>, 7> kindNames{{
     {RequestKind::base, "base"},
     {RequestKind::status, "status"},
@@ -16,6 +17,7 @@ constexpr std::array<std::pair<RequestKind, std::string_view>, 7> kindNames{{
     {RequestKind::consolePage, "consolePage"},
     {RequestKind::other, "other"},
 }};
+// clang-format on
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -27,32 +29,28 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 std::string_view toString(RequestKind kind) {
     for (const auto &[k, name] : kindNames) {
-        if (k == kind)
-            return name;
+        if (k == kind) return name;
     }
     return "other";
 }
 
 std::optional<RequestKind> requestKindFromString(std::string_view name) {
     for (const auto &[kind, text] : kindNames) {
-        if (text == name)
-            return kind;
+        if (text == name) return kind;
     }
     return std::nullopt;
 }
 
 std::string RecordedRequest::header(const std::string &nameCaseInsensitive) const {
     for (const auto &[name, value] : headers) {
-        if (equalsIgnoringCase(name, nameCaseInsensitive))
-            return value;
+        if (equalsIgnoringCase(name, nameCaseInsensitive)) return value;
     }
     return {};
 }
 
 std::string RecordedRequest::param(const std::string &name) const {
     for (const auto &[key, value] : paramList) {
-        if (key == name)
-            return value;
+        if (key == name) return value;
     }
     return {};
 }

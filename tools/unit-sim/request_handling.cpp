@@ -36,25 +36,18 @@ bool has(const RecordedRequest &record, const std::string &name) {
 RequestKind classify(const RecordedRequest &record) {
     const std::string &path = record.path;
     if (path == "/") {
-        if (has(record, "nbr"))
-            return RequestKind::status;
-        if (has(record, "getAlert"))
-            return RequestKind::alerts;
-        if (has(record, "logout"))
-            return RequestKind::consoleLogout;
-        if (has(record, "username") || has(record, "password"))
-            return RequestKind::consoleLogin;
+        if (has(record, "nbr")) return RequestKind::status;
+        if (has(record, "getAlert")) return RequestKind::alerts;
+        if (has(record, "logout")) return RequestKind::consoleLogout;
+        if (has(record, "username") || has(record, "password")) return RequestKind::consoleLogin;
         return record.paramList.empty() ? RequestKind::base : RequestKind::consolePage;
     }
     if (path == "/mobile/" || path == "/mobile" || path == "/mobile/control.php") {
-        if (has(record, "logout"))
-            return RequestKind::consoleLogout;
-        if (has(record, "username") || has(record, "password"))
-            return RequestKind::consoleLogin;
+        if (has(record, "logout")) return RequestKind::consoleLogout;
+        if (has(record, "username") || has(record, "password")) return RequestKind::consoleLogin;
         return RequestKind::consolePage;
     }
-    if (path.rfind("/sim-console/", 0) == 0)
-        return RequestKind::consolePage;
+    if (path.rfind("/sim-console/", 0) == 0) return RequestKind::consolePage;
     return RequestKind::other;
 }
 
@@ -66,11 +59,9 @@ RecordedRequest recordOf(const httplib::Request &request) {
     if (const auto mark = request.target.find('?'); mark != std::string::npos)
         record.query = request.target.substr(mark + 1);
     record.paramList = parseQuery(record.query);
-    for (const auto &[name, value] : record.paramList)
-        record.params.emplace(name, value);
+    for (const auto &[name, value] : record.paramList) record.params.emplace(name, value);
     for (const auto &[name, value] : request.headers) {
-        if (!isLibraryHeader(name))
-            record.headers.emplace_back(name, value);
+        if (!isLibraryHeader(name)) record.headers.emplace_back(name, value);
     }
     record.kind = classify(record);
     return record;
@@ -100,8 +91,7 @@ std::string sessionOf(const httplib::Request &request) {
             const auto end = std::min(cookies.find(';', at), cookies.size());
             auto piece = cookies.substr(at, end - at);
             piece.erase(0, piece.find_first_not_of(' '));
-            if (piece.rfind(prefix, 0) == 0)
-                return piece.substr(prefix.size());
+            if (piece.rfind(prefix, 0) == 0) return piece.substr(prefix.size());
             at = end + 1;
         }
     }
@@ -131,8 +121,7 @@ void UnitSimulator::Impl::serve(const httplib::Request &request, httplib::Respon
         records.push_back(Entry{id, record});
         pending.record = id;
         mostInFlight = std::max(mostInFlight, ++inFlight);
-        if (const auto found = faults.find(record.kind); found != faults.end())
-            fault = found->second;
+        if (const auto found = faults.find(record.kind); found != faults.end()) fault = found->second;
     }
 
     if (fault.delay.count() > 0) {
@@ -164,20 +153,16 @@ void UnitSimulator::Impl::serve(const httplib::Request &request, httplib::Respon
         return;
     }
     normalAnswer(request, response, record);
-    if (fault.statusCode)
-        response.status = *fault.statusCode;
+    if (fault.statusCode) response.status = *fault.statusCode;
 }
 
 void UnitSimulator::Impl::finishAnswer(httplib::Response &response) {
-    if (pending.owner != this)
-        return;
+    if (pending.owner != this) return;
     if (pending.contentType) {
         response.headers.erase("Content-Type");
-        if (!pending.contentType->empty())
-            response.set_header("Content-Type", *pending.contentType);
+        if (!pending.contentType->empty()) response.set_header("Content-Type", *pending.contentType);
     }
-    if (pending.record)
-        finishRecord(*pending.record);
+    if (pending.record) finishRecord(*pending.record);
     pending = PendingAnswer{};
 }
 
@@ -200,8 +185,7 @@ void UnitSimulator::Impl::abandon(const httplib::Request &request, bool reset) {
     else
         fd = findConnectionSocket(request.local_port, request.remote_addr, request.remote_port);
     // Recorded as finished first, so that whoever sees the connection end also sees the record say so.
-    if (pending.record)
-        finishRecord(*pending.record);
+    if (pending.record) finishRecord(*pending.record);
     pending.record.reset();
     abortConnection(fd, reset);
 }
@@ -209,10 +193,8 @@ void UnitSimulator::Impl::abandon(const httplib::Request &request, bool reset) {
 bool UnitSimulator::Impl::takeRedirect(RequestKind kind) {
     std::lock_guard lock(mutex);
     int &left = redirectsLeft[kind];
-    if (left == 0)
-        return false;
-    if (left > 0)
-        --left;
+    if (left == 0) return false;
+    if (left > 0) --left;
     ++redirectCount;
     return true;
 }
@@ -236,7 +218,8 @@ void UnitSimulator::Impl::normalAnswer(const httplib::Request &request, httplib:
                                                    options.basicAuth->second);
         }
         loginAccepted = has(record, "username") && has(record, "password") &&
-                        record.param("username") == options.user && record.param("password") == options.password;
+                        record.param("username") == options.user &&
+                        record.param("password") == options.password;
         enabled = options.enabled;
         alerts = alertList;
     }
@@ -246,12 +229,8 @@ void UnitSimulator::Impl::normalAnswer(const httplib::Request &request, httplib:
         return;
     }
     switch (record.kind) {
-    case RequestKind::status:
-        answer(response, 200, statusAnswer(loginAccepted, enabled), jsonType);
-        return;
-    case RequestKind::alerts:
-        answer(response, 200, alertAnswer(loginAccepted, alerts), jsonType);
-        return;
+    case RequestKind::status: answer(response, 200, statusAnswer(loginAccepted, enabled), jsonType); return;
+    case RequestKind::alerts: answer(response, 200, alertAnswer(loginAccepted, alerts), jsonType); return;
     case RequestKind::base:
         if (hasSession(request))
             serveConsole(request, response, record, false);
@@ -260,11 +239,8 @@ void UnitSimulator::Impl::normalAnswer(const httplib::Request &request, httplib:
         return;
     case RequestKind::consoleLogin:
     case RequestKind::consoleLogout:
-    case RequestKind::consolePage:
-        serveConsole(request, response, record, loginAccepted);
-        return;
-    case RequestKind::other:
-        break;
+    case RequestKind::consolePage: serveConsole(request, response, record, loginAccepted); return;
+    case RequestKind::other: break;
     }
     answer(response, 404, notFoundPageHtml(), htmlType);
 }
@@ -275,8 +251,7 @@ void UnitSimulator::Impl::serveConsole(const httplib::Request &request, httplib:
     if (record.path == "/sim-console/alerts") {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         std::lock_guard lock(mutex);
-        for (const auto &alert : alertList)
-            list.push_back(alert);
+        for (const auto &alert : alertList) list.push_back(alert);
         answer(response, 200, nlohmann::ordered_json{{"alerts", list}}.dump(), jsonType);
         return;
     }
@@ -296,7 +271,8 @@ void UnitSimulator::Impl::serveConsole(const httplib::Request &request, httplib:
             std::lock_guard lock(mutex);
             sessions.erase(token);
         }
-        response.set_header("Set-Cookie", std::string(sessionCookie) + "=; Path=/; Max-Age=0; HttpOnly" + secure);
+        response.set_header("Set-Cookie",
+                            std::string(sessionCookie) + "=; Path=/; Max-Age=0; HttpOnly" + secure);
         answer(response, 200, loggedOutPageHtml(mobile), htmlType);
         return;
     }
@@ -310,8 +286,8 @@ void UnitSimulator::Impl::serveConsole(const httplib::Request &request, httplib:
             std::lock_guard lock(mutex);
             sessions.insert(token);
         }
-        response.set_header("Set-Cookie",
-                            std::string(sessionCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Lax" + secure);
+        response.set_header("Set-Cookie", std::string(sessionCookie) + "=" + token +
+                                              "; Path=/; HttpOnly; SameSite=Lax" + secure);
     } else if (!hasSession(request)) {
         answer(response, 200, loginPageHtml(mobile, ""), htmlType);
         return;
@@ -319,8 +295,7 @@ void UnitSimulator::Impl::serveConsole(const httplib::Request &request, httplib:
 
     ConsolePage page;
     page.mobile = mobile;
-    if (has(record, "view"))
-        page.view = record.param("view");
+    if (has(record, "view")) page.view = record.param("view");
     const std::string host = request.get_header_value("Host");
     page.origin = std::string(options.https ? "https://" : "http://") +
                   (host.empty() ? options.bindAddress + ":" + std::to_string(boundPort.load()) : host);

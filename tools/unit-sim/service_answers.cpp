@@ -12,13 +12,11 @@ std::string statusAnswer(bool loginAccepted, bool enabled) {
 }
 
 std::string alertAnswer(bool loginAccepted, const std::vector<nlohmann::ordered_json> &alerts) {
-    if (!loginAccepted)
-        return nlohmann::ordered_json{{"response", {{"message", wrongLoginMessage}}}}.dump();
+    if (!loginAccepted) return nlohmann::ordered_json{{"response", {{"message", wrongLoginMessage}}}}.dump();
     nlohmann::ordered_json answer;
     answer["count"] = alerts.size();
     answer["alerts"] = nlohmann::ordered_json::array();
-    for (const auto &alert : alerts)
-        answer["alerts"].push_back(alert);
+    for (const auto &alert : alerts) answer["alerts"].push_back(alert);
     return answer.dump();
 }
 

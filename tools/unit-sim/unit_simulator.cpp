@@ -19,35 +19,33 @@ namespace {
 constexpr std::size_t workerThreads = 32;
 
 std::string hostForUrl(const std::string &bindAddress) {
-    if (bindAddress.empty() || bindAddress == "0.0.0.0")
-        return "127.0.0.1";
-    if (bindAddress == "::")
-        return "[::1]";
-    if (bindAddress.find(':') != std::string::npos)
-        return "[" + bindAddress + "]";
+    if (bindAddress.empty() || bindAddress == "0.0.0.0") return "127.0.0.1";
+    if (bindAddress == "::") return "[::1]";
+    if (bindAddress.find(':') != std::string::npos) return "[" + bindAddress + "]";
     return bindAddress;
 }
 
 } // namespace
 
 std::string defaultCertificateDir() {
-    if (const char *dir = std::getenv("NUBRELA_TEST_CERT_DIR"); dir && *dir)
-        return dir;
+    if (const char *dir = std::getenv("NUBRELA_TEST_CERT_DIR"); dir && *dir) return dir;
     return NUBRELA_SIM_CERT_DIR;
 }
 
-UnitSimulator::Impl::Impl(UnitOptions unitOptions) : options(std::move(unitOptions)) {}
+UnitSimulator::Impl::Impl(UnitOptions unitOptions)
+    : options(std::move(unitOptions)) {}
 
 int UnitSimulator::Impl::start(int port) {
     std::lock_guard life(lifecycle);
-    if (server)
-        return boundPort;
+    if (server) return boundPort;
     ignoreBrokenPipes();
 
     std::unique_ptr<httplib::Server> created;
     if (options.https) {
-        const std::string cert = options.certFile.empty() ? defaultCertificateDir() + "/unit.crt" : options.certFile;
-        const std::string key = options.keyFile.empty() ? defaultCertificateDir() + "/unit.key" : options.keyFile;
+        const std::string cert =
+            options.certFile.empty() ? defaultCertificateDir() + "/unit.crt" : options.certFile;
+        const std::string key =
+            options.keyFile.empty() ? defaultCertificateDir() + "/unit.key" : options.keyFile;
         auto secure = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
         if (!secure->is_valid())
             throw std::runtime_error("cannot load the certificate " + cert + " and its key " + key);
@@ -64,9 +62,8 @@ int UnitSimulator::Impl::start(int port) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    const httplib::Server::Handler handler = [this](const httplib::Request &request, httplib::Response &response) {
-        serve(request, response);
-    };
+    const httplib::Server::Handler handler =
+        [this](const httplib::Request &request, httplib::Response &response) { serve(request, response); };
     created->Get(".*", handler);
     created->Post(".*", handler);
     created->Put(".*", handler);
@@ -107,8 +104,7 @@ int UnitSimulator::Impl::start(int port) {
         listenerDone = true;
     });
     // A stop() issued before the listening loop runs would be lost: wait until it runs.
-    while (!server->is_running() && !listenerDone)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server->is_running() && !listenerDone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!server->is_running()) {
         listener.join();
         server.reset();
@@ -120,8 +116,7 @@ int UnitSimulator::Impl::start(int port) {
 
 void UnitSimulator::Impl::stop() {
     std::lock_guard life(lifecycle);
-    if (!server)
-        return;
+    if (!server) return;
     {
         std::lock_guard lock(mutex);
         stopping = true;
@@ -148,19 +143,16 @@ void UnitSimulator::Impl::setFault(RequestKind kind, Fault fault) {
 }
 
 void UnitSimulator::Impl::addAlert(nlohmann::ordered_json alert) {
-    if (!alert.is_object())
-        throw std::invalid_argument("an alert must be a JSON object");
+    if (!alert.is_object()) throw std::invalid_argument("an alert must be a JSON object");
     std::lock_guard lock(mutex);
     if (const auto id = alert.find("id"); id == alert.end()) {
         nlohmann::ordered_json numbered{{"id", nextAlertId++}};
-        for (auto &[name, value] : alert.items())
-            numbered[name] = value;
+        for (auto &[name, value] : alert.items()) numbered[name] = value;
         alert = std::move(numbered);
     } else if (id->is_number_integer() && id->get<long long>() >= nextAlertId) {
         nextAlertId = id->get<long long>() + 1;
     }
-    if (!alert.contains("time"))
-        alert["time"] = unitTimeNow();
+    if (!alert.contains("time")) alert["time"] = unitTimeNow();
     alertList.push_back(std::move(alert));
 }
 
@@ -171,7 +163,8 @@ void UnitSimulator::Impl::clearRequests() {
     redirectCount = 0;
 }
 
-UnitSimulator::UnitSimulator(UnitOptions options) : impl(std::make_unique<Impl>(std::move(options))) {}
+UnitSimulator::UnitSimulator(UnitOptions options)
+    : impl(std::make_unique<Impl>(std::move(options))) {}
 
 UnitSimulator::~UnitSimulator() {
     stop();
@@ -194,8 +187,8 @@ int UnitSimulator::port() const {
 }
 
 std::string UnitSimulator::baseUrl() const {
-    return std::string(impl->options.https ? "https://" : "http://") + hostForUrl(impl->options.bindAddress) + ":" +
-           std::to_string(impl->boundPort);
+    return std::string(impl->options.https ? "https://" : "http://") + hostForUrl(impl->options.bindAddress) +
+           ":" + std::to_string(impl->boundPort);
 }
 
 void UnitSimulator::setEnabled(bool enabled) {
@@ -219,8 +212,9 @@ void UnitSimulator::setFault(RequestKind kind, Fault fault) {
 }
 
 void UnitSimulator::setFaultForAll(Fault fault) {
-    for (const auto kind : {RequestKind::base, RequestKind::status, RequestKind::alerts, RequestKind::consoleLogin,
-                            RequestKind::consoleLogout, RequestKind::consolePage, RequestKind::other})
+    for (const auto kind :
+         {RequestKind::base, RequestKind::status, RequestKind::alerts, RequestKind::consoleLogin,
+          RequestKind::consoleLogout, RequestKind::consolePage, RequestKind::other})
         impl->setFault(kind, fault);
 }
 
@@ -254,8 +248,7 @@ std::vector<RecordedRequest> UnitSimulator::requests() const {
     std::lock_guard lock(impl->mutex);
     std::vector<RecordedRequest> copy;
     copy.reserve(impl->records.size());
-    for (const auto &entry : impl->records)
-        copy.push_back(entry.request);
+    for (const auto &entry : impl->records) copy.push_back(entry.request);
     return copy;
 }
 
@@ -263,8 +256,7 @@ std::vector<RecordedRequest> UnitSimulator::requests(RequestKind kind) const {
     std::lock_guard lock(impl->mutex);
     std::vector<RecordedRequest> copy;
     for (const auto &entry : impl->records) {
-        if (entry.request.kind == kind)
-            copy.push_back(entry.request);
+        if (entry.request.kind == kind) copy.push_back(entry.request);
     }
     return copy;
 }

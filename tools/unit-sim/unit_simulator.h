@@ -23,10 +23,10 @@ std::string_view toString(RequestKind kind);
 std::optional<RequestKind> requestKindFromString(std::string_view name);
 
 struct RecordedRequest {
-    std::chrono::steady_clock::time_point started{}; // the request had been read in full
+    std::chrono::steady_clock::time_point started{};  // the request had been read in full
     std::chrono::steady_clock::time_point finished{}; // its answer was handed over, or it was aborted
-    bool completed = false;                         // false while it is still in flight
-    std::string method{}, path{}, query{};          // path decoded; query = raw text after '?'
+    bool completed = false;                           // false while it is still in flight
+    std::string method{}, path{}, query{};            // path decoded; query = raw text after '?'
     std::multimap<std::string, std::string> params{}; // decoded query parameters
     std::vector<std::pair<std::string, std::string>> paramList{}; // decoded, in order of appearance
     std::vector<std::pair<std::string, std::string>> headers{};   // names as sent
@@ -40,14 +40,14 @@ struct RecordedRequest {
 
 // What the server does instead of (or before) its normal answer.
 struct Fault {
-    std::chrono::milliseconds delay{0};   // wait this long before answering
-    bool neverAnswer = false;             // hold the connection open, never answer (until stop())
-    std::optional<int> statusCode{};      // answer this status with the normal or the given body
-    std::optional<std::string> body{};    // answer this body ...
+    std::chrono::milliseconds delay{0};           // wait this long before answering
+    bool neverAnswer = false;                     // hold the connection open, never answer (until stop())
+    std::optional<int> statusCode{};              // answer this status with the normal or the given body
+    std::optional<std::string> body{};            // answer this body ...
     std::string contentType = "application/json"; // ... with exactly this Content-Type (empty = none)
-    std::optional<std::string> redirectTo{}; // absolute URL to send a 302 to; counted
-    int redirectTimes = 1;                // redirects in a row, then the normal answer; -1 = always
-    bool resetConnection = false;         // close the socket abruptly (RST) without an answer
+    std::optional<std::string> redirectTo{};      // absolute URL to send a 302 to; counted
+    int redirectTimes = 1;                        // redirects in a row, then the normal answer; -1 = always
+    bool resetConnection = false;                 // close the socket abruptly (RST) without an answer
 };
 
 struct UnitOptions {
@@ -92,7 +92,7 @@ public:
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(RequestKind kind) const;
-    void clearRequests(); // also restarts the two counts below
+    void clearRequests();              // also restarts the two counts below
     int redirectsServed() const;       // redirects answered since start/clearRequests
     int maxConcurrentRequests() const; // most unit requests in flight at once since start/clearRequests
 

@@ -65,9 +65,10 @@ public:
     std::atomic<int> boundPort{-1};
 
 private:
-    void normalAnswer(const httplib::Request &request, httplib::Response &response, const RecordedRequest &record);
-    void serveConsole(const httplib::Request &request, httplib::Response &response, const RecordedRequest &record,
-                      bool loginAccepted);
+    void normalAnswer(const httplib::Request &request, httplib::Response &response,
+                      const RecordedRequest &record);
+    void serveConsole(const httplib::Request &request, httplib::Response &response,
+                      const RecordedRequest &record, bool loginAccepted);
     bool takeRedirect(RequestKind kind);
     void finishRecord(std::uint64_t id);
     void abandon(const httplib::Request &request, bool reset);

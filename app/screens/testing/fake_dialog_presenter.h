@@ -28,7 +28,8 @@ public:
     QCoro::Task<bool> confirm(QString title, QString text, QString confirmText, QString cancelText) override;
     QCoro::Task<> alerts(AlertsDialogContent content) override;
     QCoro::Task<> info(InfoDialogContent content) override;
-    QCoro::Task<std::optional<QString>> pick(QString title, QList<PickOption> options, QString cancelText) override;
+    QCoro::Task<std::optional<QString>> pick(QString title, QList<PickOption> options,
+                                             QString cancelText) override;
     QCoro::Task<std::optional<QString>> setPin(QString title, QString saveText, QString cancelText) override;
     void notice(QString text, std::chrono::milliseconds duration) override;
 

@@ -10,7 +10,9 @@ FakeNavigator::~FakeNavigator() {
     }
 }
 
-void FakeNavigator::destroy(Page page) { delete page.state; }
+void FakeNavigator::destroy(Page page) {
+    delete page.state;
+}
 
 void FakeNavigator::push(const QString &screen, QObject *state) {
     m_calls.append({QStringLiteral("push"), screen, state});
@@ -45,7 +47,9 @@ void FakeNavigator::pop(QObject *state) {
     page.state->deleteLater();
 }
 
-void FakeNavigator::setRoot(const QString &screen, QObject *state) { m_stack.insert(m_stack.begin(), {screen, state}); }
+void FakeNavigator::setRoot(const QString &screen, QObject *state) {
+    m_stack.insert(m_stack.begin(), {screen, state});
+}
 
 void FakeNavigator::popTop() {
     if (m_stack.empty()) return;

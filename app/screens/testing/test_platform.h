@@ -41,7 +41,9 @@ public:
 class FakePackageInfo final : public PackageInfo {
 public:
     // A copy: QCoro moves what co_return names, which would empty the member.
-    QCoro::Task<std::optional<PackageVersion>> version() override { co_return std::optional<PackageVersion>(answer); }
+    QCoro::Task<std::optional<PackageVersion>> version() override {
+        co_return std::optional<PackageVersion>(answer);
+    }
     std::optional<PackageVersion> answer = PackageVersion{QStringLiteral("1.1.2"), QStringLiteral("17")};
 };
 
@@ -86,8 +88,7 @@ struct TestPlatform {
             .packageInfo = packageInfo,
             .urlLauncher = urlLauncher,
             .paths = paths,
-            .makeAlertSoundPlayer =
-                [this]() -> std::unique_ptr<AlertSoundPlayer> {
+            .makeAlertSoundPlayer = [this]() -> std::unique_ptr<AlertSoundPlayer> {
                 auto player = std::make_unique<FakeAlertSoundPlayer>();
                 ++soundPlayersMade;
                 lastSoundPlayer = player.get();

@@ -29,8 +29,8 @@ struct BrowserViewSettings {
     QString userAgent;
     bool javaScriptEnabled = true;
     bool javaScriptCanOpenWindows = true;
-    bool supportMultipleWindows = true;  // new-window requests reach the callback, no window opens
-    bool interceptNavigation = true;     // every navigation is first put to the navigation decision
+    bool supportMultipleWindows = true; // new-window requests reach the callback, no window opens
+    bool interceptNavigation = true;    // every navigation is first put to the navigation decision
 };
 
 struct BrowserLoadError {

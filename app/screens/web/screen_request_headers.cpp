@@ -4,7 +4,9 @@ namespace nubrela {
 
 namespace {
 
-QString comparable(const QUrl &url) { return QUrl::fromPercentEncoding(url.toEncoded(QUrl::FullyEncoded)); }
+QString comparable(const QUrl &url) {
+    return QUrl::fromPercentEncoding(url.toEncoded(QUrl::FullyEncoded));
+}
 
 } // namespace
 
@@ -20,8 +22,7 @@ void ScreenRequestHeaders::interceptRequest(QWebEngineUrlRequestInfo &info) {
     if (!m_pending || info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
         info.requestMethod() != "GET" || comparable(info.requestUrl()) != m_pending->address)
         return;
-    for (const RequestHeader &header : m_pending->headers)
-        info.setHttpHeader(header.name, header.value);
+    for (const RequestHeader &header : m_pending->headers) info.setHttpHeader(header.name, header.value);
     m_pending.reset();
 }
 

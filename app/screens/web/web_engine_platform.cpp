@@ -15,7 +15,8 @@ namespace {
 
 class WebEngineEnvironment final : public BrowserEnvironment {
 public:
-    explicit WebEngineEnvironment(const QString &userDataFolder) : m_profile(new QQuickWebEngineProfile) {
+    explicit WebEngineEnvironment(const QString &userDataFolder)
+        : m_profile(new QQuickWebEngineProfile) {
         m_profile->setStorageName(QFileInfo(userDataFolder).fileName());
         m_profile->setPersistentStoragePath(userDataFolder);
         m_profile->setCachePath(userDataFolder + QStringLiteral("/cache"));
@@ -28,7 +29,8 @@ public:
         if (m_profile) m_profile->deleteLater();
     }
 
-    std::unique_ptr<BrowserView> createView(QObject *viewItem, QObject *channel, const BrowserViewSettings &settings,
+    std::unique_ptr<BrowserView> createView(QObject *viewItem, QObject *channel,
+                                            const BrowserViewSettings &settings,
                                             const BrowserRequest &initialRequest,
                                             BrowserCallbacks callbacks) override {
         if (!m_profile) return nullptr;

@@ -21,9 +21,13 @@ QString resourceText(const QString &path) {
 
 } // namespace
 
-WebEngineBrowserView::WebEngineBrowserView(QObject *viewItem, QObject *channel, QQuickWebEngineProfile &profile,
+WebEngineBrowserView::WebEngineBrowserView(QObject *viewItem, QObject *channel,
+                                           QQuickWebEngineProfile &profile,
                                            ScreenRequestHeaders &screenHeaders, BrowserCallbacks callbacks)
-    : m_item(viewItem), m_profile(&profile), m_screenHeaders(screenHeaders), m_callbacks(std::move(callbacks)) {
+    : m_item(viewItem)
+    , m_profile(&profile)
+    , m_screenHeaders(screenHeaders)
+    , m_callbacks(std::move(callbacks)) {
     if (auto *webChannel = qobject_cast<QWebChannel *>(channel))
         webChannel->registerObject(QStringLiteral("nubrelaScriptHandlers"), &m_handlers);
 }
@@ -45,7 +49,9 @@ void WebEngineBrowserView::load(const BrowserRequest &request) {
     m_item->setProperty("url", request.url);
 }
 
-bool WebEngineBrowserView::canGoBack() const { return m_item && m_item->property("canGoBack").toBool(); }
+bool WebEngineBrowserView::canGoBack() const {
+    return m_item && m_item->property("canGoBack").toBool();
+}
 
 void WebEngineBrowserView::goBack() {
     if (m_item) QMetaObject::invokeMethod(m_item, "goBack");
@@ -84,7 +90,8 @@ QString WebEngineBrowserView::scriptHandlerBootstrap() const {
     return script;
 }
 
-void WebEngineBrowserView::loadingChanged(int status, int errorDomain, int errorCode, const QString &errorString) {
+void WebEngineBrowserView::loadingChanged(int status, int errorDomain, int errorCode,
+                                          const QString &errorString) {
     switch (status) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         if (m_callbacks.loadStarted) m_callbacks.loadStarted();
@@ -138,7 +145,8 @@ void WebEngineBrowserView::authenticationRequested(QObject *request) {
 
 bool WebEngineBrowserView::acceptsCertificate(const QUrl &url) {
     if (!m_callbacks.certificateError) return false;
-    return m_callbacks.certificateError(url.host(), url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    return m_callbacks.certificateError(url.host(),
+                                        url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
 }
 
 } // namespace nubrela

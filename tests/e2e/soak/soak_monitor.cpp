@@ -71,10 +71,12 @@ struct Soak {
 
     // One random change of one unit's behaviour, or back to sound.
     QCoro::Task<> switchFault(int index) {
-        static const QStringList faults = {
-            QStringLiteral("delay=300"), QStringLiteral("delay=2500"), QStringLiteral("reset=1"),
-            QStringLiteral("status=500"), QStringLiteral("body=%7Bnot%20json&status=200"),
-            QStringLiteral("body=%5B1,2&contentType=application/json")};
+        static const QStringList faults = {QStringLiteral("delay=300"),
+                                           QStringLiteral("delay=2500"),
+                                           QStringLiteral("reset=1"),
+                                           QStringLiteral("status=500"),
+                                           QStringLiteral("body=%7Bnot%20json&status=200"),
+                                           QStringLiteral("body=%5B1,2&contentType=application/json")};
         auto *random = QRandomGenerator::global();
         const int port = ports[index];
         if (random->bounded(3) == 0) {
@@ -139,7 +141,8 @@ int main(int argc, char **argv) {
     durations.probeRetryDelay = 100ms;
     durations.statusRequestLimit = 1s;
     durations.validationRequestLimit = 1500ms;
-    StatusMonitor monitor(soak.provider, soak.preferences, soak.tracking, soak.notifications, soak.beep, durations);
+    StatusMonitor monitor(soak.provider, soak.preferences, soak.tracking, soak.notifications, soak.beep,
+                          durations);
     QCoro::waitFor(monitor.loadMonitoringPrefAndSetup());
     monitor.stopPolling();
     while (monitor.isPolling()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -165,13 +168,20 @@ int main(int argc, char **argv) {
     while (Clock::now() - start < seconds) {
         const auto cycleStart = Clock::now();
         bool done = false;
-        auto run = [&]() -> QCoro::Task<> { co_await monitor.pollAllOnce(); done = true; };
+        auto run = [&]() -> QCoro::Task<> {
+            co_await monitor.pollAllOnce();
+            done = true;
+        };
         run();
         while (!done && Clock::now() - cycleStart < kHangLimit)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        if (!done) { hung = true; break; }
+        if (!done) {
+            hung = true;
+            break;
+        }
         ++cycles;
-        longestCycle = std::max(longestCycle, std::chrono::duration<double>(Clock::now() - cycleStart).count());
+        longestCycle =
+            std::max(longestCycle, std::chrono::duration<double>(Clock::now() - cycleStart).count());
         if (!baseKiB && Clock::now() - start >= warmup) baseKiB = residentKiB();
         if (baseKiB) peakKiB = std::max(peakKiB, residentKiB());
         QCoro::waitFor(QCoro::sleepFor(durations.pollInterval));
@@ -180,7 +190,8 @@ int main(int argc, char **argv) {
     const long endKiB = residentKiB();
 
     // Everything back to sound; two whole cycles to collect what the faults held back.
-    for (int i = 0; i < soak.ports.size() && !hung; ++i) QCoro::waitFor(soak.post(soak.ports[i], QStringLiteral("/__sim/faults/clear")));
+    for (int i = 0; i < soak.ports.size() && !hung; ++i)
+        QCoro::waitFor(soak.post(soak.ports[i], QStringLiteral("/__sim/faults/clear")));
     for (int n = 0; n < 2 && !hung; ++n) QCoro::waitFor(monitor.pollAllOnce());
 
     int inUnread = 0, missing = 0, raisedOnEnabled = 0;
@@ -188,7 +199,8 @@ int main(int argc, char **argv) {
         if (!config.enableAlertNotifications()) continue;
         const UnreadAlertList unread = QCoro::waitFor(soak.tracking.loadUnreadAlerts(config.id()));
         QSet<QString> devices;
-        for (const AlertObject &entry : unread) devices.insert(QString::fromStdString(entry.value("device", std::string())));
+        for (const AlertObject &entry : unread)
+            devices.insert(QString::fromStdString(entry.value("device", std::string())));
         for (const QString &device : soak.raised.value(config.id())) {
             ++raisedOnEnabled;
             devices.contains(device) ? ++inUnread : ++missing;
@@ -200,8 +212,9 @@ int main(int argc, char **argv) {
                 "alerts added %d, on alert-enabled units %d, in their unread lists %d, missing %d; "
                 "notifications shown %lld\n",
                 int(soak.ports.size()), static_cast<long long>(seconds.count()), cycles, longestCycle,
-                hung ? ", HUNG" : "", soak.faultsSet, baseKiB / 1024.0, peakKiB / 1024.0, endKiB / 1024.0, growth,
-                soak.alertsAdded, raisedOnEnabled, inUnread, missing, static_cast<long long>(soak.service.shown.size()));
+                hung ? ", HUNG" : "", soak.faultsSet, baseKiB / 1024.0, peakKiB / 1024.0, endKiB / 1024.0,
+                growth, soak.alertsAdded, raisedOnEnabled, inUnread, missing,
+                static_cast<long long>(soak.service.shown.size()));
     const bool ok = !hung && baseKiB > 0 && growth <= 5.0 && missing == 0;
     if (!ok) std::printf("soak: FAILED\n");
     return ok ? 0 : 1;

@@ -34,16 +34,19 @@ Durations testDurations() {
 bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < limit.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && clock.elapsed() < limit.count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }
 
-ConsoleHarness::ConsoleHarness() : services(platform.services(), testDurations()) {
+ConsoleHarness::ConsoleHarness()
+    : services(platform.services(), testDurations()) {
     m_texts = std::make_unique<QmlTexts>(services.translations());
     m_screens = std::make_unique<ScreenFactory>(services, m_navigator, m_dialogs);
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->setInitialProperties({{QStringLiteral("navigator"), QVariant::fromValue<QObject *>(&m_navigator)},
-                                    {QStringLiteral("texts"), QVariant::fromValue<QObject *>(m_texts.get())}});
+    m_engine->setInitialProperties(
+        {{QStringLiteral("navigator"), QVariant::fromValue<QObject *>(&m_navigator)},
+         {QStringLiteral("texts"), QVariant::fromValue<QObject *>(m_texts.get())}});
     m_engine->load(QUrl::fromLocalFile(QStringLiteral(NUBRELA_CONSOLE_HARNESS)));
     if (!m_engine->rootObjects().isEmpty())
         if (auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst()))
@@ -61,14 +64,19 @@ QPointer<WindowsWebViewScreenState> ConsoleHarness::open(const Configuration &co
     auto speech = std::make_unique<FakeSpeechService>();
     tts = speech.get();
     ScreenContext &context = m_screens->context();
-    auto *state = new WindowsWebViewScreenState(context, config, WebViewScreenParts{browser, std::move(speech)});
+    auto *state =
+        new WindowsWebViewScreenState(context, config, WebViewScreenParts{browser, std::move(speech)});
     m_navigator.push(QStringLiteral("WindowsWebViewScreen"), state);
     return state;
 }
 
-QQuickItem *ConsoleHarness::webView() const { return item("consoleWebView"); }
+QQuickItem *ConsoleHarness::webView() const {
+    return item("consoleWebView");
+}
 
-QQuickItem *ConsoleHarness::item(const char *objectName) const { return findItem(m_root, objectName); }
+QQuickItem *ConsoleHarness::item(const char *objectName) const {
+    return findItem(m_root, objectName);
+}
 
 QUrl ConsoleHarness::currentUrl() const {
     QQuickItem *view = webView();
@@ -76,7 +84,8 @@ QUrl ConsoleHarness::currentUrl() const {
 }
 
 void ConsoleHarness::runScript(const QString &script) const {
-    if (QQuickItem *view = webView()) QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, script));
+    if (QQuickItem *view = webView())
+        QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, script));
 }
 
 int ConsoleHarness::stackDepth() const {

@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -26,9 +26,9 @@ namespace nubrela {
 namespace {
 
 using namespace std::chrono_literals;
+using sim::RequestKind;
 using testing::ConsoleHarness;
 using testing::waitUntil;
-using sim::RequestKind;
 
 Configuration unitConfig(const sim::UnitSimulator &unit, Configuration::Fields fields) {
     fields.name = QStringLiteral("Magazzino nord");
@@ -59,10 +59,12 @@ TEST(WebConsole, TheLoginRequestAndWhichRequestsCarryTheWebServerAuthorization) 
         std::optional<QString> visuale;
         std::string loginPath, logoutPath, view;
     };
+    // clang-format off
     const Case cases[] = {
         {"desktop with a view", false, true, QStringLiteral("7"), "/", "/", "7"},
         {"mobile, view switched on but empty", true, true, QString(), "/mobile/", "/mobile/control.php", ""},
     };
+    // clang-format on
     const QString password = QString::fromUtf8("p&w= \u00e8");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,9 +72,13 @@ TEST(WebConsole, TheLoginRequestAndWhichRequestsCarryTheWebServerAuthorization) 
         unit.start();
         unit.setCredentials("op", password.toStdString());
         ConsoleHarness console;
-        const Configuration config = unitConfig(unit, {.username = "op", .password = password, .useMobileUI = c.mobile,
-                                                       .enableVisuale = c.enableVisuale, .visuale = c.visuale,
-                                                       .enableWebServerAuth = true, .webServerUsername = "web",
+        const Configuration config = unitConfig(unit, {.username = "op",
+                                                       .password = password,
+                                                       .useMobileUI = c.mobile,
+                                                       .enableVisuale = c.enableVisuale,
+                                                       .visuale = c.visuale,
+                                                       .enableWebServerAuth = true,
+                                                       .webServerUsername = "web",
                                                        .webServerPassword = "secret"});
         const std::string authorization = "Basic " + QByteArray("web:secret").toBase64().toStdString();
         auto state = console.open(config);
@@ -101,7 +107,8 @@ TEST(WebConsole, TheLoginRequestAndWhichRequestsCarryTheWebServerAuthorization) 
         EXPECT_EQ(unit.requests(RequestKind::consoleLogout).front().path, c.logoutPath);
         for (const auto &request : unit.requests()) {
             SCOPED_TRACE(request.path + "?" + request.query);
-            const bool screensOwn = request.kind == RequestKind::consoleLogin || request.kind == RequestKind::consoleLogout;
+            const bool screensOwn =
+                request.kind == RequestKind::consoleLogin || request.kind == RequestKind::consoleLogout;
             EXPECT_EQ(request.header("authorization"), screensOwn ? authorization : "");
         }
     }
@@ -111,24 +118,31 @@ TEST(WebConsole, TheBasicChallengeOfAnotherHostIsCancelled) {
     sim::UnitSimulator unit({.basicAuth = std::pair<std::string, std::string>{"web", "secret"}});
     unit.start();
     ConsoleHarness console;
-    auto state = console.open(unitConfig(unit, {.useMobileUI = false, .enableWebServerAuth = true,
-                                                .webServerUsername = "web", .webServerPassword = "secret"}));
+    auto state = console.open(unitConfig(unit, {.useMobileUI = false,
+                                                .enableWebServerAuth = true,
+                                                .webServerUsername = "web",
+                                                .webServerPassword = "secret"}));
     ASSERT_TRUE(consoleReady(console, state));
     unit.clearRequests();
     // The same unit under another name is another host.
-    console.runScript(QStringLiteral("location.href = 'http://localhost:%1/sim-console/opened'").arg(unit.port()));
-    ASSERT_TRUE(waitUntil([&] { return !requestsTo(unit, "/sim-console/opened").empty() && state->loadProgress() >= 1.0; }));
+    console.runScript(
+        QStringLiteral("location.href = 'http://localhost:%1/sim-console/opened'").arg(unit.port()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !requestsTo(unit, "/sim-console/opened").empty() && state->loadProgress() >= 1.0; }));
     waitUntil([] { return false; }, 500ms);
     ASSERT_FALSE(requestsTo(unit, "/sim-console/opened").empty());
-    for (const auto &request : requestsTo(unit, "/sim-console/opened")) EXPECT_EQ(request.header("authorization"), "");
+    for (const auto &request : requestsTo(unit, "/sim-console/opened"))
+        EXPECT_EQ(request.header("authorization"), "");
 }
 
 TEST(WebConsole, RefusedCredentialsAreNotOfferedAgainAndAgain) {
     sim::UnitSimulator unit({.basicAuth = std::pair<std::string, std::string>{"web", "secret"}});
     unit.start();
     ConsoleHarness console;
-    auto state = console.open(unitConfig(unit, {.useMobileUI = false, .enableWebServerAuth = true,
-                                                .webServerUsername = "web", .webServerPassword = "wrong"}));
+    auto state = console.open(unitConfig(unit, {.useMobileUI = false,
+                                                .enableWebServerAuth = true,
+                                                .webServerUsername = "web",
+                                                .webServerPassword = "wrong"}));
     ASSERT_TRUE(consoleReady(console, state));
     waitUntil([] { return false; }, 500ms);
     EXPECT_LE(unit.requests(RequestKind::consoleLogin).size(), 3u);
@@ -139,8 +153,11 @@ TEST(WebConsole, TheChallengeOfTheConfiguredHostInAnyCaseGetsTheCredentials) {
     unit.start();
     ConsoleHarness console;
     // No header of its own reaches the unit here: the page's navigation is challenged.
-    auto state = console.open(unitConfig(unit, {.url = "LocalHost", .useMobileUI = false, .enableWebServerAuth = true,
-                                                .webServerUsername = "web", .webServerPassword = "secret"}));
+    auto state = console.open(unitConfig(unit, {.url = "LocalHost",
+                                                .useMobileUI = false,
+                                                .enableWebServerAuth = true,
+                                                .webServerUsername = "web",
+                                                .webServerPassword = "secret"}));
     ASSERT_TRUE(consoleReady(console, state));
     unit.clearRequests();
     console.runScript(QStringLiteral("location.href = '/sim-console/opened'"));
@@ -149,7 +166,8 @@ TEST(WebConsole, TheChallengeOfTheConfiguredHostInAnyCaseGetsTheCredentials) {
             if (!request.header("authorization").empty()) return true;
         return false;
     }));
-    ASSERT_TRUE(waitUntil([&] { return console.currentUrl().path() == QLatin1String("/sim-console/opened"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return console.currentUrl().path() == QLatin1String("/sim-console/opened"); }));
 }
 
 // A certificate of its own for a second unit, so that no decision about the first one applies.
@@ -169,7 +187,8 @@ TEST(WebConsole, ASelfSignedUnitIsReachedAndAnotherPortIsNot) {
     QTemporaryDir certs;
     const QString folder = makeCertificate(certs);
     ASSERT_FALSE(folder.isEmpty());
-    sim::UnitSimulator other({.https = true, .certFile = (folder + "/other.crt").toStdString(),
+    sim::UnitSimulator other({.https = true,
+                              .certFile = (folder + "/other.crt").toStdString(),
                               .keyFile = (folder + "/other.key").toStdString()});
     other.start();
 
@@ -180,7 +199,8 @@ TEST(WebConsole, ASelfSignedUnitIsReachedAndAnotherPortIsNot) {
     EXPECT_EQ(unit.requests(RequestKind::consoleLogin).size(), 1u);
     EXPECT_TRUE(QDir(console.platform.paths.folder.path() + QStringLiteral("/WebView2_https")).exists());
 
-    console.runScript(QStringLiteral("location.href = 'https://127.0.0.1:%1/sim-console/opened'").arg(other.port()));
+    console.runScript(
+        QStringLiteral("location.href = 'https://127.0.0.1:%1/sim-console/opened'").arg(other.port()));
     ASSERT_TRUE(waitUntil([&] { return state->hasLoadError(); }));
     EXPECT_TRUE(other.requests().empty());
     EXPECT_TRUE(console.item("loadErrorPanel")->isVisible());
@@ -199,7 +219,8 @@ TEST(WebConsole, ForeignSchemesGoToTheSystemAndNewWindowsLoadInTheSameView) {
 
     // Real clicks: the browser hands a foreign scheme on only for a user's gesture.
     console.runScript(QStringLiteral(
-        "function pin(a, top) { a.style.cssText = 'position:fixed;left:0;top:' + top + 'px;width:300px;height:80px;"
+        "function pin(a, top) { a.style.cssText = 'position:fixed;left:0;top:' + top + "
+        "'px;width:300px;height:80px;"
         "display:block;background:#ddd;z-index:9'; }"
         "pin(document.getElementById('mail-link'), 0);"
         "var a = document.createElement('a'); a.href = 'TEL:+390000000000'; a.textContent = 'tel';"
@@ -207,9 +228,11 @@ TEST(WebConsole, ForeignSchemesGoToTheSystemAndNewWindowsLoadInTheSameView) {
     waitUntil([] { return false; }, 500ms);
     QQuickItem *view = console.webView();
     const QPointF origin = view->mapToScene(QPointF(0, 0));
-    QTest::mouseClick(static_cast<QWindow *>(view->window()), Qt::LeftButton, {}, (origin + QPointF(100, 40)).toPoint());
+    QTest::mouseClick(static_cast<QWindow *>(view->window()), Qt::LeftButton, {},
+                      (origin + QPointF(100, 40)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return console.platform.urlLauncher.launched.size() == 1; }, 5s));
-    QTest::mouseClick(static_cast<QWindow *>(view->window()), Qt::LeftButton, {}, (origin + QPointF(100, 140)).toPoint());
+    QTest::mouseClick(static_cast<QWindow *>(view->window()), Qt::LeftButton, {},
+                      (origin + QPointF(100, 140)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return console.platform.urlLauncher.launched.size() == 2; }, 5s));
     EXPECT_EQ(console.platform.urlLauncher.launched[0], QUrl("mailto:service@example.com"));
     EXPECT_EQ(console.platform.urlLauncher.launched[1].scheme(), QStringLiteral("tel"));
@@ -272,16 +295,16 @@ TEST(WebConsole, ThePageSpeaksThroughTheApplication) {
     // The page's own button, with values outside the ranges.
     ASSERT_TRUE(waitUntil([&] {
         calls.clear();
-        console.runScript(QStringLiteral(
-            "document.getElementById('speech-text').value = 'Allarme zona 1';"
-            "document.getElementById('speech-lang').value = 'en-GB';"
-            "document.getElementById('speech-rate').value = '1.5';"
-            "document.getElementById('speech-pitch').value = '0.1';"
-            "document.getElementById('speech-volume').value = '-1';"
-            "document.getElementById('speak').click();"));
+        console.runScript(QStringLiteral("document.getElementById('speech-text').value = 'Allarme zona 1';"
+                                         "document.getElementById('speech-lang').value = 'en-GB';"
+                                         "document.getElementById('speech-rate').value = '1.5';"
+                                         "document.getElementById('speech-pitch').value = '0.1';"
+                                         "document.getElementById('speech-volume').value = '-1';"
+                                         "document.getElementById('speak').click();"));
         return waitUntil([&] { return spoken("Allarme zona 1"); }, 1s);
     }));
-    EXPECT_EQ(calls, (QStringList{"lang en-GB", "rate 1", "pitch 0.5", "volume 0", "stop", "speak Allarme zona 1"}));
+    EXPECT_EQ(calls,
+              (QStringList{"lang en-GB", "rate 1", "pitch 0.5", "volume 0", "stop", "speak Allarme zona 1"}));
 
     calls.clear();
     console.runScript(QStringLiteral("var u = new SpeechSynthesisUtterance('  due'); u.rate = '0.3';"
@@ -290,16 +313,18 @@ TEST(WebConsole, ThePageSpeaksThroughTheApplication) {
     EXPECT_EQ(calls, (QStringList{"lang it-IT", "rate 1", "pitch 1", "volume 1", "stop", "speak   due"}));
 
     calls.clear();
-    console.runScript(QStringLiteral("speechSynthesis.pause(); speechSynthesis.resume(); speechSynthesis.speak({text: '   '});"
-                                     "speechSynthesis.cancel();"));
+    console.runScript(QStringLiteral(
+        "speechSynthesis.pause(); speechSynthesis.resume(); speechSynthesis.speak({text: '   '});"
+        "speechSynthesis.cancel();"));
     ASSERT_TRUE(waitUntil([&] { return calls.size() >= 2; }));
     waitUntil([&] { return false; }, 300ms);
     EXPECT_EQ(calls, (QStringList{"stop", "stop"}));
 
     // Installed once per page: a second run leaves the page's speech as it is now.
     calls.clear();
-    console.runScript(QStringLiteral("speechSynthesis.speak = function () {"
-                                     "  nubrelaBridge.callHandler('SpeechBridge', {action: 'speak', text: 'kept'}); };"));
+    console.runScript(
+        QStringLiteral("speechSynthesis.speak = function () {"
+                       "  nubrelaBridge.callHandler('SpeechBridge', {action: 'speak', text: 'kept'}); };"));
     console.runScript(speechScriptText());
     console.runScript(QStringLiteral("speechSynthesis.speak(new SpeechSynthesisUtterance('x'))"));
     ASSERT_TRUE(waitUntil([&] { return spoken("kept") || spoken("x"); }));
@@ -307,7 +332,9 @@ TEST(WebConsole, ThePageSpeaksThroughTheApplication) {
 
     // A new page gets it again.
     state->goHome();
-    ASSERT_TRUE(waitUntil([&] { return unit.requests(RequestKind::consoleLogin).size() == 2 && state->loadProgress() >= 1.0; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return unit.requests(RequestKind::consoleLogin).size() == 2 && state->loadProgress() >= 1.0;
+    }));
     ASSERT_TRUE(waitUntil([&] {
         calls.clear();
         console.runScript(QStringLiteral("speechSynthesis.speak(new SpeechSynthesisUtterance('di nuovo'))"));
@@ -337,7 +364,8 @@ TEST(WebConsole, ControlActionsSilenceSpeechFirst) {
 int main(int argc, char **argv) {
     // The browser as the tests run it however they are started: no GPU under the virtual display, and
     // no sandbox only when running as root, where it refuses to start with one.
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The browser shares the graphics context with Qt Quick: set up before the application object.

@@ -21,9 +21,12 @@ using testing::ConsoleHarness;
 using testing::waitUntil;
 
 Configuration consoleOf(const sim::UnitSimulator &unit) {
-    return Configuration({.name = QStringLiteral("Magazzino nord"), .url = QStringLiteral("127.0.0.1"),
-                          .port = unit.port(), .username = QStringLiteral("admin"),
-                          .password = QStringLiteral("admin"), .useMobileUI = false});
+    return Configuration({.name = QStringLiteral("Magazzino nord"),
+                          .url = QStringLiteral("127.0.0.1"),
+                          .port = unit.port(),
+                          .username = QStringLiteral("admin"),
+                          .password = QStringLiteral("admin"),
+                          .useMobileUI = false});
 }
 
 // The window once the page has drawn, saved when pictures are asked for.
@@ -47,7 +50,9 @@ bool pageDrawn(ConsoleHarness &console) {
     return false;
 }
 
-qreal sceneY(QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).y(); }
+qreal sceneY(QQuickItem *item) {
+    return item->mapToScene(QPointF(0, 0)).y();
+}
 
 TEST(WebConsoleLooks, TheBarStandsAboveTheLoadedPage) {
     sim::UnitSimulator unit;
@@ -91,7 +96,8 @@ TEST(WebConsoleLooks, TheSelfHidingBarAndItsPullHandle) {
 
     // A tap on the handle slides the bar in, with the handle under it.
     auto *window = static_cast<QWindow *>(handle->window());
-    QTest::mouseClick(window, Qt::LeftButton, {}, handle->mapToScene(QPointF(handle->width() / 2, 9)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      handle->mapToScene(QPointF(handle->width() / 2, 9)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return sceneY(bar) == 0 && sceneY(handle) == 36; }, 1s));
     EXPECT_FALSE(picture(console, "web_console_auto_hide_shown.png").isNull());
     // And it hides itself again.

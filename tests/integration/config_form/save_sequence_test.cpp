@@ -57,7 +57,8 @@ Configuration otherRecord() {
 
 // One form over a home screen, with the store already holding two systems.
 struct FormFixture {
-    explicit FormFixture(sim::UnitOptions options = {}) : unit(options) {
+    explicit FormFixture(sim::UnitOptions options = {})
+        : unit(options) {
         port = unit.start(0);
         factory.add(QString::fromLatin1(homeScreen), [](ScreenContext &, ScreenArgs) { return new QObject; });
         factory.add(QString::fromLatin1(formScreen), [](ScreenContext &c, ScreenArgs a) {
@@ -208,6 +209,7 @@ TEST(ConfigFormSave, EveryOutcomeOfTheThreeChecks) {
     const sim::UnitOptions guarded{.basicAuth = std::pair<std::string, std::string>{"web", "secret"}};
     const std::string wrongLogin = R"({"response":{"message":"WRONG_USERNAME_OR_PASSWORD"}})";
 
+    // clang-format off
     const Case cases[] = {
         {.name = "new system accepted, alert notifications off",
          .type = [](ConfigFormScreenState &f) { f.setWebServerUsername(QStringLiteral("kept")); },
@@ -312,6 +314,7 @@ TEST(ConfigFormSave, EveryOutcomeOfTheThreeChecks) {
              EXPECT_EQ(r.visuale(), QStringLiteral("12"));
          }},
     };
+    // clang-format on
     for (const Case &c : cases) runCase(c);
 }
 

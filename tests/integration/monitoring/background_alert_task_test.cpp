@@ -47,8 +47,7 @@ protected:
 
 TEST_F(BackgroundAlertTask, PollsTheStoredListUpToItsFirstDamagedElement) {
     std::vector<Configuration> configs;
-    for (int i = 0; i < 4; ++i)
-        configs.push_back(addUnit(true, 1));
+    for (int i = 0; i < 4; ++i) configs.push_back(addUnit(true, 1));
     const QString all = encodeConfigurations({configs.begin(), configs.end()});
     Json damaged = configurationsToJson({configs.begin(), configs.end()});
     damaged[2] = 42;
@@ -61,6 +60,7 @@ TEST_F(BackgroundAlertTask, PollsTheStoredListUpToItsFirstDamagedElement) {
         std::vector<std::size_t> wantFetches; // per unit
         std::optional<int> wantBadge;
     };
+    // clang-format off
     const Case cases[] = {
         {"the third element is not an object",
          compactJson(damaged),
@@ -98,13 +98,13 @@ TEST_F(BackgroundAlertTask, PollsTheStoredListUpToItsFirstDamagedElement) {
          {0, 0, 0, 0},
          std::nullopt},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         secureStore.seed(store_keys::backgroundAlertConfigs, c.secure.value_or(QString()));
         if (!c.secure) QCoro::waitFor(secureStore.remove(store_keys::backgroundAlertConfigs));
         if (c.legacy) preferences.seed(store_keys::backgroundAlertConfigs, *c.legacy);
-        for (auto &unit : units)
-            unit->clearRequests();
+        for (auto &unit : units) unit->clearRequests();
         for (const Configuration &config : configs)
             QCoro::waitFor(tracking.clearStoredAlertData(config.id()));
         badge.counts.clear();

@@ -178,8 +178,7 @@ TEST(LauncherEntryBadge, BroadcastsTheCountForTheApplicationsLauncher) {
     QCoro::waitFor(QCoro::sleepFor(50ms)); // the listener's match rule reaches the bus first
     QCoro::waitFor(notifications.updateAppBadgeCount(4));
     QCoro::waitFor(notifications.updateAppBadgeCount(-3));
-    for (int i = 0; i < 200 && listener.updates.size() < 2; ++i)
-        QCoro::waitFor(QCoro::sleepFor(10ms));
+    for (int i = 0; i < 200 && listener.updates.size() < 2; ++i) QCoro::waitFor(QCoro::sleepFor(10ms));
 
     ASSERT_EQ(listener.updates.size(), 2);
     EXPECT_EQ(listener.updates[0].first, "application://nubrela.desktop");

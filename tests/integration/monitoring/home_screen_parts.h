@@ -76,8 +76,7 @@ protected:
         monitor.reset();
         // A cycle left over from a screen that went away still finishes its alert work.
         sleepFor(50ms);
-        for (auto &unit : units)
-            unit->stop();
+        for (auto &unit : units) unit->stop();
     }
 
     Configuration addUnit(bool alertsOn, int alerts = 0, sim::UnitOptions options = {}) {
@@ -106,8 +105,7 @@ protected:
 
     // Lets a cycle under way (if any) run to its end.
     void waitForCycleEnd() {
-        for (int i = 0; i < 500 && monitor && monitor->isPolling(); ++i)
-            sleepFor(10ms);
+        for (int i = 0; i < 500 && monitor && monitor->isPolling(); ++i) sleepFor(10ms);
     }
 
     // One whole cycle with no timer running.

@@ -7,10 +7,8 @@ using sim::RequestKind;
 
 TEST_F(HomeScreenParts, ACycleAsksOneUnitAtATimeAndCommitsOnce) {
     std::vector<Configuration> configs;
-    for (int i = 0; i < 3; ++i)
-        configs.push_back(addUnit(true, 2));
-    for (auto &unit : units)
-        unit->setFaultForAll(sim::Fault{.delay = 20ms});
+    for (int i = 0; i < 3; ++i) configs.push_back(addUnit(true, 2));
+    for (auto &unit : units) unit->setFaultForAll(sim::Fault{.delay = 20ms});
     switchMonitoring(true);
     int redraws = 0;
     QObject::connect(monitor.get(), &StatusMonitor::changed, [&] { ++redraws; });
@@ -44,6 +42,7 @@ TEST_F(HomeScreenParts, OnlyAnUnreachableUnitIsProbedASecondTime) {
         std::size_t wantProbes;
         ConfigMonitorStatus want;
     };
+    // clang-format off
     const std::vector<Case> cases{
         {"answers ok", [](sim::UnitSimulator &) {}, 1, ConfigMonitorStatus::ok},
         {"not enabled", [](sim::UnitSimulator &u) { u.setEnabled(false); }, 1,
@@ -55,6 +54,7 @@ TEST_F(HomeScreenParts, OnlyAnUnreachableUnitIsProbedASecondTime) {
         {"server error", [](sim::UnitSimulator &u) { u.setFault(RequestKind::status, {.statusCode = 500}); },
          2, ConfigMonitorStatus::unreachable},
     };
+    // clang-format on
     std::vector<Configuration> configs;
     for (const Case &c : cases) {
         configs.push_back(addUnit(false));

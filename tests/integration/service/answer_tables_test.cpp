@@ -24,7 +24,9 @@ sim::Fault answerWith(std::optional<int> code, std::optional<std::string> body,
     return fault;
 }
 
-void basicAuthOnUnit(sim::UnitSimulator &unit) { unit.setBasicAuth(std::pair<std::string, std::string>{"web", "secret"}); }
+void basicAuthOnUnit(sim::UnitSimulator &unit) {
+    unit.setBasicAuth(std::pair<std::string, std::string>{"web", "secret"});
+}
 
 class AnswerTables : public ::testing::TestWithParam<bool> {};
 
@@ -32,7 +34,14 @@ TEST_P(AnswerTables, StatusAnswerForEachStatusOperation) {
     using V = NbrValidationResult;
     using P = ConfigMonitorStatus;
     using C = SystemCheckOutcome;
-    struct Case { const char *name; UnitSetup setup; V validation; P probe; C check; };
+    struct Case {
+        const char *name;
+        UnitSetup setup;
+        V validation;
+        P probe;
+        C check;
+    };
+    // clang-format off
     const Case cases[] = {
         {"enabled", [](auto &, auto &) {}, V::ok, P::ok, C::ok},
         {"not enabled", [](auto &unit, auto &) { unit.setEnabled(false); }, V::notEnabled, P::notEnabled, C::notEnabled},
@@ -85,6 +94,7 @@ TEST_P(AnswerTables, StatusAnswerForEachStatusOperation) {
          },
          V::ok, P::ok, C::ok},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SimUnit unit(testing::overHttps(GetParam()));
@@ -102,7 +112,14 @@ TEST_P(AnswerTables, StatusAnswerForEachStatusOperation) {
 
 TEST_P(AnswerTables, AlertAnswerForBothAlertOperations) {
     using G = GetAlertValidationResult;
-    struct Case { const char *name; UnitSetup setup; G validation; qint64 count; std::vector<std::string> alerts; };
+    struct Case {
+        const char *name;
+        UnitSetup setup;
+        G validation;
+        qint64 count;
+        std::vector<std::string> alerts;
+    };
+    // clang-format off
     const Case cases[] = {
         {"alerts in the unit's order",
          [](auto &unit, auto &) {
@@ -149,6 +166,7 @@ TEST_P(AnswerTables, AlertAnswerForBothAlertOperations) {
          },
          G::incompatible, 0, {}},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SimUnit unit(testing::overHttps(GetParam()));

@@ -47,7 +47,13 @@ sim::Fault redirectTo(std::string target, int times) {
 }
 
 TEST(Failures, EveryOperationByTheFailureTable) {
-    struct Case { const char *name; bool https; std::function<Configuration(SimUnit &)> setup; Results want; };
+    struct Case {
+        const char *name;
+        bool https;
+        std::function<Configuration(SimUnit &)> setup;
+        Results want;
+    };
+    // clang-format off
     const Case cases[] = {
         {"connection refused on a closed port", false,
          [](SimUnit &unit) {
@@ -94,6 +100,7 @@ TEST(Failures, EveryOperationByTheFailureTable) {
          },
          kMalformed},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SimUnit unit(testing::overHttps(c.https));
@@ -125,7 +132,8 @@ TEST(Failures, TheTimeLimitEndsAnExchangeThatNeverAnswers) {
 TEST(Failures, TheTimeLimitCoversRedirectsTogether) {
     // Each hop answers in well under the limit; together they exceed it.
     SimUnit unit;
-    sim::Fault slowRedirect = redirectTo(unit.sim->baseUrl() + "/?username=admin&password=admin&nbr=status&format=json", 4);
+    sim::Fault slowRedirect =
+        redirectTo(unit.sim->baseUrl() + "/?username=admin&password=admin&nbr=status&format=json", 4);
     slowRedirect.delay = std::chrono::milliseconds(100);
     unit.sim->setFault(sim::RequestKind::status, slowRedirect);
     Durations durations = testing::loopbackDurations();
@@ -137,19 +145,28 @@ TEST(Failures, FiveRedirectsAreFollowedASixthIsNot) {
     SimUnit unit;
     const std::string self = unit.sim->baseUrl() + "/?username=admin&password=admin&nbr=status&format=json";
     unit.sim->setFault(sim::RequestKind::status, redirectTo(self, 5));
-    EXPECT_EQ(QCoro::waitFor(probeConfigOnce(unit.config(), testing::loopbackDurations())), ConfigMonitorStatus::ok);
+    EXPECT_EQ(QCoro::waitFor(probeConfigOnce(unit.config(), testing::loopbackDurations())),
+              ConfigMonitorStatus::ok);
     unit.sim->setFault(sim::RequestKind::status, redirectTo(self, 6));
     EXPECT_EQ(QCoro::waitFor(probeConfigOnce(unit.config(), testing::loopbackDurations())),
               ConfigMonitorStatus::unreachable);
 }
 
 TEST(Failures, TheProbeIsRetriedOnceOnlyAfterUnreachable) {
-    struct Case { const char *name; std::optional<int> code; QString password; ConfigMonitorStatus want; size_t requests; };
+    struct Case {
+        const char *name;
+        std::optional<int> code;
+        QString password;
+        ConfigMonitorStatus want;
+        size_t requests;
+    };
+    // clang-format off
     const Case cases[] = {
         {"answer at once", std::nullopt, QStringLiteral("admin"), ConfigMonitorStatus::ok, 1},
         {"refused login is not retried", std::nullopt, QStringLiteral("wrong"), ConfigMonitorStatus::wrongLogin, 1},
         {"unreachable twice", 500, QStringLiteral("admin"), ConfigMonitorStatus::unreachable, 2},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SimUnit unit;
@@ -160,7 +177,8 @@ TEST(Failures, TheProbeIsRetriedOnceOnlyAfterUnreachable) {
         }
         Configuration::Fields fields;
         fields.password = c.password;
-        EXPECT_EQ(QCoro::waitFor(probeConfigWithRetry(unit.config(fields), testing::loopbackDurations())), c.want);
+        EXPECT_EQ(QCoro::waitFor(probeConfigWithRetry(unit.config(fields), testing::loopbackDurations())),
+                  c.want);
         EXPECT_EQ(unit.sim->requests(sim::RequestKind::status).size(), c.requests);
     }
 }
@@ -172,7 +190,8 @@ TEST(Failures, TheRetryGivesTheSecondProbesResult) {
     closed.sim->stop();
     SimUnit unit;
     unit.sim->setFault(sim::RequestKind::status, redirectTo(nowhere, 1));
-    EXPECT_EQ(QCoro::waitFor(probeConfigWithRetry(unit.config(), testing::loopbackDurations())), ConfigMonitorStatus::ok);
+    EXPECT_EQ(QCoro::waitFor(probeConfigWithRetry(unit.config(), testing::loopbackDurations())),
+              ConfigMonitorStatus::ok);
     EXPECT_EQ(unit.sim->requests(sim::RequestKind::status).size(), 2u);
 }
 

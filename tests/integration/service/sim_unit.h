@@ -28,7 +28,8 @@ inline Durations timeLimitDurations() {
 
 // A simulated unit on loopback and the record that reaches it.
 struct SimUnit {
-    explicit SimUnit(sim::UnitOptions options = {}) : sim(std::make_unique<sim::UnitSimulator>(options)) {
+    explicit SimUnit(sim::UnitOptions options = {})
+        : sim(std::make_unique<sim::UnitSimulator>(options)) {
         port = sim->start(0);
         https = options.https;
     }

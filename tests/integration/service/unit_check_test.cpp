@@ -24,15 +24,19 @@ CheckRun runCheck(const QStringList &args, const QByteArray &input = {}) {
     process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(20'000)) process.kill();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 TEST(UnitCheck, EachOperationPrintsOneLine) {
     SimUnit unit;
     unit.sim->addAlert({{"id", "4"}, {"device", "Door"}, {"state", "open"}, {"time", "t"}});
     const QByteArray record = compactJsonUtf8(unit.config().toJson());
-    struct Case { const char *operation; QByteArray want; };
+    struct Case {
+        const char *operation;
+        QByteArray want;
+    };
+    // clang-format off
     const Case cases[] = {
         {"reachable", "true\n"},
         {"validate-status", "ok\n"},
@@ -42,6 +46,7 @@ TEST(UnitCheck, EachOperationPrintsOneLine) {
         {"check", "ok\n"},
         {"fetch-alerts", R"({"count":1,"alerts":[{"id":"4","device":"Door","state":"open","time":"t"}]})" "\n"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.operation);
         const CheckRun run = runCheck({QString::fromLatin1(c.operation)}, record);
@@ -65,7 +70,13 @@ TEST(UnitCheck, EachOperationPrintsOneLine) {
 
 TEST(UnitCheck, BadUsageAndRejectedRecordsExitWithTwo) {
     const QByteArray good = R"({"name":"P","url":"127.0.0.1","port":1,"username":"a","password":"b"})";
-    struct Case { const char *name; QStringList args; QByteArray input; const char *message; };
+    struct Case {
+        const char *name;
+        QStringList args;
+        QByteArray input;
+        const char *message;
+    };
+    // clang-format off
     const Case cases[] = {
         {"no operation", {}, good, "usage"},
         {"unknown operation", {QStringLiteral("status")}, good, "unknown operation"},
@@ -76,6 +87,7 @@ TEST(UnitCheck, BadUsageAndRejectedRecordsExitWithTwo) {
          R"({"name":"P","url":"127.0.0.1","port":"1","username":"a","password":"b"})", "port"},
         {"not an object", {QStringLiteral("probe")}, "[]", "rejected"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const CheckRun run = runCheck(c.args, c.input);

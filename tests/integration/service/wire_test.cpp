@@ -24,12 +24,14 @@ struct Operation {
 std::vector<Operation> everyOperation() {
     const Durations d = testing::loopbackDurations();
     return {
-        {"reachability", sim::RequestKind::base, "*/*", [d](const auto &c) { QCoro::waitFor(isSystemReachable(c, d)); }},
+        {"reachability", sim::RequestKind::base, "*/*",
+         [d](const auto &c) { QCoro::waitFor(isSystemReachable(c, d)); }},
         {"status validation", sim::RequestKind::status, "application/json",
          [d](const auto &c) { QCoro::waitFor(validateNbrWebService(c, d)); }},
         {"alert validation", sim::RequestKind::alerts, "application/json",
          [d](const auto &c) { QCoro::waitFor(validateGetAlertWebService(c, d)); }},
-        {"probe", sim::RequestKind::status, "application/json", [d](const auto &c) { QCoro::waitFor(probeConfigOnce(c, d)); }},
+        {"probe", sim::RequestKind::status, "application/json",
+         [d](const auto &c) { QCoro::waitFor(probeConfigOnce(c, d)); }},
         {"probe with retry", sim::RequestKind::status, "application/json",
          [d](const auto &c) { QCoro::waitFor(probeConfigWithRetry(c, d)); }},
         {"status check", sim::RequestKind::status, "application/json",
@@ -46,7 +48,8 @@ TEST(Wire, ThePasswordIsOneEncodedParameterOfFour) {
     Configuration::Fields fields;
     fields.password = QString::fromStdString(password);
     const Configuration config = unit.config(fields);
-    EXPECT_EQ(QCoro::waitFor(validateNbrWebService(config, testing::loopbackDurations())), NbrValidationResult::ok);
+    EXPECT_EQ(QCoro::waitFor(validateNbrWebService(config, testing::loopbackDurations())),
+              NbrValidationResult::ok);
     EXPECT_EQ(QCoro::waitFor(validateGetAlertWebService(config, testing::loopbackDurations())),
               GetAlertValidationResult::ok);
 
@@ -68,7 +71,8 @@ TEST(Wire, SubDelimitersOfThePasswordStayAsTyped) {
     unit.sim->setCredentials("admin", password);
     Configuration::Fields fields;
     fields.password = QString::fromStdString(password);
-    EXPECT_EQ(QCoro::waitFor(probeConfigOnce(unit.config(fields), testing::loopbackDurations())), ConfigMonitorStatus::ok);
+    EXPECT_EQ(QCoro::waitFor(probeConfigOnce(unit.config(fields), testing::loopbackDurations())),
+              ConfigMonitorStatus::ok);
     ASSERT_EQ(unit.sim->requests().size(), 1u);
     EXPECT_EQ(unit.sim->requests()[0].query, "username=admin&password=!*'()~._-&nbr=status&format=json");
 }

@@ -15,7 +15,8 @@ namespace nubrela::testing {
 namespace {
 
 // Runs a command to its end; false when it cannot start, fails or takes longer than the limit.
-bool run(const QString &program, const QStringList &arguments, QString *output = nullptr, int limitMs = 15000) {
+bool run(const QString &program, const QStringList &arguments, QString *output = nullptr,
+         int limitMs = 15000) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
@@ -38,7 +39,9 @@ bool waitFor(const std::function<bool()> &done, int limitMs) {
     return true;
 }
 
-bool alive(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
+bool alive(pid_t pid) {
+    return pid > 0 && ::kill(pid, 0) == 0;
+}
 
 } // namespace
 
@@ -55,7 +58,9 @@ SpeechDaemon::~SpeechDaemon() {
     if (m_audioStarted) run(QStringLiteral("pulseaudio"), {QStringLiteral("--kill")});
 }
 
-QString SpeechDaemon::address() const { return QStringLiteral("unix_socket:") + m_folder.filePath("speechd.sock"); }
+QString SpeechDaemon::address() const {
+    return QStringLiteral("unix_socket:") + m_folder.filePath("speechd.sock");
+}
 
 bool SpeechDaemon::startAudio() {
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) {
@@ -63,15 +68,18 @@ bool SpeechDaemon::startAudio() {
         return false;
     }
     QString output;
-    if (!run(QStringLiteral("pulseaudio"), {QStringLiteral("--start"), QStringLiteral("--exit-idle-time=-1")}, &output)) {
+    if (!run(QStringLiteral("pulseaudio"), {QStringLiteral("--start"), QStringLiteral("--exit-idle-time=-1")},
+             &output)) {
         m_failure = QStringLiteral("pulseaudio did not start: ") + output;
         return false;
     }
     m_audioStarted = true;
-    if (!run(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                       QStringLiteral("sink_name=nubrela_speech_test")}, &output) ||
-        !run(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("nubrela_speech_test")},
-             &output)) {
+    if (!run(QStringLiteral("pactl"),
+             {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+              QStringLiteral("sink_name=nubrela_speech_test")},
+             &output) ||
+        !run(QStringLiteral("pactl"),
+             {QStringLiteral("set-default-sink"), QStringLiteral("nubrela_speech_test")}, &output)) {
         m_failure = QStringLiteral("no null sink: ") + output;
         return false;
     }

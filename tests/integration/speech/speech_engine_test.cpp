@@ -63,7 +63,8 @@ protected:
         daemon = nullptr;
     }
     void SetUp() override {
-        if (!daemon->failure().isEmpty()) GTEST_SKIP() << "no speech-dispatcher in this session: " << qPrintable(daemon->failure());
+        if (!daemon->failure().isEmpty())
+            GTEST_SKIP() << "no speech-dispatcher in this session: " << qPrintable(daemon->failure());
     }
 
     static inline testing::SpeechDaemon *daemon = nullptr;
@@ -103,8 +104,10 @@ TEST_F(SpeechEngine, SpeaksThePagesRequestAndComesBackToReady) {
     QCoro::waitFor(configureTts(*service, &owner));
     stateLog.states.clear();
     QCoro::waitFor(handleSpeechMessage(*service, &owner, speakRequest(QStringLiteral("Allarme zona uno"))));
-    ASSERT_TRUE(waitUntil([&] { return stateLog.reached(QTextToSpeech::Speaking); }, 15000ms)) << "never spoke";
-    ASSERT_TRUE(waitUntil([&] { return stateLog.endsIn(QTextToSpeech::Ready); }, 20000ms)) << "never finished speaking";
+    ASSERT_TRUE(waitUntil([&] { return stateLog.reached(QTextToSpeech::Speaking); }, 15000ms))
+        << "never spoke";
+    ASSERT_TRUE(waitUntil([&] { return stateLog.endsIn(QTextToSpeech::Ready); }, 20000ms))
+        << "never finished speaking";
     EXPECT_FALSE(stateLog.reached(QTextToSpeech::Error));
 }
 
@@ -113,7 +116,8 @@ TEST_F(SpeechEngine, CancelFromThePageSilencesItAtOnce) {
     QString longText;
     for (int i = 1; i <= 40; ++i) longText += QStringLiteral("Allarme numero %1 nella zona nord. ").arg(i);
     QCoro::waitFor(handleSpeechMessage(*service, &owner, speakRequest(longText)));
-    ASSERT_TRUE(waitUntil([&] { return stateLog.reached(QTextToSpeech::Speaking); }, 15000ms)) << "never spoke";
+    ASSERT_TRUE(waitUntil([&] { return stateLog.reached(QTextToSpeech::Speaking); }, 15000ms))
+        << "never spoke";
     QElapsedTimer clock;
     clock.start();
     const QJsonArray cancel{QJsonObject{{"action", "cancel"}}};
@@ -142,8 +146,8 @@ void openAgainstAStaleDaemon() {
     clock.restart();
     QCoro::waitFor(service->speak(QStringLiteral("niente")));
     const qint64 speakMs = clock.elapsed();
-    std::fprintf(stderr, "opened in %lld ms, stop %d in %lld ms, speak answered in %lld ms\n", (long long)opened,
-                 int(stopped), (long long)stopMs, (long long)speakMs);
+    std::fprintf(stderr, "opened in %lld ms, stop %d in %lld ms, speak answered in %lld ms\n",
+                 (long long)opened, int(stopped), (long long)stopMs, (long long)speakMs);
     std::fflush(stderr);
     // The engine's thread is still stuck in the daemon: leave without waiting for it.
     std::_Exit(opened < 100 && stopped && stopMs < 300 && speakMs < 1000 ? 0 : 1);

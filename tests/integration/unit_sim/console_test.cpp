@@ -24,10 +24,12 @@ TEST(Console, LogsInOnBothInterfacesAndOutAgain) {
     struct Case {
         std::string login, logout, interfaceName;
     };
+    // clang-format off
     const Case cases[] = {
         {"/?username=admin&password=admin&view=3", "/?logout=1", "desktop"},
         {"/mobile/?username=admin&password=admin&view=3", "/mobile/control.php?mobile=1&logout=1", "mobile"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.interfaceName);
         const auto page = fetch(unit.baseUrl(), c.login);
@@ -35,14 +37,16 @@ TEST(Console, LogsInOnBothInterfacesAndOutAgain) {
         EXPECT_EQ(page->status, 200);
         EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
         EXPECT_TRUE(isConsolePage(page->body));
-        EXPECT_NE(page->body.find("<span id=\"interface\">" + c.interfaceName + "</span>"), std::string::npos);
+        EXPECT_NE(page->body.find("<span id=\"interface\">" + c.interfaceName + "</span>"),
+                  std::string::npos);
         EXPECT_NE(page->body.find("<span id=\"view\">3</span>"), std::string::npos);
         EXPECT_NE(page->body.find("speechSynthesis.speak(utterance)"), std::string::npos);
         EXPECT_NE(page->body.find("new SpeechSynthesisUtterance(text)"), std::string::npos);
         EXPECT_NE(page->body.find("href=\"mailto:"), std::string::npos);
         EXPECT_NE(page->body.find("href=\"tel:"), std::string::npos);
         EXPECT_NE(page->body.find("window.open(OPENED_URL)"), std::string::npos);
-        EXPECT_NE(page->body.find("\"Door\""), std::string::npos) << "alerts present at login are known to the page";
+        EXPECT_NE(page->body.find("\"Door\""), std::string::npos)
+            << "alerts present at login are known to the page";
 
         const std::string cookie = sessionCookieOf(page);
         ASSERT_EQ(cookie.rfind("nbrsim_session=", 0), 0u);
@@ -51,7 +55,8 @@ TEST(Console, LogsInOnBothInterfacesAndOutAgain) {
         const auto out = fetch(unit.baseUrl(), c.logout, {{"Cookie", cookie}});
         ASSERT_TRUE(out);
         EXPECT_NE(out->body.find("Logged out"), std::string::npos);
-        EXPECT_FALSE(isConsolePage(fetch(unit.baseUrl(), "/", {{"Cookie", cookie}})->body)) << "the session is gone";
+        EXPECT_FALSE(isConsolePage(fetch(unit.baseUrl(), "/", {{"Cookie", cookie}})->body))
+            << "the session is gone";
     }
 
     const auto kinds = unit.requests();

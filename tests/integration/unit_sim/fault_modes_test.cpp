@@ -9,9 +9,9 @@
 namespace nubrela::sim {
 namespace {
 
+using std::chrono::milliseconds;
 using testing::fetch;
 using testing::statusTarget;
-using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 const std::string normalStatus = R"({"response":{"message":"","status":"1"}})";
@@ -24,11 +24,15 @@ struct FaultCase {
 
 class FaultModesTest : public ::testing::TestWithParam<bool> {
 protected:
-    FaultModesTest() : unit(UnitOptions{.https = GetParam()}) { unit.start(); }
+    FaultModesTest()
+        : unit(UnitOptions{.https = GetParam()}) {
+        unit.start();
+    }
     UnitSimulator unit;
 };
 
 TEST_P(FaultModesTest, EachModeChangesTheAnswerAsSet) {
+    // clang-format off
     const std::vector<FaultCase> cases = {
         {"delay", Fault{.delay = milliseconds(60)},
          [](const httplib::Result &r, Clock::duration took) {
@@ -73,6 +77,7 @@ TEST_P(FaultModesTest, EachModeChangesTheAnswerAsSet) {
         {"reset", Fault{.resetConnection = true},
          [](const httplib::Result &r, Clock::duration) { EXPECT_FALSE(r); }},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         unit.setFault(RequestKind::status, c.fault);
@@ -129,7 +134,8 @@ TEST(FaultModes, RedirectsAreCountedAndEndAfterTheirNumber) {
     EXPECT_EQ(unit.redirectsServed(), 2);
 
     // Followed by a client, "always" ends only at the client's own limit.
-    unit.setFault(RequestKind::status, Fault{.redirectTo = unit.baseUrl() + statusTarget, .redirectTimes = -1});
+    unit.setFault(RequestKind::status,
+                  Fault{.redirectTo = unit.baseUrl() + statusTarget, .redirectTimes = -1});
     httplib::Client client(unit.baseUrl());
     client.set_follow_location(true);
     const auto followed = client.Get(statusTarget.c_str());
@@ -141,7 +147,9 @@ TEST(FaultModes, TheControlEndpointSetsAndClearsThem) {
     UnitSimulator unit;
     unit.start();
     using testing::post;
-    EXPECT_EQ(post(unit.baseUrl(), "/__sim/fault?kind=status&status=500&body=oops&contentType=text/plain")->status, 200);
+    EXPECT_EQ(
+        post(unit.baseUrl(), "/__sim/fault?kind=status&status=500&body=oops&contentType=text/plain")->status,
+        200);
     auto faulted = fetch(unit.baseUrl(), statusTarget);
     EXPECT_EQ(faulted->status, 500);
     EXPECT_EQ(faulted->body, "oops");
@@ -150,7 +158,8 @@ TEST(FaultModes, TheControlEndpointSetsAndClearsThem) {
     EXPECT_EQ(post(unit.baseUrl(), "/__sim/fault?kind=all&delay=soon")->status, 400);
 
     EXPECT_EQ(post(unit.baseUrl(), "/__sim/fault?kind=all&contentType=application/json;%20charset=utf-16",
-                   "{\"count\":1}")->status,
+                   "{\"count\":1}")
+                  ->status,
               200);
     const auto alerts = fetch(unit.baseUrl(), testing::alertTarget);
     EXPECT_EQ(alerts->body, "{\"count\":1}");

@@ -15,8 +15,7 @@ class RunningProgram {
 public:
     explicit RunningProgram(std::vector<std::string> arguments) {
         int out[2];
-        if (pipe(out) != 0)
-            return;
+        if (pipe(out) != 0) return;
         pid = fork();
         if (pid == 0) {
             dup2(out[1], STDOUT_FILENO);
@@ -25,8 +24,7 @@ public:
             std::vector<char *> argv;
             static std::string program = NUBRELA_UNIT_SIM_PROGRAM;
             argv.push_back(program.data());
-            for (auto &argument : arguments)
-                argv.push_back(argument.data());
+            for (auto &argument : arguments) argv.push_back(argument.data());
             argv.push_back(nullptr);
             execv(program.c_str(), argv.data());
             _exit(127);
@@ -35,10 +33,8 @@ public:
         output = fdopen(out[0], "r");
     }
     ~RunningProgram() {
-        if (pid > 0 && !exited)
-            stop();
-        if (output)
-            fclose(output);
+        if (pid > 0 && !exited) stop();
+        if (output) fclose(output);
     }
     std::string readLine() {
         char line[512] = {};
@@ -58,7 +54,8 @@ public:
 };
 
 TEST(Program, ServesAsScriptsStartItAndStopsOnSigterm) {
-    RunningProgram program({"--port", "0", "--user", "admin", "--password", "admin", "--alerts", "2", "--disabled"});
+    RunningProgram program(
+        {"--port", "0", "--user", "admin", "--password", "admin", "--alerts", "2", "--disabled"});
     ASSERT_GT(program.pid, 0);
     const std::string line = program.readLine();
     ASSERT_EQ(line.rfind("listening on http://127.0.0.1:", 0), 0u) << line;
@@ -67,13 +64,14 @@ TEST(Program, ServesAsScriptsStartItAndStopsOnSigterm) {
     const auto alerts = testing::fetch(url, testing::alertTarget);
     ASSERT_TRUE(alerts);
     EXPECT_EQ(nlohmann::json::parse(alerts->body)["count"], 2);
-    EXPECT_EQ(testing::fetch(url, testing::statusTarget)->body, R"({"response":{"message":"","status":"0"}})");
+    EXPECT_EQ(testing::fetch(url, testing::statusTarget)->body,
+              R"({"response":{"message":"","status":"0"}})");
     EXPECT_EQ(program.stop(), 0);
 }
 
 TEST(Program, AppliesFaultOptionsToTheirKind) {
-    RunningProgram program({"--port", "0", "--https", "--fault-kind", "status", "--status-code", "500", "--body",
-                            "broken", "--content-type", "text/plain"});
+    RunningProgram program({"--port", "0", "--https", "--fault-kind", "status", "--status-code", "500",
+                            "--body", "broken", "--content-type", "text/plain"});
     const std::string line = program.readLine();
     ASSERT_EQ(line.rfind("listening on https://", 0), 0u) << line;
     const std::string url = line.substr(13, line.size() - 14);
@@ -86,8 +84,10 @@ TEST(Program, AppliesFaultOptionsToTheirKind) {
 }
 
 TEST(Program, RefusesBadOptions) {
-    for (const auto &arguments : std::vector<std::vector<std::string>>{
-             {"--port", "seventy"}, {"--basic-auth", "nocolon"}, {"--fault-kind", "everything"}, {"--frobnicate"}}) {
+    for (const auto &arguments : std::vector<std::vector<std::string>>{{"--port", "seventy"},
+                                                                       {"--basic-auth", "nocolon"},
+                                                                       {"--fault-kind", "everything"},
+                                                                       {"--frobnicate"}}) {
         RunningProgram program(arguments);
         int status = 0;
         waitpid(program.pid, &status, 0);

@@ -16,12 +16,16 @@ using Json = nlohmann::ordered_json;
 
 class WebServiceTest : public ::testing::TestWithParam<bool> {
 protected:
-    WebServiceTest() : unit(UnitOptions{.https = GetParam()}) { unit.start(); }
+    WebServiceTest()
+        : unit(UnitOptions{.https = GetParam()}) {
+        unit.start();
+    }
     UnitSimulator unit;
 };
 
 TEST_P(WebServiceTest, AnswersTheBaseStatusAndAlertRequests) {
-    EXPECT_EQ(unit.baseUrl(), (GetParam() ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(unit.port()));
+    EXPECT_EQ(unit.baseUrl(),
+              (GetParam() ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(unit.port()));
     unit.addAlert(Json{{"id", 7}, {"device", "Door"}, {"state", "OPEN"}});
 
     auto base = fetch(unit.baseUrl(), "/");
@@ -32,6 +36,7 @@ TEST_P(WebServiceTest, AnswersTheBaseStatusAndAlertRequests) {
         std::string target;
         std::string body;
     };
+    // clang-format off
     const Case cases[] = {
         {statusTarget, R"({"response":{"message":"","status":"1"}})"},
         {"/?username=admin&password=nope&nbr=status&format=json",
@@ -39,6 +44,7 @@ TEST_P(WebServiceTest, AnswersTheBaseStatusAndAlertRequests) {
         {"/?username=admin&password=nope&getAlert=10&format=json",
          R"({"response":{"message":"WRONG_USERNAME_OR_PASSWORD"}})"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         auto answer = fetch(unit.baseUrl(), c.target);
         ASSERT_TRUE(answer) << c.target;
@@ -103,14 +109,17 @@ TEST(WebService, BasicAuthGuardsTheUnitButNotTheControlEndpoint) {
         httplib::Headers headers;
         int status;
     };
+    // clang-format off
     const Case cases[] = {
         {{}, 401},
         {{{"Authorization", "Basic d2ViOndyb25n"}}, 401}, // web:wrong
         {{{"Authorization", "Bearer d2ViOnBhOnNz"}}, 401},
         {{{"authorization", right}}, 200},
     };
+    // clang-format on
     for (const auto &c : cases) {
-        for (const auto &target : {std::string("/"), statusTarget, alertTarget, std::string("/?username=admin&password=admin")}) {
+        for (const auto &target :
+             {std::string("/"), statusTarget, alertTarget, std::string("/?username=admin&password=admin")}) {
             auto answer = fetch(unit.baseUrl(), target, c.headers);
             ASSERT_TRUE(answer);
             EXPECT_EQ(answer->status, c.status) << target;
@@ -120,8 +129,10 @@ TEST(WebService, BasicAuthGuardsTheUnitButNotTheControlEndpoint) {
         }
     }
     EXPECT_EQ(post(unit.baseUrl(), "/__sim/enabled?value=0")->status, 200);
-    EXPECT_EQ(Json::parse(fetch(unit.baseUrl(), statusTarget, {{"Authorization", right}})->body)["response"]["status"],
-              "0");
+    EXPECT_EQ(
+        Json::parse(
+            fetch(unit.baseUrl(), statusTarget, {{"Authorization", right}})->body)["response"]["status"],
+        "0");
 
     unit.setBasicAuth(std::nullopt);
     EXPECT_EQ(fetch(unit.baseUrl(), statusTarget)->status, 200);
@@ -132,7 +143,8 @@ TEST(RequestRecord, KeepsWhatTheClientSentDecodedAndInOrder) {
     unit.start();
     // A password holding & = a space and an accented letter, percent-encoded as the product does.
     const std::string target = "/?username=admin&password=a%26b%3Dc%20%C3%A8&nbr=status&format=json";
-    ASSERT_TRUE(fetch(unit.baseUrl(), target, {{"Accept", "application/json"}, {"authorization", "Basic eDp5"}}));
+    ASSERT_TRUE(
+        fetch(unit.baseUrl(), target, {{"Accept", "application/json"}, {"authorization", "Basic eDp5"}}));
     ASSERT_TRUE(post(unit.baseUrl(), "/__sim/alerts", R"({"device":"X"})"));
     ASSERT_TRUE(fetch(unit.baseUrl(), "/"));
 
@@ -170,15 +182,12 @@ TEST(RequestRecord, CountsTheMostRequestsInFlightAtOnce) {
     unit.start();
     unit.setFault(RequestKind::status, Fault{.delay = std::chrono::milliseconds(150)});
     std::vector<std::thread> clients;
-    for (int i = 0; i < 3; ++i)
-        clients.emplace_back([&] { fetch(unit.baseUrl(), statusTarget); });
-    for (auto &client : clients)
-        client.join();
+    for (int i = 0; i < 3; ++i) clients.emplace_back([&] { fetch(unit.baseUrl(), statusTarget); });
+    for (auto &client : clients) client.join();
     EXPECT_EQ(unit.maxConcurrentRequests(), 3);
 
     unit.clearRequests();
-    for (int i = 0; i < 3; ++i)
-        fetch(unit.baseUrl(), statusTarget);
+    for (int i = 0; i < 3; ++i) fetch(unit.baseUrl(), statusTarget);
     EXPECT_EQ(unit.maxConcurrentRequests(), 1);
     EXPECT_EQ(unit.requests(RequestKind::status).size(), 3u);
 }
@@ -188,12 +197,12 @@ TEST(Lifecycle, StopCutsHeldConnectionsAndTheUnitCanStartAgain) {
     const int port = unit.start();
     unit.setFault(RequestKind::status, Fault{.neverAnswer = true});
     bool answered = true;
-    std::thread client([&] { answered = bool(fetch(unit.baseUrl(), statusTarget, {}, std::chrono::seconds(10))); });
+    std::thread client(
+        [&] { answered = bool(fetch(unit.baseUrl(), statusTarget, {}, std::chrono::seconds(10))); });
     // An idle connection that never sends a request must not hold stop() either.
     const int idle = testing::connectRaw(port);
     ASSERT_GE(idle, 0);
-    while (unit.requests().empty())
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (unit.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_FALSE(unit.requests()[0].completed);
 
     const auto before = std::chrono::steady_clock::now();
@@ -217,9 +226,11 @@ TEST(Lifecycle, APortInUseIsAnError) {
     const int port = first.start();
     UnitSimulator second;
     EXPECT_THROW(second.start(port), std::runtime_error);
-    EXPECT_THROW(UnitSimulator(UnitOptions{.https = true, .certFile = "/nonexistent.crt", .keyFile = "/nonexistent.key"})
-                     .start(),
-                 std::runtime_error);
+    EXPECT_THROW(
+        UnitSimulator(
+            UnitOptions{.https = true, .certFile = "/nonexistent.crt", .keyFile = "/nonexistent.key"})
+            .start(),
+        std::runtime_error);
 }
 
 } // namespace

@@ -17,7 +17,8 @@
 
 namespace nubrela::sim::testing {
 
-inline httplib::Result fetch(const std::string &baseUrl, const std::string &target, httplib::Headers headers = {},
+inline httplib::Result fetch(const std::string &baseUrl, const std::string &target,
+                             httplib::Headers headers = {},
                              std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
     httplib::Client client(baseUrl);
     client.enable_server_certificate_verification(false);
@@ -27,7 +28,8 @@ inline httplib::Result fetch(const std::string &baseUrl, const std::string &targ
     return client.Get(target.c_str(), headers);
 }
 
-inline httplib::Result post(const std::string &baseUrl, const std::string &target, const std::string &body = "") {
+inline httplib::Result post(const std::string &baseUrl, const std::string &target,
+                            const std::string &body = "") {
     httplib::Client client(baseUrl);
     client.enable_server_certificate_verification(false);
     return client.Post(target.c_str(), body, "application/json");

@@ -16,7 +16,8 @@ using namespace nubrela::testing;
 class FormStates : public QObject {
     Q_OBJECT
 public:
-    explicit FormStates(ScreenContext &context) : m_context(context) {}
+    explicit FormStates(ScreenContext &context)
+        : m_context(context) {}
 
     Q_INVOKABLE QObject *make(bool editing) {
         std::optional<Configuration> edited;

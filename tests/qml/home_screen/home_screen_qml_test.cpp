@@ -25,7 +25,10 @@ class Probe : public QObject {
     Q_OBJECT
 public:
     Probe(TestPlatform &platform, FakeNavigator &navigator, FakeDialogPresenter &dialogs, Services &services)
-        : m_platform(platform), m_navigator(navigator), m_dialogs(dialogs), m_services(services) {}
+        : m_platform(platform)
+        , m_navigator(navigator)
+        , m_dialogs(dialogs)
+        , m_services(services) {}
 
     Q_INVOKABLE QStringList dialogKinds() const { return m_dialogs.shownKinds(); }
     Q_INVOKABLE QString topScreen() const { return m_navigator.topScreen(); }
@@ -57,7 +60,8 @@ public slots:
         QCoro::waitFor(m_services->configurations().loadConfigurations());
         m_screens = std::make_unique<ScreenFactory>(*m_services, m_navigator, m_dialogs);
         for (const char *name : {"ConfigFormScreen", "SettingsScreen"})
-            m_screens->add(QString::fromLatin1(name), [](ScreenContext &, ScreenArgs) { return new QObject; });
+            m_screens->add(QString::fromLatin1(name),
+                           [](ScreenContext &, ScreenArgs) { return new QObject; });
         m_texts = std::make_unique<QmlTexts>(m_services->translations());
         m_state = new HomeScreenState(m_screens->context(), std::nullopt);
         m_navigator.setRoot(QStringLiteral("HomeScreen"), m_state);

@@ -59,14 +59,17 @@ public slots:
             std::function<void(sim::UnitSimulator &)> setUp;
         };
         const std::vector<System> systems{
-            {"Magazzino Nord", false, [](sim::UnitSimulator &u) { u.setFault(sim::RequestKind::status, {.body = "<html>"}); }},
+            {"Magazzino Nord", false,
+             [](sim::UnitSimulator &u) { u.setFault(sim::RequestKind::status, {.body = "<html>"}); }},
             {"Sede Centrale", true,
              [](sim::UnitSimulator &u) {
                  for (int i = 1; i <= 100; ++i)
-                     u.addAlert({{"id", i}, {"device", "Sensore " + std::to_string(i)}, {"state", "ALLARME"}});
+                     u.addAlert(
+                         {{"id", i}, {"device", "Sensore " + std::to_string(i)}, {"state", "ALLARME"}});
              }},
             {"Filiale Est", false, [](sim::UnitSimulator &u) { u.setEnabled(false); }},
-            {"Deposito Sud", false, [](sim::UnitSimulator &u) { u.setFault(sim::RequestKind::status, {.statusCode = 503}); }},
+            {"Deposito Sud", false,
+             [](sim::UnitSimulator &u) { u.setFault(sim::RequestKind::status, {.statusCode = 503}); }},
             {"Negozio Ovest", false, [](sim::UnitSimulator &u) { u.setCredentials("altro", "segreto"); }},
         };
         for (const System &system : systems) {
@@ -89,8 +92,7 @@ public slots:
         m_navigator.setRoot(QStringLiteral("HomeScreen"), m_state);
         // The screen started its first cycle as it opened; the view is shown once it has ended.
         m_state->monitor().stopPolling();
-        for (int i = 0; i < 500 && m_state->monitor().isPolling(); ++i)
-            QCoro::waitFor(QCoro::sleepFor(10ms));
+        for (int i = 0; i < 500 && m_state->monitor().isPolling(); ++i) QCoro::waitFor(QCoro::sleepFor(10ms));
         engine->rootContext()->setContextProperty(QStringLiteral("homeState"), m_state);
         engine->rootContext()->setContextProperty(QStringLiteral("appTexts"), m_texts.get());
         engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
@@ -98,8 +100,7 @@ public slots:
     }
 
     void cleanupTestCase() {
-        for (auto &unit : m_units)
-            unit->stop();
+        for (auto &unit : m_units) unit->stop();
     }
 
 private:

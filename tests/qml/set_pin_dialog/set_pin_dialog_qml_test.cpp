@@ -1,11 +1,11 @@
-#include "app/qml/qml_dialog_presenter.h"
 #include "app/platform/store_keys.h"
 #include "app/providers/configuration_provider.h"
 #include "app/providers/pin_provider.h"
+#include "app/qml/qml_dialog_presenter.h"
 #include "app/qml/qml_texts.h"
 #include "app/screens/screen_factory.h"
-#include "app/screens/settings_screen_state.h"
 #include "app/screens/services.h"
+#include "app/screens/settings_screen_state.h"
 #include "app/screens/testing/test_platform.h"
 
 #include <QCoro/QCoroTask>
@@ -28,7 +28,8 @@ class PinAsker : public QObject {
     Q_PROPERTY(bool answered READ answered NOTIFY answerChanged)
     Q_PROPERTY(QVariant answer READ answer NOTIFY answerChanged)
 public:
-    explicit PinAsker(QmlDialogPresenter &presenter) : m_presenter(presenter) {}
+    explicit PinAsker(QmlDialogPresenter &presenter)
+        : m_presenter(presenter) {}
 
     bool answered() const { return m_answered; }
     QVariant answer() const { return m_answer; }
@@ -45,8 +46,8 @@ signals:
 
 private:
     QCoro::Task<> run() {
-        const std::optional<QString> entered =
-            co_await m_presenter.setPin(QStringLiteral("Set PIN"), QStringLiteral("Save"), QStringLiteral("Cancel"));
+        const std::optional<QString> entered = co_await m_presenter.setPin(
+            QStringLiteral("Set PIN"), QStringLiteral("Save"), QStringLiteral("Cancel"));
         m_answer = entered ? QVariant(*entered) : QVariant();
         m_answered = true;
         emit answerChanged();
@@ -81,12 +82,17 @@ private:
         QCoro::waitFor(m_services->configurations().loadConfigurations());
         const QString first = QStringLiteral("5b0c1d2e-3f40-4152-8a6b-7c8d9e0f1a2b");
         m_services->configurations().addConfiguration(
-            Configuration({.id = first, .name = QStringLiteral("Magazzino centrale di via Giuseppe Garibaldi"),
-                           .url = QStringLiteral("10.0.0.5"), .port = 80, .username = QStringLiteral("u"),
+            Configuration({.id = first,
+                           .name = QStringLiteral("Magazzino centrale di via Giuseppe Garibaldi"),
+                           .url = QStringLiteral("10.0.0.5"),
+                           .port = 80,
+                           .username = QStringLiteral("u"),
                            .password = QStringLiteral("p")}));
-        m_services->configurations().addConfiguration(
-            Configuration({.name = QStringLiteral("Office"), .url = QStringLiteral("10.0.0.6"), .port = 80,
-                           .username = QStringLiteral("u"), .password = QStringLiteral("p")}));
+        m_services->configurations().addConfiguration(Configuration({.name = QStringLiteral("Office"),
+                                                                     .url = QStringLiteral("10.0.0.6"),
+                                                                     .port = 80,
+                                                                     .username = QStringLiteral("u"),
+                                                                     .password = QStringLiteral("p")}));
         m_platform.preferences.seed(store_keys::autoDirectAccessEnabled, true);
         m_platform.preferences.seed(store_keys::autoDirectAccessConfigId, first);
         m_platform.preferences.seed(store_keys::homeMonitoringEnabled, true);

@@ -13,8 +13,7 @@ HomeCard card(const QString &id, int unread = 0) {
 
 QStringList ids(const HomeCardModel &model) {
     QStringList list;
-    for (const HomeCard &c : model.cards())
-        list << c.configId;
+    for (const HomeCard &c : model.cards()) list << c.configId;
     return list;
 }
 
@@ -27,6 +26,7 @@ TEST(HomeCardModel, ARedrawChangesOnlyWhatChanged) {
         int wantChanged, wantInserted, wantRemoved, wantResets;
     };
     const QList<HomeCard> start{card("a"), card("b"), card("c")};
+    // clang-format off
     const Case cases[] = {
         {"the same cards", start, 0, 0, 0, 0},
         {"one count changes", {card("a"), card("b", 5), card("c")}, 1, 0, 0, 0},
@@ -36,6 +36,7 @@ TEST(HomeCardModel, ARedrawChangesOnlyWhatChanged) {
         {"a duplicate id added", {card("a"), card("b"), card("c"), card("c")}, 0, 1, 0, 0},
         {"reordered", {card("c"), card("b"), card("a")}, 0, 0, 0, 1},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HomeCardModel model;

@@ -11,8 +11,8 @@
 
 #include "unit_simulator.h"
 
-#include <QCoro/QCoroTask>
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
@@ -39,7 +39,8 @@ inline Durations shortDurations() {
 // A screen that another engineer's state stands for: it remembers what it was opened with.
 class OpenedScreen : public QObject {
 public:
-    explicit OpenedScreen(std::optional<Configuration> config) : configuration(std::move(config)) {}
+    explicit OpenedScreen(std::optional<Configuration> config)
+        : configuration(std::move(config)) {}
     std::optional<Configuration> configuration;
 };
 
@@ -50,15 +51,15 @@ protected:
     HomeFixture() {
         QCoro::waitFor(services.configurations().loadConfigurations());
         for (const char *name : {"WindowsWebViewScreen", "ConfigFormScreen", "SettingsScreen"})
-            screens.add(QString::fromLatin1(name),
-                        [](ScreenContext &, ScreenArgs args) { return new OpenedScreen(std::move(args.configuration)); });
+            screens.add(QString::fromLatin1(name), [](ScreenContext &, ScreenArgs args) {
+                return new OpenedScreen(std::move(args.configuration));
+            });
     }
 
     ~HomeFixture() override {
         if (home) home->monitor().stopPolling();
         waitUntil([this] { return !home || !home->monitor().isPolling(); });
-        for (auto &unit : units)
-            unit->stop();
+        for (auto &unit : units) unit->stop();
     }
 
     ConfigurationProvider &provider() { return services.configurations(); }
@@ -81,10 +82,11 @@ protected:
 
     void addAlerts(std::size_t unit, int count, int firstId = 1) {
         for (int i = 0; i < count; ++i)
-            units[unit]->addAlert({{"id", firstId + i},
-                                   {"device", "Sensore " + std::to_string(firstId + i)},
-                                   {"state", "ALLARME"},
-                                   {"time", "2024-05-0" + std::to_string(1 + (firstId + i) % 9) + " 10:00:00"}});
+            units[unit]->addAlert(
+                {{"id", firstId + i},
+                 {"device", "Sensore " + std::to_string(firstId + i)},
+                 {"state", "ALLARME"},
+                 {"time", "2024-05-0" + std::to_string(1 + (firstId + i) % 9) + " 10:00:00"}});
     }
 
     HomeScreenState &openHome(std::optional<Configuration> autoDirect = {}) {

@@ -7,9 +7,13 @@ namespace {
 
 TEST_F(HomeFixture, TheAlertsDialogShowsTheNewestFirstWithTheirLines) {
     const Configuration config = addUnit(true);
-    units[0]->addAlert({{"id", 1}, {"device", " Sensore 1 "}, {"interface", "Zona 1"}, {"state", "ALLARME"},
+    units[0]->addAlert({{"id", 1},
+                        {"device", " Sensore 1 "},
+                        {"interface", "Zona 1"},
+                        {"state", "ALLARME"},
                         {"time", "2024-05-01 10:00:00"}});
-    units[0]->addAlert({{"id", 2}, {"device", "Sensore 2"}, {"interface", "   "}, {"time", "2024-05-03 08:00:00"}});
+    units[0]->addAlert(
+        {{"id", 2}, {"device", "Sensore 2"}, {"interface", "   "}, {"time", "2024-05-03 08:00:00"}});
     units[0]->addAlert({{"id", 3}, {"state", "GUASTO"}, {"time", "2024-05-02 23:59:59"}});
     openHome();
     runOneCycle();
@@ -23,8 +27,7 @@ TEST_F(HomeFixture, TheAlertsDialogShowsTheNewestFirstWithTheirLines) {
 
     auto lines = [](const AlertBox &box) {
         QStringList out;
-        for (const AlertLine &line : box)
-            out << line.label + ": " + line.value;
+        for (const AlertLine &line : box) out << line.label + ": " + line.value;
         return out;
     };
     ASSERT_EQ(content.boxes.size(), 3);

@@ -15,7 +15,10 @@ TEST_F(HomeFixture, ShownStatusesFollowTheMonitoringOptionAndOneCommitIsOneRedra
     units[1]->setFault(RequestKind::status, {.statusCode = 500});
     switchMonitoring(true);
     openHome();
-    ASSERT_TRUE(waitUntil([this] { return !home->monitor().isPolling() && home->cards()->cards()[0].status != ConfigMonitorStatus::unknown; }));
+    ASSERT_TRUE(waitUntil([this] {
+        return !home->monitor().isPolling() &&
+               home->cards()->cards()[0].status != ConfigMonitorStatus::unknown;
+    }));
     home->monitor().stopPolling();
     EXPECT_EQ(home->cards()->cards()[0].status, ConfigMonitorStatus::ok);
     EXPECT_EQ(home->cards()->cards()[1].status, ConfigMonitorStatus::unreachable);
@@ -53,11 +56,12 @@ TEST_F(HomeFixture, ReturningFromTheSettingsReadsTheOptionAgain) {
 
     home->tapSettings();
     switchMonitoring(true);
-    for (auto &unit : units)
-        unit->clearRequests();
+    for (auto &unit : units) unit->clearRequests();
     closeTopScreen();
     // Switched on: a cycle starts at once.
-    ASSERT_TRUE(waitUntil([this] { return home->monitor().isPollTimerActive() && !units[1]->requests(RequestKind::status).empty(); }));
+    ASSERT_TRUE(waitUntil([this] {
+        return home->monitor().isPollTimerActive() && !units[1]->requests(RequestKind::status).empty();
+    }));
 }
 
 TEST_F(HomeFixture, TheWindowComingBackRestartsPollingAndQuittingStopsIt) {
@@ -84,7 +88,8 @@ TEST_F(HomeFixture, EveryDrawHandsTheListToTheAlertRuntimeWhichSyncsAfterTheFram
     openHome();
     EXPECT_FALSE(platform.secureStore.contains(store_keys::backgroundAlertConfigs)) << "not before a frame";
     home->frameDrawn();
-    ASSERT_TRUE(waitUntil([this] { return platform.secureStore.contains(store_keys::backgroundAlertConfigs); }));
+    ASSERT_TRUE(
+        waitUntil([this] { return platform.secureStore.contains(store_keys::backgroundAlertConfigs); }));
     EXPECT_EQ(platform.secureStore.value(store_keys::backgroundAlertConfigs), "[]");
     EXPECT_FALSE(home->monitor().isPollTimerActive());
 
@@ -98,7 +103,8 @@ TEST_F(HomeFixture, EveryDrawHandsTheListToTheAlertRuntimeWhichSyncsAfterTheFram
     EXPECT_EQ(platform.notifications.startCount, 1);
 
     // Switching it off again stops polling.
-    provider().updateConfiguration(provider().configurations()[0].copyWith({.enableAlertNotifications = false}));
+    provider().updateConfiguration(
+        provider().configurations()[0].copyWith({.enableAlertNotifications = false}));
     home->frameDrawn();
     EXPECT_TRUE(waitUntil([this] { return !home->monitor().isPollTimerActive(); }));
 }

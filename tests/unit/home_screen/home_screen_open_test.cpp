@@ -12,6 +12,7 @@ TEST_F(HomeFixture, ATapChecksTheUnitThenOpensTheConsoleOrSaysWhyNot) {
         const char *wantTitle; // null: the console opens
         const char *wantMessage;
     };
+    // clang-format off
     const Case cases[] = {
         {"enabled", [](sim::UnitSimulator &) {}, nullptr, nullptr},
         {"status 0", [](sim::UnitSimulator &u) { u.setEnabled(false); }, "not_enabled_title", "not_enabled_message"},
@@ -24,6 +25,7 @@ TEST_F(HomeFixture, ATapChecksTheUnitThenOpensTheConsoleOrSaysWhyNot) {
         {"never answers", [](sim::UnitSimulator &u) { u.setFault(RequestKind::status, {.neverAnswer = true}); },
          "connection_error", "system_unreachable"},
     };
+    // clang-format on
     std::vector<Configuration> configs;
     for (const Case &c : cases) {
         configs.push_back(addUnit());
@@ -79,6 +81,7 @@ TEST_F(HomeFixture, AutoDirectOpensOnlyTheChosenSystemOnceAfterTheFirstFrame) {
         bool wantConsole;
         bool wantUnreachableDialog;
     };
+    // clang-format off
     const Case cases[] = {
         {"answers ok: probe, then the check", true, true, true, [](sim::UnitSimulator &) {}, 2, true, false},
         {"refused login: nothing shown", true, true, true,
@@ -91,6 +94,7 @@ TEST_F(HomeFixture, AutoDirectOpensOnlyTheChosenSystemOnceAfterTheFirstFrame) {
         {"switched off: no probe", false, true, true, [](sim::UnitSimulator &) {}, 0, false, false},
         {"nothing handed over: no probe", true, true, false, [](sim::UnitSimulator &) {}, 0, false, false},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Configuration config = addUnit();

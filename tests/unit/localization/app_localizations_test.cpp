@@ -12,8 +12,7 @@ using namespace nubrela;
 namespace {
 
 TEST(AppLocalizations, SupportsExactlyItalianAndEnglish) {
-    for (const char *code : {"it", "en"})
-        EXPECT_TRUE(AppLocalizations::isSupported(code)) << code;
+    for (const char *code : {"it", "en"}) EXPECT_TRUE(AppLocalizations::isSupported(code)) << code;
     for (const char *code : {"", "de", "IT", "it_IT", "en-GB", "../it"})
         EXPECT_FALSE(AppLocalizations::isSupported(code)) << code;
     EXPECT_FALSE(AppLocalizations::load("de"));
@@ -31,10 +30,8 @@ TEST(AppLocalizations, BothShippedFilesLoadWithTheSameKeys) {
     const QStringList englishKeys = english->keys();
     const QSet<QString> en(englishKeys.begin(), englishKeys.end());
     EXPECT_GE(it.size(), 86); // keys are added as screens arrive; none may go
-    for (const QString &key : it - en)
-        ADD_FAILURE() << "only in it.json: " << key.toStdString();
-    for (const QString &key : en - it)
-        ADD_FAILURE() << "only in en.json: " << key.toStdString();
+    for (const QString &key : it - en) ADD_FAILURE() << "only in it.json: " << key.toStdString();
+    for (const QString &key : en - it) ADD_FAILURE() << "only in en.json: " << key.toStdString();
     for (const QString &key : it) {
         EXPECT_FALSE(italian->translate(key).trimmed().isEmpty()) << key.toStdString();
         EXPECT_FALSE(english->translate(key).trimmed().isEmpty()) << key.toStdString();

@@ -36,7 +36,8 @@ TEST(ConfigurationJson, MinimalObjectTakesEveryDefault) {
     const auto b = Configuration::fromJson(minimalRecord());
     ASSERT_TRUE(a && b);
     EXPECT_TRUE(a->useMobileUI());
-    EXPECT_FALSE(a->enableVisuale() || a->useHttps() || a->enableWebServerAuth() || a->enableAlertNotifications());
+    EXPECT_FALSE(a->enableVisuale() || a->useHttps() || a->enableWebServerAuth() ||
+                 a->enableAlertNotifications());
     EXPECT_TRUE(a->webServerUsername().isEmpty() && a->webServerPassword().isEmpty());
     EXPECT_FALSE(a->visuale().has_value());
     EXPECT_EQ(a->port(), 8080);
@@ -47,11 +48,13 @@ TEST(ConfigurationJson, MinimalObjectTakesEveryDefault) {
 TEST(ConfigurationJson, RoundTripKeepsEveryFieldAndMemberOrder) {
     const Configuration original = fullRecord();
     const Json json = original.toJson();
-    EXPECT_EQ(compactJson(json),
-              QStringLiteral(R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","name":"Magazzino è","url":"unit.example",)"
-                             R"("port":443,"username":"operatore","password":"p&s=w rd","useMobileUI":false,)"
-                             R"("enableVisuale":true,"visuale":"12","useHttps":true,"enableWebServerAuth":true,)"
-                             R"("webServerUsername":"web","webServerPassword":"secret","enableAlertNotifications":true})"));
+    EXPECT_EQ(
+        compactJson(json),
+        QStringLiteral(
+            R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","name":"Magazzino è","url":"unit.example",)"
+            R"("port":443,"username":"operatore","password":"p&s=w rd","useMobileUI":false,)"
+            R"("enableVisuale":true,"visuale":"12","useHttps":true,"enableWebServerAuth":true,)"
+            R"("webServerUsername":"web","webServerPassword":"secret","enableAlertNotifications":true})"));
     const auto back = Configuration::fromJson(json);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->toJson(), json);
@@ -70,6 +73,7 @@ TEST(ConfigurationJson, TypeRulesOfEveryMember) {
         bool accepted;
     };
     const Json removed; // null
+    // clang-format off
     const Case cases[] = {
         {"port as integer", "port", 65535, true},
         {"port beyond 16 bits is still a number", "port", 700000, true},
@@ -94,6 +98,7 @@ TEST(ConfigurationJson, TypeRulesOfEveryMember) {
         {"web server user as bool", "webServerUsername", false, false},
         {"unknown member ignored", "colour", "blue", true},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Json json = minimalRecord();

@@ -24,11 +24,13 @@ TEST(EnsureNotificationsReady, StartsOncePerProcessAndRetriesOnlyAFailedAttempt)
         bool wantOk;
         int wantStartsAfterTwoCalls;
     };
+    // clang-format off
     const Case cases[] = {
         {"started", Start::started, true, 1},
         {"refused: remembered as done", Start::refused, true, 1},
         {"the attempt failed: tried again", Start::failed, false, 2},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeNotificationService service;

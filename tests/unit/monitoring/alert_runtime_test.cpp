@@ -35,6 +35,7 @@ TEST(AlertSyncFingerprint, ElevenMembersAndOnlyAlertRelevantChangesCount) {
         Configuration::Changes change;
         bool counts;
     };
+    // clang-format off
     const Case cases[] = {
         {"visuale", {.enableVisuale = true, .visuale = QString("v")}, false},
         {"useMobileUI", {.useMobileUI = false}, false},
@@ -42,6 +43,7 @@ TEST(AlertSyncFingerprint, ElevenMembersAndOnlyAlertRelevantChangesCount) {
         {"alert notifications", {.enableAlertNotifications = true}, true},
         {"web-server password", {.webServerPassword = QString("w")}, true},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AlertRuntime::buildAlertSyncFingerprint({base.copyWith(c.change)}) != fingerprint,
@@ -62,8 +64,7 @@ protected:
     void drawFrame() {
         auto callbacks = std::move(pendingFrames);
         pendingFrames.clear();
-        for (auto &callback : callbacks)
-            callback();
+        for (auto &callback : callbacks) callback();
         QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5)));
     }
 
@@ -82,8 +83,7 @@ protected:
 
 TEST_F(AlertRuntimeTest, ManyRedrawsOfOneListGiveOneSynchronisation) {
     const ConfigurationList list{config("a", "A", false)};
-    for (int i = 0; i < 5; ++i)
-        runtime->scheduleAlertRuntimeSync(list);
+    for (int i = 0; i < 5; ++i) runtime->scheduleAlertRuntimeSync(list);
     runtime->scheduleAlertRuntimeSync({list[0].copyWith({.useMobileUI = false})});
     EXPECT_EQ(pendingFrames.size(), 1u);
     drawFrame();

@@ -19,6 +19,7 @@ TEST(AlertSignature, TextFormsInTheirFixedOrder) {
         const char *alert;
         const char *want;
     };
+    // clang-format off
     const Case cases[] = {
         {"missing members are empty", R"({"id":5,"device":"D","state":"ON"})", "5||D||ON|"},
         {"none of the six", R"({"other":1})", "|||||"},
@@ -32,6 +33,7 @@ TEST(AlertSignature, TextFormsInTheirFixedOrder) {
         {"no time ends with a bar", R"({"id":7,"logType":"A","device":"D","interface":"I","state":"S"})",
          "7|A|D|I|S|"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(alertSignature(alert(c.alert)), QString::fromUtf8(c.want));
@@ -61,6 +63,7 @@ TEST(NotificationBody, SummaryLinesAndTheGenericText) {
         const char *language;
         QString want;
     };
+    // clang-format off
     const Case cases[] = {
         {"one alert", {alert(full)}, "it", line},
         {"no alerts, Italian", {}, "it", "Sono presenti delle allerte negli ultimi 10 secondi."},
@@ -89,6 +92,7 @@ TEST(NotificationBody, SummaryLinesAndTheGenericText) {
          "en",
          QStringLiteral("D \u2022 3")},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(buildAlertNotificationBody(c.alerts, c.language), c.want);

@@ -65,6 +65,7 @@ TEST_F(AlertTrackingTest, FetchSequences) {
         qsizetype wantUnread;
         QString wantState;
     };
+    // clang-format off
     const Case cases[] = {
         {"first fetch: all three new", {}, {{alertA, alertB, alertC}}, {3}, 1, 3, setOfThree},
         {"same three again: nothing new",
@@ -111,6 +112,7 @@ TEST_F(AlertTrackingTest, FetchSequences) {
          1,
          compactJson(Json::array({alertSignature(alertA).toStdString()}))},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         preferences = FakePreferencesStore();
@@ -161,6 +163,7 @@ TEST_F(AlertTrackingTest, DamagedOrForeignStoredValuesReadAsEmpty) {
         QVariant stored;
         bool setIsEmpty; // a signature set is any JSON array, read by the text forms of its elements
     };
+    // clang-format off
     const Case cases[] = {
         {"not json", QString("{{{"), true},
         {"an object", QString(R"({"id":1})"), true},
@@ -168,6 +171,7 @@ TEST_F(AlertTrackingTest, DamagedOrForeignStoredValuesReadAsEmpty) {
         {"the empty text", QString(), true},
         {"a truth value", QVariant(true), true},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         preferences.seed(store_keys::unreadAlertsKey("cfg"), c.stored);

@@ -40,12 +40,14 @@ TEST_F(StatusMonitorTest, ThePreferenceDecidesWhetherToPoll) {
         std::optional<QVariant> stored;
         bool wantEnabled;
     };
+    // clang-format off
     const Case cases[] = {
         {"absent", std::nullopt, false},
         {"false", QVariant(false), false},
         {"true", QVariant(true), true},
         {"unreadable (a text)", QVariant(QString("true")), false},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         preferences = FakePreferencesStore();

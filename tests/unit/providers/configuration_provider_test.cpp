@@ -19,8 +19,7 @@ Configuration record(const QString &id, const QString &name) {
 
 QStringList idsOf(const ConfigurationList &list) {
     QStringList ids;
-    for (const Configuration &c : list)
-        ids << c.id();
+    for (const Configuration &c : list) ids << c.id();
     return ids;
 }
 
@@ -66,6 +65,7 @@ TEST(ConfigurationProvider, ChangeOperations) {
         int wantNotifications;
         bool wantWrite;
     };
+    // clang-format off
     const Case cases[] = {
         {"add appends at the end",
          {record(A, "a")},
@@ -110,6 +110,7 @@ TEST(ConfigurationProvider, ChangeOperations) {
          1,
          true},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f(c.before);
@@ -119,8 +120,7 @@ TEST(ConfigurationProvider, ChangeOperations) {
         settle();
         EXPECT_EQ(idsOf(f.provider->configurations()), c.wantIds);
         QStringList names;
-        for (const Configuration &r : f.provider->configurations())
-            names << r.name();
+        for (const Configuration &r : f.provider->configurations()) names << r.name();
         EXPECT_EQ(names, c.wantNames);
         const bool wrote = f.secure.writesTo(store_keys::configurations).size() > writesBefore;
         EXPECT_EQ(wrote, c.wantWrite);
@@ -138,6 +138,7 @@ TEST(ConfigurationProvider, Loading) {
         int wantNotifications;
     };
     const QString twoRecords = encodeConfigurations({record(A, "a"), record(B, "b")});
+    // clang-format off
     const Case cases[] = {
         {"nothing stored", {}, {}, ConfigurationLoadResult::Outcome::nothingStored, {}, 1},
         {"an empty array", "[]", {}, ConfigurationLoadResult::Outcome::loaded, {}, 1},
@@ -159,6 +160,7 @@ TEST(ConfigurationProvider, Loading) {
          0},
         {"an unreadable legacy entry", {}, "nope", ConfigurationLoadResult::Outcome::unreadable, {}, 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeSecureStore secure;
@@ -226,8 +228,7 @@ TEST(ConfigurationProvider, ChangesShowAtOnceAndABurstOfWritesAllCarryTheFinalLi
 
     const QStringList writes = f.secure.writesTo(store_keys::configurations);
     ASSERT_EQ(writes.size(), 4);
-    for (const QString &text : writes)
-        EXPECT_EQ(storedIds(text), (QStringList{B, C}));
+    for (const QString &text : writes) EXPECT_EQ(storedIds(text), (QStringList{B, C}));
     EXPECT_FALSE(f.secure.contains(store_keys::configurations)) << "the writes are still held";
 
     f.secure.releaseWrites();

@@ -39,17 +39,16 @@ struct HomeScreenSide {
     QStringList notices;
     QStringList clearedAlertData;
     int monitorStateClears = 0;
-    ConfigFileActions actions{
-        provider, dialogs,
-        ConfigFileHooks{
-            .translate = [](const QString &key) { return "<" + key + ">"; },
-            .showNotice = [this](const QString &text) { notices << text; },
-            .clearStoredAlertData = [this](QString id) -> QCoro::Task<> {
-                clearedAlertData << id;
-                co_return;
-            },
-            .clearMonitorState = [this] { ++monitorStateClears; },
-        }};
+    ConfigFileActions actions{provider, dialogs,
+                              ConfigFileHooks{
+                                  .translate = [](const QString &key) { return "<" + key + ">"; },
+                                  .showNotice = [this](const QString &text) { notices << text; },
+                                  .clearStoredAlertData = [this](QString id) -> QCoro::Task<> {
+                                      clearedAlertData << id;
+                                      co_return;
+                                  },
+                                  .clearMonitorState = [this] { ++monitorStateClears; },
+                              }};
     QTemporaryDir folder;
 
     HomeScreenSide() {
@@ -67,14 +66,12 @@ struct HomeScreenSide {
     }
     QStringList names() const {
         QStringList list;
-        for (const Configuration &c : provider.configurations())
-            list << c.name();
+        for (const Configuration &c : provider.configurations()) list << c.name();
         return list;
     }
     QStringList ids() const {
         QStringList list;
-        for (const Configuration &c : provider.configurations())
-            list << c.id();
+        for (const Configuration &c : provider.configurations()) list << c.id();
         return list;
     }
     void importFile(const QString &path) {
@@ -94,6 +91,7 @@ TEST(ConfigFileImport, FailuresChangeNothing) {
         QByteArray content;
         QString wantNotice;
     };
+    // clang-format off
     const Case cases[] = {
         {"port as a string", "config.nbr",
          R"([{"name":"x","url":"h","port":"80","username":"u","password":"p"}])", "<import_failed>"},
@@ -103,6 +101,7 @@ TEST(ConfigFileImport, FailuresChangeNothing) {
         {"one good record, one bad", "config.nbr", "[" + oneRecord + ",{\"name\":\"x\"}]", "<import_failed>"},
         {"wrong extension", "config.json", "[" + oneRecord + "]", ConfigFileActions::invalidFileText},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HomeScreenSide home;
@@ -124,6 +123,7 @@ TEST(ConfigFileImport, ReplacesTheWholeListWithTheFileInFileOrder) {
         QStringList wantNames;
     };
     const QByteArray noId = R"({"name":"n","url":"h","port":1,"username":"u","password":"p"})";
+    // clang-format off
     const Case cases[] = {
         {"a single object is a list of one", "config.nbr", oneRecord, {"c"}},
         {"upper-case extension", "CONFIG.NBR", "[" + oneRecord + "]", {"c"}},
@@ -131,14 +131,14 @@ TEST(ConfigFileImport, ReplacesTheWholeListWithTheFileInFileOrder) {
         {"an empty list empties the store", "config.nbr", "[]", {}},
         {"records without id get new ones", "config.nbr", "[" + noId + "," + noId + "]", {"n", "n"}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HomeScreenSide home;
         home.importFile(home.writeFile(c.fileName, c.content));
         EXPECT_EQ(home.notices, QStringList{"<import_success>"});
         EXPECT_EQ(home.names(), c.wantNames);
-        for (const QString &id : home.ids())
-            EXPECT_TRUE(isUuidV4Text(id)) << id.toStdString();
+        for (const QString &id : home.ids()) EXPECT_TRUE(isUuidV4Text(id)) << id.toStdString();
         if (home.ids().size() == 2 && c.wantNames.first() == "n") {
             EXPECT_NE(home.ids()[0], home.ids()[1]);
         }

@@ -40,6 +40,7 @@ TEST(PinScreen, EntryRules) {
         bool wantError;
         int wantShakes;
     };
+    // clang-format off
     const Case cases[] = {
         {"five digits only fill five dots", digits("13579"), 5, false, 0},
         {"the sixth digit checks at once", digits("111111"), 0, true, 1},
@@ -52,6 +53,7 @@ TEST(PinScreen, EntryRules) {
         {"each wrong PIN shakes again", digits("000000") + digits("999999"), 0, true, 2},
         {"keys that are not on the keypad are ignored", {"1", "a", "", "10", "enter"}, 1, false, 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         PinFixture f;
@@ -72,12 +74,14 @@ TEST(PinScreen, RightPinOpensHomeWithTheAutoDirectSystemWhenThereIsOne) {
         QString storedId;
         std::optional<QString> want;
     };
+    // clang-format off
     const Case cases[] = {
         {"auto-direct present", true, kSystemB, kSystemB},
         {"auto-direct off", false, kSystemB, std::nullopt},
         {"auto-direct system deleted", true, "cccccccc-0000-4000-8000-000000000003", std::nullopt},
         {"auto-direct id empty", true, "", std::nullopt},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         PinFixture f;

@@ -28,6 +28,7 @@ TEST(SplashScreen, RoutesByPinBiometricLoginAndAutoDirectAccess) {
         bool wantAuthenticationAsked;
     };
     const QString deleted = QStringLiteral("cccccccc-0000-4000-8000-000000000003");
+    // clang-format off
     const Case cases[] = {
         {"no PIN, biometric off", false, false, true, true, std::nullopt, "HomeScreen", std::nullopt, false},
         {"no PIN, biometric never set", false, std::nullopt, true, true, std::nullopt, "HomeScreen", std::nullopt, false},
@@ -42,6 +43,7 @@ TEST(SplashScreen, RoutesByPinBiometricLoginAndAutoDirectAccess) {
         {"auto-direct system deleted", false, false, true, true, deleted, "HomeScreen", std::nullopt, false},
         {"auto-direct id empty", false, false, true, true, QString(), "HomeScreen", std::nullopt, false},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         StartupFixture f;
@@ -113,8 +115,7 @@ public:
         ++requests;
         // Polled rather than awaited on QTimer::timeout, whose private-signal argument QCoro binds
         // through a null reference.
-        while (!answered)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        while (!answered) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         answered = false;
         co_return answer;
     }
@@ -206,7 +207,8 @@ TEST(SplashScreen, RetryAfterTheStoreAnswersAgainLoadsTheList) {
 TEST(SplashScreen, KeepingAsideThatFailsLeavesTheListLocked) {
     StartupFixture f;
     f.platform.secureStore.seed(store_keys::configurations, "not a list");
-    f.platform.secureStore.setFailing(FakeSecureStore::Operation::write, store_keys::configurationsUnreadable);
+    f.platform.secureStore.setFailing(FakeSecureStore::Operation::write,
+                                      store_keys::configurationsUnreadable);
     QPointer splash = f.show<SplashScreenState>("SplashScreen");
     settle();
     splash->continueWithEmptyList();

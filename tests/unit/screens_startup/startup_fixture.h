@@ -18,7 +18,8 @@ inline const QString kSystemA = QStringLiteral("aaaaaaaa-0000-4000-8000-00000000
 inline const QString kSystemB = QStringLiteral("bbbbbbbb-0000-4000-8000-000000000002");
 
 inline Configuration systemRecord(const QString &id, const QString &name) {
-    return Configuration({.id = id, .name = name, .url = "10.0.0.1", .port = 80, .username = "u", .password = "p"});
+    return Configuration(
+        {.id = id, .name = name, .url = "10.0.0.1", .port = 80, .username = "u", .password = "p"});
 }
 
 inline void settle(std::chrono::milliseconds time = std::chrono::milliseconds(5)) {
@@ -42,13 +43,16 @@ struct StartupFixture {
     };
 
     // `biometric` stands in for the platform's authenticator when given.
-    explicit StartupFixture(Durations durations = shortDurations(), BiometricAuthenticator *biometric = nullptr)
+    explicit StartupFixture(Durations durations = shortDurations(),
+                            BiometricAuthenticator *biometric = nullptr)
         : services(withBiometric(platform.services(), biometric), durations) {
-        platform.secureStore.seed(store_keys::configurations,
-                                  encodeConfigurations({systemRecord(kSystemA, "a"), systemRecord(kSystemB, "b")}));
+        platform.secureStore.seed(
+            store_keys::configurations,
+            encodeConfigurations({systemRecord(kSystemA, "a"), systemRecord(kSystemB, "b")}));
         for (const QString &name : {QStringLiteral("HomeScreen"), QStringLiteral("PinScreen")}) {
             screens.add(name, [this, name](ScreenContext &, ScreenArgs args) {
-                opened.append({name, args.configuration ? std::optional(args.configuration->id()) : std::nullopt});
+                opened.append(
+                    {name, args.configuration ? std::optional(args.configuration->id()) : std::nullopt});
                 return new QObject;
             });
         }

@@ -21,6 +21,7 @@ TEST(StatusAnswer, EveryRowForEachOperation) {
     using V = NbrValidationResult;
     using P = ConfigMonitorStatus;
     using C = SystemCheckOutcome;
+    // clang-format off
     const Case cases[] = {
         {"enabled", 200, false, kJson, R"({"response":{"status":"1"}})", V::ok, P::ok, C::ok},
         {"number 1 reads as \"1\"", 200, false, kJson, R"({"response":{"status":1}})", V::ok, P::ok, C::ok},
@@ -52,6 +53,7 @@ TEST(StatusAnswer, EveryRowForEachOperation) {
         {"Content-Type that does not parse", 200, false, "json", R"({"response":{"status":"1"}})",
          V::incompatible, P::unknown, C::incompatible},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const UnitAnswer answer{c.code, c.contentType, c.body};
@@ -72,6 +74,7 @@ TEST(AlertAnswer, EveryRowForBothOperations) {
         qint64 count;
         std::vector<const char *> alerts; // compact JSON of each alert, in order
     };
+    // clang-format off
     const Case cases[] = {
         {"two alerts in order", 200, false,
          R"({"count":2,"alerts":[{"id":"7","device":"D","state":"on"},{"id":"8","zeta":1,"alpha":2}]})", G::ok, 2,
@@ -100,6 +103,7 @@ TEST(AlertAnswer, EveryRowForBothOperations) {
         {"not json", 200, false, "<html>", G::incompatible, 0, {}},
         {"invalid UTF-8", 200, false, "{\"count\":1,\"alerts\":[{\"device\":\"\xE8\"}]}", G::incompatible, 0, {}},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const UnitAnswer answer{c.code, kJson, c.body};

@@ -6,7 +6,14 @@ namespace nubrela {
 namespace {
 
 TEST(BodyText, ContentTypeGrammar) {
-    struct Case { const char *name; QByteArray value; bool parses; QByteArray type; std::optional<QByteArray> charset; };
+    struct Case {
+        const char *name;
+        QByteArray value;
+        bool parses;
+        QByteArray type;
+        std::optional<QByteArray> charset;
+    };
+    // clang-format off
     const Case cases[] = {
         {"none", "", true, "", std::nullopt},
         {"plain", "application/json", true, "application/json", std::nullopt},
@@ -22,6 +29,7 @@ TEST(BodyText, ContentTypeGrammar) {
         {"two charsets", "text/plain; charset=utf-8; charset=latin1", false, "", std::nullopt},
         {"garbage", "{}", false, "", std::nullopt},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto media = parseContentType(c.value);
@@ -33,7 +41,12 @@ TEST(BodyText, ContentTypeGrammar) {
 }
 
 TEST(BodyText, StrictUtf8) {
-    struct Case { const char *name; QByteArray bytes; bool valid; };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool valid;
+    };
+    // clang-format off
     const Case cases[] = {
         {"ascii", "{}", true},
         {"two bytes", "\xC3\xA8", true},
@@ -47,6 +60,7 @@ TEST(BodyText, StrictUtf8) {
         {"truncated", "\xE2\x82", false},
         {"latin1 byte", "caf\xE9", false},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(isStrictUtf8(c.bytes), c.valid);
@@ -55,7 +69,13 @@ TEST(BodyText, StrictUtf8) {
 
 TEST(BodyText, DecodesByContentTypeAndCharset) {
     const QByteArray utf8Accented = "\"\xC3\xA8\"";
-    struct Case { const char *name; QByteArray contentType; QByteArray body; std::optional<QString> want; };
+    struct Case {
+        const char *name;
+        QByteArray contentType;
+        QByteArray body;
+        std::optional<QString> want;
+    };
+    // clang-format off
     const Case cases[] = {
         {"json without charset is UTF-8", "application/json", utf8Accented, QString::fromUtf8("\"è\"")},
         {"other type without charset is ISO-8859-1", "text/html", utf8Accented, QString::fromUtf8("\"Ã¨\"")},
@@ -68,6 +88,7 @@ TEST(BodyText, DecodesByContentTypeAndCharset) {
         {"unknown charset", "application/json; charset=no-such-set", "{}", std::nullopt},
         {"Content-Type that does not parse", "application/", "{}", std::nullopt},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decodeBodyText(c.contentType, c.body), c.want);

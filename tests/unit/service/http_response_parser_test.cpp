@@ -28,6 +28,7 @@ constexpr HttpResponseLimits kLimits{200, 64};
 
 const QByteArray kLongField = "X-Pad: " + QByteArray(200, 'a') + "\r\n";
 
+// clang-format off
 const Case kCases[] = {
     {"content length", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}", false,
      {Progress::complete, 200, "{}", "application/json"}},
@@ -118,6 +119,7 @@ const Case kCases[] = {
     {"malformed trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n bad\r\n\r\n", false,
      {Progress::failed}},
 };
+// clang-format on
 
 struct Outcome {
     Progress progress;
@@ -168,7 +170,8 @@ TEST(HttpResponseParser, TheSameResultOneByteAtATime) {
         HttpResponseParser parser(kLimits);
         for (const char byte : c.bytes) parser.feed(QByteArrayView(&byte, 1));
         if (c.closeAtEnd) parser.finishAtClose();
-        expectOutcome({parser.progress(), parser.statusCode(), parser.body(), parser.header("content-type")}, c.want);
+        expectOutcome({parser.progress(), parser.statusCode(), parser.body(), parser.header("content-type")},
+                      c.want);
     }
 }
 
@@ -189,7 +192,8 @@ TEST(HttpResponseParser, ProductLimitsTakeALargeBody) {
     const QByteArray body(1024 * 1024, 'x');
     HttpResponseParser parser;
     parser.feed("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
-    for (qsizetype at = 0; at < body.size(); at += 16 * 1024) parser.feed(QByteArrayView(body).sliced(at, 16 * 1024));
+    for (qsizetype at = 0; at < body.size(); at += 16 * 1024)
+        parser.feed(QByteArrayView(body).sliced(at, 16 * 1024));
     EXPECT_EQ(parser.progress(), Progress::complete);
     EXPECT_EQ(parser.body(), body);
 }

@@ -24,13 +24,19 @@ TEST(RequestHeaders, AcceptAlwaysAuthorizationOnlyWhenSwitchedOn) {
 }
 
 TEST(RequestHeaders, BasicCredentialsAreUtf8AndPadded) {
-    struct Case { const char *name; QString user, password; QByteArray want; };
+    struct Case {
+        const char *name;
+        QString user, password;
+        QByteArray want;
+    };
+    // clang-format off
     const Case cases[] = {
         {"both empty", {}, {}, "Basic Og=="},
         {"padding of one", QStringLiteral("ab"), QStringLiteral("c"), "Basic YWI6Yw=="},
         {"accented letter as UTF-8", QString::fromUtf8("è"), QStringLiteral("x"), "Basic w6g6eA=="},
         {"colon in the password kept", QStringLiteral("u"), QStringLiteral("a:b"), "Basic dTphOmI="},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(basicAuthorization(c.user, c.password), c.want);

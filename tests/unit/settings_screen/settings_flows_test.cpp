@@ -30,8 +30,12 @@ const QString idA = QStringLiteral("11111111-1111-4111-8111-111111111111");
 const QString idB = QStringLiteral("22222222-2222-4222-8222-222222222222");
 
 Configuration system(const QString &id, const char *name) {
-    return Configuration({.id = id, .name = QString::fromLatin1(name), .url = QStringLiteral("10.0.0.1"), .port = 80,
-                          .username = QStringLiteral("u"), .password = QStringLiteral("p")});
+    return Configuration({.id = id,
+                          .name = QString::fromLatin1(name),
+                          .url = QStringLiteral("10.0.0.1"),
+                          .port = 80,
+                          .username = QStringLiteral("u"),
+                          .password = QStringLiteral("p")});
 }
 
 struct SettingsFixture {
@@ -114,72 +118,119 @@ void seedAutoDirect(SettingsFixture &f, bool on, const QString &id) {
 TEST(SettingsScreen, AutoDirectAccess) {
     const Flow flows[] = {
         {.name = "no configurations: switching on only tells so",
-         .act = [](SettingsScreenState &s, SettingsFixture &) { QCoro::waitFor(s.autoDirectAccessSwitched(true)); },
+         .act = [](SettingsScreenState &s,
+                   SettingsFixture &) { QCoro::waitFor(s.autoDirectAccessSwitched(true)); },
          .noticeKeys = {"no_configs"},
-         .check = [](SettingsScreenState &s, SettingsFixture &) {
-             EXPECT_EQ(s.autoDirectIndex(), -1);
-             EXPECT_TRUE(s.autoDirectSystemRowDimmed());
-             EXPECT_FALSE(s.autoDirectSystemRowResponds());
-         }},
+         .check =
+             [](SettingsScreenState &s, SettingsFixture &) {
+                 EXPECT_EQ(s.autoDirectIndex(), -1);
+                 EXPECT_TRUE(s.autoDirectSystemRowDimmed());
+                 EXPECT_FALSE(s.autoDirectSystemRowResponds());
+             }},
         {.name = "a stored choice with no configurations left is cleared",
          .before = [](SettingsFixture &f) { seedAutoDirect(f, true, idA); },
-         .storedAutoDirect = false, .storedAutoDirectId = QString()},
+         .storedAutoDirect = false,
+         .storedAutoDirectId = QString()},
         {.name = "a stored choice whose system was deleted is cleared when drawn",
-         .before = [](SettingsFixture &f) { f.addSystems(); seedAutoDirect(f, true, QStringLiteral("gone")); },
-         .storedAutoDirect = false, .storedAutoDirectId = QString()},
+         .before =
+             [](SettingsFixture &f) {
+                 f.addSystems();
+                 seedAutoDirect(f, true, QStringLiteral("gone"));
+             },
+         .storedAutoDirect = false,
+         .storedAutoDirectId = QString()},
         {.name = "the chosen system deleted while the screen is shown",
-         .before = [](SettingsFixture &f) { f.addSystems(); seedAutoDirect(f, true, idA); },
-         .act = [](SettingsScreenState &s, SettingsFixture &f) {
-             EXPECT_TRUE(s.autoDirectAccessEnabled());
-             f.services.configurations().removeConfiguration(idA);
-         },
-         .storedAutoDirect = false, .storedAutoDirectId = QString(),
-         .check = [](SettingsScreenState &s, SettingsFixture &) { EXPECT_TRUE(s.autoDirectSystemRowDimmed()); }},
+         .before =
+             [](SettingsFixture &f) {
+                 f.addSystems();
+                 seedAutoDirect(f, true, idA);
+             },
+         .act =
+             [](SettingsScreenState &s, SettingsFixture &f) {
+                 EXPECT_TRUE(s.autoDirectAccessEnabled());
+                 f.services.configurations().removeConfiguration(idA);
+             },
+         .storedAutoDirect = false,
+         .storedAutoDirectId = QString(),
+         .check = [](SettingsScreenState &s,
+                     SettingsFixture &) { EXPECT_TRUE(s.autoDirectSystemRowDimmed()); }},
         {.name = "switching on, then cancel",
          .before = [](SettingsFixture &f) { f.addSystems(); },
-         .act = [](SettingsScreenState &s, SettingsFixture &) { QCoro::waitFor(s.autoDirectAccessSwitched(true)); },
+         .act = [](SettingsScreenState &s,
+                   SettingsFixture &) { QCoro::waitFor(s.autoDirectAccessSwitched(true)); },
          .dialogs = {"pick"},
-         .check = [](SettingsScreenState &, SettingsFixture &f) {
-             const auto &pick = f.dialogs.shown().constFirst();
-             EXPECT_EQ(pick.title, f.services.tr(QStringLiteral("auto_direct_pick_system")));
-             ASSERT_EQ(pick.options.size(), 2);
-             EXPECT_EQ(pick.options[0].id, idA); // list order; the first is preselected by the view
-             EXPECT_EQ(pick.options[0].label, "Plant");
-             EXPECT_EQ(pick.options[1].id, idB);
-         }},
+         .check =
+             [](SettingsScreenState &, SettingsFixture &f) {
+                 const auto &pick = f.dialogs.shown().constFirst();
+                 EXPECT_EQ(pick.title, f.services.tr(QStringLiteral("auto_direct_pick_system")));
+                 ASSERT_EQ(pick.options.size(), 2);
+                 EXPECT_EQ(pick.options[0].id, idA); // list order; the first is preselected by the view
+                 EXPECT_EQ(pick.options[0].label, "Plant");
+                 EXPECT_EQ(pick.options[1].id, idB);
+             }},
         {.name = "switching on, then save",
-         .before = [](SettingsFixture &f) { f.addSystems(); f.dialogs.pickAnswer = idB; },
-         .act = [](SettingsScreenState &s, SettingsFixture &) { QCoro::waitFor(s.autoDirectAccessSwitched(true)); },
-         .autoDirect = true, .autoDirectId = idB,
-         .storedAutoDirect = true, .storedAutoDirectId = idB,
+         .before =
+             [](SettingsFixture &f) {
+                 f.addSystems();
+                 f.dialogs.pickAnswer = idB;
+             },
+         .act = [](SettingsScreenState &s,
+                   SettingsFixture &) { QCoro::waitFor(s.autoDirectAccessSwitched(true)); },
+         .autoDirect = true,
+         .autoDirectId = idB,
+         .storedAutoDirect = true,
+         .storedAutoDirectId = idB,
          .dialogs = {"pick"},
-         .check = [](SettingsScreenState &s, SettingsFixture &) {
-             EXPECT_EQ(s.autoDirectIndex(), 1);
-             EXPECT_TRUE(s.autoDirectSystemRowResponds());
-         }},
+         .check =
+             [](SettingsScreenState &s, SettingsFixture &) {
+                 EXPECT_EQ(s.autoDirectIndex(), 1);
+                 EXPECT_TRUE(s.autoDirectSystemRowResponds());
+             }},
         {.name = "switching off forgets the system, so switching on asks again",
-         .before = [](SettingsFixture &f) { f.addSystems(); seedAutoDirect(f, true, idA); f.dialogs.pickAnswer = idB; },
-         .act = [](SettingsScreenState &s, SettingsFixture &f) {
-             QCoro::waitFor(s.autoDirectAccessSwitched(false));
-             EXPECT_EQ(f.pref(store_keys::autoDirectAccessConfigId), QVariant(QString()));
-             QCoro::waitFor(s.autoDirectAccessSwitched(true));
-         },
-         .autoDirect = true, .autoDirectId = idB,
-         .storedAutoDirect = true, .storedAutoDirectId = idB,
+         .before =
+             [](SettingsFixture &f) {
+                 f.addSystems();
+                 seedAutoDirect(f, true, idA);
+                 f.dialogs.pickAnswer = idB;
+             },
+         .act =
+             [](SettingsScreenState &s, SettingsFixture &f) {
+                 QCoro::waitFor(s.autoDirectAccessSwitched(false));
+                 EXPECT_EQ(f.pref(store_keys::autoDirectAccessConfigId), QVariant(QString()));
+                 QCoro::waitFor(s.autoDirectAccessSwitched(true));
+             },
+         .autoDirect = true,
+         .autoDirectId = idB,
+         .storedAutoDirect = true,
+         .storedAutoDirectId = idB,
          .dialogs = {"pick"}},
         {.name = "a kept system id is reused without asking",
-         .before = [](SettingsFixture &f) { f.addSystems(); seedAutoDirect(f, false, idB); },
-         .act = [](SettingsScreenState &s, SettingsFixture &) { QCoro::waitFor(s.autoDirectAccessSwitched(true)); },
-         .autoDirect = true, .autoDirectId = idB,
-         .storedAutoDirect = true, .storedAutoDirectId = idB},
+         .before =
+             [](SettingsFixture &f) {
+                 f.addSystems();
+                 seedAutoDirect(f, false, idB);
+             },
+         .act = [](SettingsScreenState &s,
+                   SettingsFixture &) { QCoro::waitFor(s.autoDirectAccessSwitched(true)); },
+         .autoDirect = true,
+         .autoDirectId = idB,
+         .storedAutoDirect = true,
+         .storedAutoDirectId = idB},
         {.name = "choosing another system keeps the switch on",
-         .before = [](SettingsFixture &f) { f.addSystems(); seedAutoDirect(f, true, idA); },
-         .act = [](SettingsScreenState &s, SettingsFixture &) {
-             s.setAutoDirectConfigId(QStringLiteral("unknown"));
-             s.setAutoDirectConfigId(idB);
-         },
-         .autoDirect = true, .autoDirectId = idB,
-         .storedAutoDirect = true, .storedAutoDirectId = idB},
+         .before =
+             [](SettingsFixture &f) {
+                 f.addSystems();
+                 seedAutoDirect(f, true, idA);
+             },
+         .act =
+             [](SettingsScreenState &s, SettingsFixture &) {
+                 s.setAutoDirectConfigId(QStringLiteral("unknown"));
+                 s.setAutoDirectConfigId(idB);
+             },
+         .autoDirect = true,
+         .autoDirectId = idB,
+         .storedAutoDirect = true,
+         .storedAutoDirectId = idB},
     };
     for (const Flow &flow : flows) run(flow);
 }
@@ -191,105 +242,124 @@ TEST(SettingsScreen, AccessPinBiometricsLanguageAndSwitches) {
          .before = [](SettingsFixture &f) { f.dialogs.setPinAnswer = QStringLiteral("123456"); },
          .act = [](SettingsScreenState &s, SettingsFixture &) { QCoro::waitFor(s.accessPinSwitched(true)); },
          .dialogs = {"setPin"},
-         .check = [&](SettingsScreenState &s, SettingsFixture &f) {
-             EXPECT_EQ(pinOf(f), QStringLiteral("123456"));
-             EXPECT_EQ(f.platform.secureStore.value(store_keys::pin), "123456");
-             EXPECT_TRUE(s.hasPin());
-             const auto &dialog = f.dialogs.shown().constFirst();
-             EXPECT_EQ(dialog.title, f.services.tr(QStringLiteral("set_pin")));
-             EXPECT_EQ(dialog.buttons, (QStringList{f.services.tr(QStringLiteral("cancel")),
-                                                    f.services.tr(QStringLiteral("save"))}));
-         }},
+         .check =
+             [&](SettingsScreenState &s, SettingsFixture &f) {
+                 EXPECT_EQ(pinOf(f), QStringLiteral("123456"));
+                 EXPECT_EQ(f.platform.secureStore.value(store_keys::pin), "123456");
+                 EXPECT_TRUE(s.hasPin());
+                 const auto &dialog = f.dialogs.shown().constFirst();
+                 EXPECT_EQ(dialog.title, f.services.tr(QStringLiteral("set_pin")));
+                 EXPECT_EQ(dialog.buttons, (QStringList{f.services.tr(QStringLiteral("cancel")),
+                                                        f.services.tr(QStringLiteral("save"))}));
+             }},
         {.name = "set-PIN with four digits sets nothing and says nothing",
          .before = [](SettingsFixture &f) { f.dialogs.setPinAnswer = QStringLiteral("1234"); },
          .act = [](SettingsScreenState &s, SettingsFixture &) { QCoro::waitFor(s.accessPinSwitched(true)); },
          .dialogs = {"setPin"},
-         .check = [&](SettingsScreenState &s, SettingsFixture &f) {
-             EXPECT_FALSE(pinOf(f));
-             EXPECT_FALSE(f.platform.secureStore.contains(store_keys::pin));
-             EXPECT_FALSE(s.hasPin());
-         }},
+         .check =
+             [&](SettingsScreenState &s, SettingsFixture &f) {
+                 EXPECT_FALSE(pinOf(f));
+                 EXPECT_FALSE(f.platform.secureStore.contains(store_keys::pin));
+                 EXPECT_FALSE(s.hasPin());
+             }},
         {.name = "set-PIN cancelled",
          .act = [](SettingsScreenState &s, SettingsFixture &) { QCoro::waitFor(s.accessPinSwitched(true)); },
          .dialogs = {"setPin"},
-         .check = [&](SettingsScreenState &s, SettingsFixture &f) {
-             EXPECT_FALSE(pinOf(f));
-             EXPECT_FALSE(s.hasPin());
-         }},
+         .check =
+             [&](SettingsScreenState &s, SettingsFixture &f) {
+                 EXPECT_FALSE(pinOf(f));
+                 EXPECT_FALSE(s.hasPin());
+             }},
         {.name = "PIN off removes it at once, without a question",
-         .before = [](SettingsFixture &f) {
-             f.platform.secureStore.seed(store_keys::pin, QStringLiteral("654321"));
-             QCoro::waitFor(f.services.pins().loadPin());
-         },
-         .act = [](SettingsScreenState &s, SettingsFixture &) {
-             EXPECT_TRUE(s.hasPin());
-             QCoro::waitFor(s.accessPinSwitched(false));
-         },
-         .check = [&](SettingsScreenState &s, SettingsFixture &f) {
-             EXPECT_FALSE(pinOf(f));
-             EXPECT_FALSE(f.platform.secureStore.contains(store_keys::pin));
-             EXPECT_FALSE(s.hasPin());
-         }},
+         .before =
+             [](SettingsFixture &f) {
+                 f.platform.secureStore.seed(store_keys::pin, QStringLiteral("654321"));
+                 QCoro::waitFor(f.services.pins().loadPin());
+             },
+         .act =
+             [](SettingsScreenState &s, SettingsFixture &) {
+                 EXPECT_TRUE(s.hasPin());
+                 QCoro::waitFor(s.accessPinSwitched(false));
+             },
+         .check =
+             [&](SettingsScreenState &s, SettingsFixture &f) {
+                 EXPECT_FALSE(pinOf(f));
+                 EXPECT_FALSE(f.platform.secureStore.contains(store_keys::pin));
+                 EXPECT_FALSE(s.hasPin());
+             }},
         {.name = "biometrics unavailable: a stored true is rewritten to false",
-         .before = [](SettingsFixture &f) {
-             f.platform.biometric.supported = false;
-             f.platform.preferences.seed(store_keys::biometricLoginEnabled, true);
-         },
-         .act = [](SettingsScreenState &s, SettingsFixture &) { QCoro::waitFor(s.biometricLoginSwitched(true)); },
-         .check = [](SettingsScreenState &s, SettingsFixture &f) {
-             EXPECT_EQ(f.pref(store_keys::biometricLoginEnabled), QVariant(false));
-             EXPECT_FALSE(s.biometricAvailable());
-             EXPECT_FALSE(s.biometricLoginEnabled());
-             EXPECT_TRUE(f.platform.biometric.reasons.isEmpty());
-         }},
+         .before =
+             [](SettingsFixture &f) {
+                 f.platform.biometric.supported = false;
+                 f.platform.preferences.seed(store_keys::biometricLoginEnabled, true);
+             },
+         .act = [](SettingsScreenState &s,
+                   SettingsFixture &) { QCoro::waitFor(s.biometricLoginSwitched(true)); },
+         .check =
+             [](SettingsScreenState &s, SettingsFixture &f) {
+                 EXPECT_EQ(f.pref(store_keys::biometricLoginEnabled), QVariant(false));
+                 EXPECT_FALSE(s.biometricAvailable());
+                 EXPECT_FALSE(s.biometricLoginEnabled());
+                 EXPECT_TRUE(f.platform.biometric.reasons.isEmpty());
+             }},
         {.name = "biometric login switched on after a recognised user",
-         .act = [](SettingsScreenState &s, SettingsFixture &) { QCoro::waitFor(s.biometricLoginSwitched(true)); },
-         .check = [](SettingsScreenState &s, SettingsFixture &f) {
-             EXPECT_TRUE(s.biometricLoginEnabled());
-             EXPECT_EQ(f.pref(store_keys::biometricLoginEnabled), QVariant(true));
-             EXPECT_EQ(f.platform.biometric.reasons,
-                       QStringList{f.services.tr(QStringLiteral("biometric_enable_reason"))});
-         }},
+         .act = [](SettingsScreenState &s,
+                   SettingsFixture &) { QCoro::waitFor(s.biometricLoginSwitched(true)); },
+         .check =
+             [](SettingsScreenState &s, SettingsFixture &f) {
+                 EXPECT_TRUE(s.biometricLoginEnabled());
+                 EXPECT_EQ(f.pref(store_keys::biometricLoginEnabled), QVariant(true));
+                 EXPECT_EQ(f.platform.biometric.reasons,
+                           QStringList{f.services.tr(QStringLiteral("biometric_enable_reason"))});
+             }},
         {.name = "biometric login refused by the authenticator",
          .before = [](SettingsFixture &f) { f.platform.biometric.succeeds = false; },
-         .act = [](SettingsScreenState &s, SettingsFixture &) { QCoro::waitFor(s.biometricLoginSwitched(true)); },
+         .act = [](SettingsScreenState &s,
+                   SettingsFixture &) { QCoro::waitFor(s.biometricLoginSwitched(true)); },
          .noticeKeys = {"biometric_auth_failed"},
-         .check = [](SettingsScreenState &s, SettingsFixture &f) {
-             EXPECT_FALSE(s.biometricLoginEnabled());
-             EXPECT_FALSE(f.pref(store_keys::biometricLoginEnabled));
-         }},
+         .check =
+             [](SettingsScreenState &s, SettingsFixture &f) {
+                 EXPECT_FALSE(s.biometricLoginEnabled());
+                 EXPECT_FALSE(f.pref(store_keys::biometricLoginEnabled));
+             }},
         {.name = "biometric device gone between load and switch",
-         .act = [](SettingsScreenState &s, SettingsFixture &f) {
-             f.platform.biometric.supported = false;
-             QCoro::waitFor(s.biometricLoginSwitched(true));
-         },
+         .act =
+             [](SettingsScreenState &s, SettingsFixture &f) {
+                 f.platform.biometric.supported = false;
+                 QCoro::waitFor(s.biometricLoginSwitched(true));
+             },
          .noticeKeys = {"biometric_unavailable"},
-         .check = [](SettingsScreenState &s, SettingsFixture &f) {
-             EXPECT_FALSE(s.biometricLoginEnabled());
-             EXPECT_TRUE(f.platform.biometric.reasons.isEmpty());
-         }},
+         .check =
+             [](SettingsScreenState &s, SettingsFixture &f) {
+                 EXPECT_FALSE(s.biometricLoginEnabled());
+                 EXPECT_TRUE(f.platform.biometric.reasons.isEmpty());
+             }},
         {.name = "language to English",
          .act = [](SettingsScreenState &s, SettingsFixture &) { s.setLanguage(QStringLiteral("en")); },
-         .check = [](SettingsScreenState &s, SettingsFixture &f) {
-             EXPECT_EQ(s.languageCode(), "en");
-             EXPECT_EQ(f.pref(store_keys::languageCode), QVariant(QStringLiteral("en")));
-             EXPECT_EQ(f.services.translations().translate(QStringLiteral("settings")), "Settings");
-         }},
+         .check =
+             [](SettingsScreenState &s, SettingsFixture &f) {
+                 EXPECT_EQ(s.languageCode(), "en");
+                 EXPECT_EQ(f.pref(store_keys::languageCode), QVariant(QStringLiteral("en")));
+                 EXPECT_EQ(f.services.translations().translate(QStringLiteral("settings")), "Settings");
+             }},
         {.name = "monitoring and self-hiding controls, one write failing",
-         .before = [](SettingsFixture &f) {
-             f.platform.preferences.setFailing(FakePreferencesStore::Operation::writeBool,
-                                               store_keys::autoHideWebControlsEnabled);
-         },
-         .act = [](SettingsScreenState &s, SettingsFixture &) {
-             s.setHomeMonitoringEnabled(true);
-             s.setAutoHideWebControls(true);
-         },
-         .check = [](SettingsScreenState &s, SettingsFixture &f) {
-             EXPECT_TRUE(s.homeMonitoringEnabled());
-             EXPECT_EQ(f.pref(store_keys::homeMonitoringEnabled), QVariant(true));
-             EXPECT_TRUE(s.autoHideWebControls()); // shown even though it could not be stored
-             EXPECT_FALSE(f.pref(store_keys::autoHideWebControlsEnabled));
-         }},
+         .before =
+             [](SettingsFixture &f) {
+                 f.platform.preferences.setFailing(FakePreferencesStore::Operation::writeBool,
+                                                   store_keys::autoHideWebControlsEnabled);
+             },
+         .act =
+             [](SettingsScreenState &s, SettingsFixture &) {
+                 s.setHomeMonitoringEnabled(true);
+                 s.setAutoHideWebControls(true);
+             },
+         .check =
+             [](SettingsScreenState &s, SettingsFixture &f) {
+                 EXPECT_TRUE(s.homeMonitoringEnabled());
+                 EXPECT_EQ(f.pref(store_keys::homeMonitoringEnabled), QVariant(true));
+                 EXPECT_TRUE(s.autoHideWebControls()); // shown even though it could not be stored
+                 EXPECT_FALSE(f.pref(store_keys::autoHideWebControlsEnabled));
+             }},
     };
     for (const Flow &flow : flows) run(flow);
 }

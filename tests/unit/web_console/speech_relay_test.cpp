@@ -9,7 +9,9 @@
 namespace nubrela {
 namespace {
 
-QJsonArray arguments(const char *json) { return QJsonDocument::fromJson(json).array(); }
+QJsonArray arguments(const char *json) {
+    return QJsonDocument::fromJson(json).array();
+}
 
 TEST(SpeechRelay, MessagesBecomeServiceCalls) {
     struct Case {
@@ -18,6 +20,7 @@ TEST(SpeechRelay, MessagesBecomeServiceCalls) {
         QStringList calls;
     };
     const QStringList spoken{"lang en-GB", "rate 0.4", "pitch 1.5", "volume 0.7", "stop", "speak  ciao "};
+    // clang-format off
     const Case cases[] = {
         {"speak with every field", R"([{"action":"speak","text":" ciao ","lang":"en-GB","rate":0.4,"pitch":1.5,"volume":0.7}])",
          spoken},
@@ -35,6 +38,7 @@ TEST(SpeechRelay, MessagesBecomeServiceCalls) {
         {"first argument not an object", R"(["speak", {"action":"speak","text":"x"}])", {}},
         {"no arguments", R"([])", {}},
     };
+    // clang-format on
     QObject owner;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,6 +19,7 @@ TEST(ConsoleAddresses, LoginAndLogoutForEveryOption) {
         const char *login;
         const char *logout;
     };
+    // clang-format off
     const Case cases[] = {
         {"desktop over http, no view",
          unit({.username = "admin", .password = "pw", .useMobileUI = false}),
@@ -41,6 +42,7 @@ TEST(ConsoleAddresses, LoginAndLogoutForEveryOption) {
          "http://unit.local:8080/?username=op%20erator&password=a%26b%3Dc%20d%C3%A8!*'()~",
          "http://unit.local:8080/?logout=1"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(loginUriText(c.config), QString::fromUtf8(c.login));
@@ -64,16 +66,20 @@ TEST(ConsoleAddresses, AHostThatIsNotAHostGivesNoAddress) {
 TEST(ConsoleAddresses, AuthorizationOnlyWhenTheWebServerAuthIsOn) {
     const auto off = unit({.enableWebServerAuth = false, .webServerUsername = "u", .webServerPassword = "p"});
     EXPECT_TRUE(webServerAuthHeaders(off).isEmpty());
-    const auto on = unit({.enableWebServerAuth = true, .webServerUsername = "u", .webServerPassword = QString::fromUtf8("p\u00e8")});
+    const auto on = unit({.enableWebServerAuth = true,
+                          .webServerUsername = "u",
+                          .webServerPassword = QString::fromUtf8("p\u00e8")});
     const RequestHeaders expected{{"authorization", "Basic " + QByteArray("u:p\xc3\xa8").toBase64()}};
     EXPECT_EQ(webServerAuthHeaders(on), expected);
 }
 
 TEST(ConsoleAddresses, UserAgentsAndProfileFolders) {
-    EXPECT_EQ(consoleUserAgent(true), QStringLiteral("Mozilla/5.0 (Linux; Android 10; Mobile) AppleWebKit/537.36 "
-                                                     "(KHTML, like Gecko) Chrome/115.0.0.0 Mobile Safari/537.36 AppWebView"));
-    EXPECT_EQ(consoleUserAgent(false), QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
-                                                      "(KHTML, like Gecko) Chrome/115.0.0.0 Safari/537.36 AppWebView"));
+    EXPECT_EQ(consoleUserAgent(true),
+              QStringLiteral("Mozilla/5.0 (Linux; Android 10; Mobile) AppleWebKit/537.36 "
+                             "(KHTML, like Gecko) Chrome/115.0.0.0 Mobile Safari/537.36 AppWebView"));
+    EXPECT_EQ(consoleUserAgent(false),
+              QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
+                             "(KHTML, like Gecko) Chrome/115.0.0.0 Safari/537.36 AppWebView"));
     EXPECT_EQ(browserProfileFolderName(true), QStringLiteral("WebView2_https"));
     EXPECT_EQ(browserProfileFolderName(false), QStringLiteral("WebView2_http"));
 }
@@ -83,6 +89,7 @@ TEST(ExternalScheme, EverySchemeButTheBrowsersOwn) {
         const char *uri;
         bool external;
     };
+    // clang-format off
     const Case cases[] = {
         {"http://unit/", false},        {"HTTPS://unit/x", false}, {"file:///tmp/a", false},
         {"data:text/plain,hi", false},  {"javascript:void(0)", false}, {"about:blank", false},
@@ -90,6 +97,7 @@ TEST(ExternalScheme, EverySchemeButTheBrowsersOwn) {
         {"ftp://unit/", true},          {"intent://x", true},      {"", true},
         {"relative/path", true},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.uri);
         EXPECT_EQ(isExternalScheme(QUrl(QString::fromUtf8(c.uri))), c.external);
@@ -100,9 +108,11 @@ TEST(SpeechScales, ConsoleScaleOntoTheEngines) {
     struct Case {
         double rate, engineRate, pitch, enginePitch;
     };
+    // clang-format off
     const Case cases[] = {
         {0.0, -1.0, 0.5, -1.0}, {0.5, 0.0, 1.0, 0.0}, {1.0, 1.0, 2.0, 1.0}, {0.75, 0.5, 0.1, -1.0}, {7.0, 1.0, 9.0, 1.0},
     };
+    // clang-format on
     for (const auto &c : cases) {
         EXPECT_DOUBLE_EQ(SpeechDispatcherService::engineRate(c.rate), c.engineRate) << c.rate;
         EXPECT_DOUBLE_EQ(SpeechDispatcherService::enginePitch(c.pitch), c.enginePitch) << c.pitch;

@@ -16,12 +16,18 @@ using namespace std::chrono_literals;
 void play(WebViewControls &controls, const QStringList &steps) {
     for (const QString &step : steps) {
         const QStringList parts = step.split(QLatin1Char(' '));
-        if (parts[0] == QLatin1String("tap")) controls.handleTapped();
-        else if (parts[0] == QLatin1String("start")) controls.handleDragStarted();
-        else if (parts[0] == QLatin1String("move")) controls.handleDragMoved(parts[1].toDouble());
-        else if (parts[0] == QLatin1String("end")) controls.handleDragEnded();
-        else if (parts[0] == QLatin1String("bar")) controls.barPressed();
-        else ADD_FAILURE() << "unknown step " << step.toStdString();
+        if (parts[0] == QLatin1String("tap"))
+            controls.handleTapped();
+        else if (parts[0] == QLatin1String("start"))
+            controls.handleDragStarted();
+        else if (parts[0] == QLatin1String("move"))
+            controls.handleDragMoved(parts[1].toDouble());
+        else if (parts[0] == QLatin1String("end"))
+            controls.handleDragEnded();
+        else if (parts[0] == QLatin1String("bar"))
+            controls.barPressed();
+        else
+            ADD_FAILURE() << "unknown step " << step.toStdString();
     }
 }
 
@@ -35,6 +41,7 @@ TEST(PullHandle, GesturesShowAndHideTheBar) {
         double offset;
         bool timerRunning;
     };
+    // clang-format off
     const Case cases[] = {
         {"opens hidden with auto-hide", true, {}, false, false, 0, false},
         {"opens shown without auto-hide", false, {}, true, false, 0, false},
@@ -53,6 +60,7 @@ TEST(PullHandle, GesturesShowAndHideTheBar) {
         {"bar press while hidden does nothing", true, {"bar"}, false, false, 0, false},
         {"without auto-hide nothing moves", false, {"tap", "start", "move 40", "end", "bar"}, true, false, 0, false},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         WebViewControls controls(10s);
