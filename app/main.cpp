@@ -6,7 +6,7 @@
 #include "app/screens/settings_screen_state.h"
 #include "app/screens/splash_screen_state.h"
 #include "app/screens/translations.h"
-#include "app/screens/web_view_screen_state.h"
+#include "app/screens/web_console_screen_state.h"
 
 namespace nubrela {
 
@@ -51,10 +51,10 @@ void AppRoot::plugInScreens() {
     });
     m_screens->add(QStringLiteral("SettingsScreen"),
                    [](ScreenContext &c, ScreenArgs) { return new SettingsScreenState(c); });
-    m_screens->add(QStringLiteral("WindowsWebViewScreen"), [](ScreenContext &c, ScreenArgs a) -> QObject * {
+    m_screens->add(QStringLiteral("WebConsoleScreen"), [](ScreenContext &c, ScreenArgs a) -> QObject * {
         if (!a.configuration) return nullptr;
-        return new WindowsWebViewScreenState(c, std::move(*a.configuration),
-                                             productWebViewScreenParts(c.services.durations()));
+        return new WebConsoleScreenState(c, std::move(*a.configuration),
+                                         productWebConsoleScreenParts(c.services.durations()));
     });
 }
 

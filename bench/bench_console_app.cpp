@@ -6,7 +6,7 @@
 //   "quit"
 #include "app/main.h"
 #include "app/screens/home_screen_state.h"
-#include "app/screens/web_view_screen_state.h"
+#include "app/screens/web_console_screen_state.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -56,8 +56,8 @@ public:
         connect(navigator, &QmlNavigator::replaceRequested, this, homeShown);
         connect(navigator, &QmlNavigator::replaceAllRequested, this, homeShown);
         connect(navigator, &QmlNavigator::pushRequested, this, [this](const QString &screen, QObject *state) {
-            if (screen != QLatin1String("WindowsWebViewScreen")) return;
-            m_console = qobject_cast<WindowsWebViewScreenState *>(state);
+            if (screen != QLatin1String("WebConsoleScreen")) return;
+            m_console = qobject_cast<WebConsoleScreenState *>(state);
             if (m_console) connect(m_console, &QObject::destroyed, this, [] { say("closed"); });
             m_findView.start();
         });
@@ -100,7 +100,7 @@ private Q_SLOTS:
 private:
     QQuickWindow &m_window;
     QPointer<HomeScreenState> m_home;
-    QPointer<WindowsWebViewScreenState> m_console;
+    QPointer<WebConsoleScreenState> m_console;
     QTimer m_findView;
     QElapsedTimer m_clock;
     bool m_waiting = false;

@@ -208,7 +208,7 @@ QCoro::Task<> HomeScreenState::openConfiguration(Configuration config) {
     if (!self) co_return;
     switch (outcome) {
     case SystemCheckOutcome::ok:
-        m_ctx.screens.push(QStringLiteral("WindowsWebViewScreen"), ScreenArgs{std::move(config)});
+        m_ctx.screens.push(QStringLiteral("WebConsoleScreen"), ScreenArgs{std::move(config)});
         break;
     case SystemCheckOutcome::notEnabled:
         showStatusDialog(QStringLiteral("not_enabled_title"), QStringLiteral("not_enabled_message"));

@@ -55,6 +55,8 @@ QString consoleUserAgent(bool mobile) {
                         "Chrome/115.0.0.0 Safari/537.36 AppWebView");
 }
 
+// The folder names come from the program's first platform; operators' stored browser data (cookies,
+// certificate decisions) lives under them, so they stay as they are on every platform.
 QString browserProfileFolderName(bool useHttps) {
     return useHttps ? QStringLiteral("WebView2_https") : QStringLiteral("WebView2_http");
 }

@@ -79,7 +79,7 @@ public:
     virtual void addScriptHandler(const QString &name, ScriptHandler handler) = 0;
     // The script that gives the current page its side of the handlers.
     virtual QString scriptHandlerBootstrap() const = 0;
-    // The object the view item reports its events to (see WindowsWebViewScreen.qml).
+    // The object the view item reports its events to (see WebConsoleScreen.qml).
     virtual QObject *eventSink() = 0;
 };
 

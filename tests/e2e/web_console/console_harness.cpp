@@ -59,14 +59,14 @@ ConsoleHarness::~ConsoleHarness() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QPointer<WindowsWebViewScreenState> ConsoleHarness::open(const Configuration &config) {
+QPointer<WebConsoleScreenState> ConsoleHarness::open(const Configuration &config) {
     static WebEngineBrowserPlatform browser;
     auto speech = std::make_unique<FakeSpeechService>();
     tts = speech.get();
     ScreenContext &context = m_screens->context();
     auto *state =
-        new WindowsWebViewScreenState(context, config, WebViewScreenParts{browser, std::move(speech)});
-    m_navigator.push(QStringLiteral("WindowsWebViewScreen"), state);
+        new WebConsoleScreenState(context, config, WebConsoleScreenParts{browser, std::move(speech)});
+    m_navigator.push(QStringLiteral("WebConsoleScreen"), state);
     return state;
 }
 

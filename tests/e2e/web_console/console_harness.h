@@ -5,7 +5,7 @@
 #include "app/qml/qml_texts.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/testing/test_platform.h"
-#include "app/screens/web_view_screen_state.h"
+#include "app/screens/web_console_screen_state.h"
 #include "tests/unit/web_console/fake_speech_service.h"
 
 #include <QPointer>
@@ -25,7 +25,7 @@ public:
     ~ConsoleHarness();
 
     // Pushes a console for config; the returned state is null once the screen has closed.
-    QPointer<WindowsWebViewScreenState> open(const Configuration &config);
+    QPointer<WebConsoleScreenState> open(const Configuration &config);
     // The console's browser item, once it exists.
     QQuickItem *webView() const;
     QQuickItem *item(const char *objectName) const;

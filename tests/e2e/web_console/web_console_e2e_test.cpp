@@ -47,7 +47,7 @@ std::vector<sim::RecordedRequest> requestsTo(const sim::UnitSimulator &unit, con
 }
 
 // Waits for the console's page to have loaded with the speech script in place.
-bool consoleReady(ConsoleHarness &console, const QPointer<WindowsWebViewScreenState> &state) {
+bool consoleReady(ConsoleHarness &console, const QPointer<WebConsoleScreenState> &state) {
     return waitUntil([&] { return state && state->loadProgress() >= 1.0 && console.webView(); });
 }
 
@@ -350,8 +350,8 @@ TEST(WebConsole, ControlActionsSilenceSpeechFirst) {
     auto state = console.open(unitConfig(unit, {.useMobileUI = false}));
     ASSERT_TRUE(consoleReady(console, state));
     auto &calls = console.tts->calls;
-    for (const auto &action : {&WindowsWebViewScreenState::goBack, &WindowsWebViewScreenState::reload,
-                               &WindowsWebViewScreenState::goHome}) {
+    for (const auto &action :
+         {&WebConsoleScreenState::goBack, &WebConsoleScreenState::reload, &WebConsoleScreenState::goHome}) {
         calls.clear();
         (state.data()->*action)();
         EXPECT_EQ(calls, QStringList{"stop"});

@@ -50,7 +50,7 @@ class HomeFixture : public ::testing::Test {
 protected:
     HomeFixture() {
         QCoro::waitFor(services.configurations().loadConfigurations());
-        for (const char *name : {"WindowsWebViewScreen", "ConfigFormScreen", "SettingsScreen"})
+        for (const char *name : {"WebConsoleScreen", "ConfigFormScreen", "SettingsScreen"})
             screens.add(QString::fromLatin1(name), [](ScreenContext &, ScreenArgs args) {
                 return new OpenedScreen(std::move(args.configuration));
             });

@@ -42,7 +42,7 @@ TEST_F(HomeFixture, ATapChecksTheUnitThenOpensTheConsoleOrSaysWhyNot) {
         EXPECT_EQ(units[i]->requests(RequestKind::status).size(), 1u) << "one check, no retry";
         if (!c.wantTitle) {
             ASSERT_EQ(navigator.calls().size(), pushesBefore + 1);
-            EXPECT_EQ(navigator.topScreen(), "WindowsWebViewScreen");
+            EXPECT_EQ(navigator.topScreen(), "WebConsoleScreen");
             auto *console = static_cast<OpenedScreen *>(navigator.topState());
             ASSERT_TRUE(console->configuration);
             EXPECT_EQ(console->configuration->id(), configs[i].id());
@@ -115,7 +115,7 @@ TEST_F(HomeFixture, AutoDirectOpensOnlyTheChosenSystemOnceAfterTheFirstFrame) {
         const bool consoleOpened = navigator.calls().size() > callsBefore;
         EXPECT_EQ(consoleOpened, c.wantConsole);
         if (consoleOpened) {
-            EXPECT_EQ(navigator.topScreen(), "WindowsWebViewScreen");
+            EXPECT_EQ(navigator.topScreen(), "WebConsoleScreen");
             navigator.popTop();
         }
         EXPECT_EQ(dialogs.shown().size(), dialogsBefore + (c.wantUnreachableDialog ? 1 : 0));

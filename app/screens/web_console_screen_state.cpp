@@ -1,4 +1,4 @@
-#include "app/screens/web_view_screen_state.h"
+#include "app/screens/web_console_screen_state.h"
 
 #include "app/platform/path_service.h"
 #include "app/platform/preferences_store.h"
@@ -44,27 +44,27 @@ QString invalidAddressText(const Configuration &config) {
 
 } // namespace
 
-WindowsWebViewScreenState::WindowsWebViewScreenState(ScreenContext &context, Configuration configuration,
-                                                     WebViewScreenParts parts, QObject *parent)
+WebConsoleScreenState::WebConsoleScreenState(ScreenContext &context, Configuration configuration,
+                                             WebConsoleScreenParts parts, QObject *parent)
     : QObject(parent)
     , m_ctx(context)
     , m_config(std::move(configuration))
     , m_browser(parts.browser)
     , m_tts(std::move(parts.tts))
     , m_controls(context.services.durations().autoHideDelay) {
-    connect(&m_controls, &WebViewControls::changed, this, &WindowsWebViewScreenState::changed);
+    connect(&m_controls, &WebViewControls::changed, this, &WebConsoleScreenState::changed);
 }
 
-WindowsWebViewScreenState::~WindowsWebViewScreenState() {
+WebConsoleScreenState::~WebConsoleScreenState() {
     m_controls.cancelAutoHide();
     if (m_tts) m_tts->stopSoon();
 }
 
-QObject *WindowsWebViewScreenState::profile() const {
+QObject *WebConsoleScreenState::profile() const {
     return m_browserEnvironment ? m_browserEnvironment->profileObject() : nullptr;
 }
 
-void WindowsWebViewScreenState::shown() {
+void WebConsoleScreenState::shown() {
     if (m_shown) return;
     m_shown = true;
     configureTts(*m_tts, this);
@@ -72,7 +72,7 @@ void WindowsWebViewScreenState::shown() {
     initializeWebView2();
 }
 
-void WindowsWebViewScreenState::retryInitialization() {
+void WebConsoleScreenState::retryInitialization() {
     if (m_isInitializing) return;
     m_isInitializing = true;
     m_initError.reset();
@@ -83,14 +83,14 @@ void WindowsWebViewScreenState::retryInitialization() {
     initializeWebView2();
 }
 
-void WindowsWebViewScreenState::loadAutoHideSetting() {
+void WebConsoleScreenState::loadAutoHideSetting() {
     // The store is already obtained, so the read answers at once.
     const bool enabled =
         m_ctx.services.preferences().readBool(store_keys::autoHideWebControlsEnabled).value_or(false);
     m_controls.applyAutoHideSetting(enabled);
 }
 
-QCoro::Task<> WindowsWebViewScreenState::initializeWebView2() {
+QCoro::Task<> WebConsoleScreenState::initializeWebView2() {
     QPointer self = this;
     std::optional<QString> failure;
     std::unique_ptr<BrowserEnvironment> environment;
@@ -123,7 +123,7 @@ QCoro::Task<> WindowsWebViewScreenState::initializeWebView2() {
     emit environmentChanged();
 }
 
-QObject *WindowsWebViewScreenState::attachView(QObject *viewItem, QObject *channel) {
+QObject *WebConsoleScreenState::attachView(QObject *viewItem, QObject *channel) {
     if (!m_browserEnvironment || !viewItem) return nullptr;
     BrowserRequest first;
     const auto login = buildLoginUri(m_config);
@@ -150,7 +150,7 @@ QObject *WindowsWebViewScreenState::attachView(QObject *viewItem, QObject *chann
     return sink;
 }
 
-BrowserCallbacks WindowsWebViewScreenState::browserCallbacks() {
+BrowserCallbacks WebConsoleScreenState::browserCallbacks() {
     // The view belongs to this screen and goes with it, so none of these outlives it.
     BrowserCallbacks callbacks;
     callbacks.loadStarted = [this] { onLoadStarted(); };
@@ -173,7 +173,7 @@ BrowserCallbacks WindowsWebViewScreenState::browserCallbacks() {
     return callbacks;
 }
 
-void WindowsWebViewScreenState::onLoadStarted() {
+void WebConsoleScreenState::onLoadStarted() {
     if (m_logoutIssued) m_logoutStarted = true;
     m_challengeAnswered = false;
     m_loadProgress = 0.0;
@@ -181,14 +181,14 @@ void WindowsWebViewScreenState::onLoadStarted() {
     emit changed();
 }
 
-void WindowsWebViewScreenState::onLoadStopped() {
+void WebConsoleScreenState::onLoadStopped() {
     m_loadProgress = 1.0;
     emit changed();
     if (m_logoutStarted) emit logoutLoadEnded();
     injectSpeechScript();
 }
 
-void WindowsWebViewScreenState::onLoadError(bool mainFrame, const BrowserLoadError &error) {
+void WebConsoleScreenState::onLoadError(bool mainFrame, const BrowserLoadError &error) {
     if (!mainFrame) return;
     if (error.type == BrowserLoadError::Type::connectionAborted) {
         m_loadProgress = 1.0;
@@ -200,13 +200,13 @@ void WindowsWebViewScreenState::onLoadError(bool mainFrame, const BrowserLoadErr
     if (m_logoutStarted) emit logoutLoadEnded();
 }
 
-bool WindowsWebViewScreenState::onNavigationDecision(const QUrl &url) {
+bool WebConsoleScreenState::onNavigationDecision(const QUrl &url) {
     if (url.isEmpty() || !isExternalScheme(url)) return true;
     openExternally(url);
     return false;
 }
 
-void WindowsWebViewScreenState::onNewWindowRequested(const QUrl &url) {
+void WebConsoleScreenState::onNewWindowRequested(const QUrl &url) {
     if (url.isEmpty()) return;
     if (isExternalScheme(url))
         openExternally(url);
@@ -214,7 +214,7 @@ void WindowsWebViewScreenState::onNewWindowRequested(const QUrl &url) {
         m_webViewController->load({url, {}});
 }
 
-std::optional<BrowserCredentials> WindowsWebViewScreenState::onAuthenticationChallenge(const QString &host) {
+std::optional<BrowserCredentials> WebConsoleScreenState::onAuthenticationChallenge(const QString &host) {
     if (!m_config.enableWebServerAuth() || !sameHost(host, m_config.url())) return std::nullopt;
     // Refused credentials would be asked for again at once, for ever: answer once per page load,
     // and let a second challenge show the server's refusal.
@@ -223,15 +223,15 @@ std::optional<BrowserCredentials> WindowsWebViewScreenState::onAuthenticationCha
     return BrowserCredentials{m_config.webServerUsername(), m_config.webServerPassword()};
 }
 
-bool WindowsWebViewScreenState::onCertificateError(const QString &host, int port) const {
+bool WebConsoleScreenState::onCertificateError(const QString &host, int port) const {
     return m_config.useHttps() && sameHost(host, m_config.url()) && port == m_config.port();
 }
 
-void WindowsWebViewScreenState::openExternally(const QUrl &url) {
+void WebConsoleScreenState::openExternally(const QUrl &url) {
     m_ctx.services.platform().urlLauncher.launch(url);
 }
 
-void WindowsWebViewScreenState::loadLoginPage() {
+void WebConsoleScreenState::loadLoginPage() {
     if (!m_webViewController) return;
     if (const auto login = buildLoginUri(m_config)) {
         m_webViewController->load({*login, webServerAuthHeaders(m_config)});
@@ -241,13 +241,13 @@ void WindowsWebViewScreenState::loadLoginPage() {
     }
 }
 
-void WindowsWebViewScreenState::injectSpeechScript() {
+void WebConsoleScreenState::injectSpeechScript() {
     if (!m_webViewController) return;
     m_webViewController->runScript(m_webViewController->scriptHandlerBootstrap() + QStringLiteral(";\n") +
                                    speechScript());
 }
 
-QCoro::Task<> WindowsWebViewScreenState::goHomeFlow() {
+QCoro::Task<> WebConsoleScreenState::goHomeFlow() {
     QPointer self = this;
     co_await m_tts->stop();
     if (!self) co_return;
@@ -256,14 +256,14 @@ QCoro::Task<> WindowsWebViewScreenState::goHomeFlow() {
     loadLoginPage();
 }
 
-QCoro::Task<> WindowsWebViewScreenState::goBackFlow() {
+QCoro::Task<> WebConsoleScreenState::goBackFlow() {
     QPointer self = this;
     co_await m_tts->stop();
     if (!self) co_return;
     if (m_webViewController && m_webViewController->canGoBack()) m_webViewController->goBack();
 }
 
-QCoro::Task<> WindowsWebViewScreenState::reloadFlow() {
+QCoro::Task<> WebConsoleScreenState::reloadFlow() {
     QPointer self = this;
     co_await m_tts->stop();
     if (!self) co_return;
@@ -283,7 +283,7 @@ QCoro::Task<> WindowsWebViewScreenState::reloadFlow() {
     if (!done) m_webViewController->reload();
 }
 
-QCoro::Task<> WindowsWebViewScreenState::logoutAndCloseFlow() {
+QCoro::Task<> WebConsoleScreenState::logoutAndCloseFlow() {
     if (m_isClosing) co_return;
     m_isClosing = true;
     emit changed();
@@ -295,7 +295,7 @@ QCoro::Task<> WindowsWebViewScreenState::logoutAndCloseFlow() {
             m_logoutIssued = true;
             m_webViewController->load({*logout, webServerAuthHeaders(m_config)});
             // The logout request must leave before the view goes; its page is not waited for longer.
-            co_await qCoro(this, &WindowsWebViewScreenState::logoutLoadEnded,
+            co_await qCoro(this, &WebConsoleScreenState::logoutLoadEnded,
                            m_ctx.services.durations().logoutLimit);
             if (!self) co_return;
         }

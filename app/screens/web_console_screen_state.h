@@ -18,18 +18,18 @@ namespace nubrela {
 struct ScreenContext;
 
 // What the console is built on: the embedded browser and the screen's own text-to-speech client.
-struct WebViewScreenParts {
+struct WebConsoleScreenParts {
     BrowserPlatform &browser;
     std::unique_ptr<SpeechService> tts;
 };
 
 // The product's parts: Qt WebEngine and the process's speech-dispatcher engine.
-WebViewScreenParts productWebViewScreenParts(const Durations &durations);
+WebConsoleScreenParts productWebConsoleScreenParts(const Durations &durations);
 
 // The web console of one system in the embedded browser: logged in through the console's login
 // address, with exit (which logs out), back, reload and home, a bar that can hide itself, and the
 // page's speech spoken by the operating system. The screen leaves only through logoutAndClose.
-class WindowsWebViewScreenState : public QObject {
+class WebConsoleScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the navigator")
@@ -51,9 +51,9 @@ public:
     static constexpr int kBarHeight = 36;
     static constexpr int kSlideDurationMs = 200;
 
-    WindowsWebViewScreenState(ScreenContext &context, Configuration configuration, WebViewScreenParts parts,
-                              QObject *parent = nullptr);
-    ~WindowsWebViewScreenState() override;
+    WebConsoleScreenState(ScreenContext &context, Configuration configuration, WebConsoleScreenParts parts,
+                          QObject *parent = nullptr);
+    ~WebConsoleScreenState() override;
 
     QString name() const { return m_config.name(); }
     bool isInitializing() const { return m_isInitializing; }

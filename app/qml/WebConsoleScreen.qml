@@ -11,7 +11,7 @@ Page {
     id: page
     objectName: "webConsolePage"
 
-    required property WindowsWebViewScreenState state
+    required property WebConsoleScreenState state
     required property QtObject texts
 
     readonly property WebViewControls controls: state.controls
