@@ -11,6 +11,14 @@ nubrela_ensure_packages() {
     echo "Installing ${#missing[@]} missing packages: ${missing[*]}"
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -q || return 1
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # A fresh machine's first contact with the mirrors can fail for a moment: try three times.
+    local attempt
+    for attempt in 1 2 3; do
+        $sudo apt-get update -q &&
+            DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" &&
+            return 0
+        echo "Installing packages failed (attempt $attempt of 3)" >&2
+        sleep $((attempt * 10))
+    done
+    return 1
 }

@@ -8,6 +8,7 @@
 //                      record did not reach it
 //   pref-write KEY TEXT  exit 1 when the preferences store refused the change
 //   pref-read KEY      the text, or "(absent)"
+#include "tests/support/private_session_guard.h"
 #include "tools/store-stress/stress_steps.h"
 
 #include "app/platform/keychain_secure_store.h"
@@ -121,6 +122,7 @@ int add(const QString &name) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (nubrela::testing::refuseOutsidePrivateSession(argv[0])) return 2;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);

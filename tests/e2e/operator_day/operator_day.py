@@ -17,8 +17,8 @@ import urllib.request
 
 import dbus
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_driver import Driver  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_driver import Driver, StepFailed, within  # noqa: E402
 
 program, simulator, texts_path = sys.argv[1:4]
 with_console = "--with-console" in sys.argv[4:]
@@ -36,16 +36,6 @@ def fail(message):
 
 def ok(message):
     print(f"ok: {message}", flush=True)
-
-
-def within(seconds, condition, step=0.2):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return None
 
 
 def spawn(args, **kwargs):
@@ -110,13 +100,16 @@ GREEN, RED = (0x4C, 0xAF, 0x50), (0xF4, 0x43, 0x36)
 
 def name_colour_count(name, colour):
     label = card_label(name)
-    if label is None:
+    place = label and ui.settled(label)
+    if not place:
         return 0
-    return count_near(region_pixels(*label.extents()), colour)
+    return count_near(region_pixels(*place), colour)
 
 
 def start_program():
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu",
+    # A real X window: the caller's environment may ask Qt for the offscreen platform.
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+               QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu",
                LANG="it_IT.UTF-8", LC_ALL="it_IT.UTF-8", LANGUAGE="it")
     if os.getuid() == 0:
         env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
@@ -125,17 +118,16 @@ def start_program():
 
 
 def press(name, role="push button", timeout=20):
-    ui.wait_for(name, role, timeout).click()
+    ui.press(name, role, timeout=timeout)
 
 
-def press_until(name, condition, role="push button", attempts=3, wait=6):
-    """Presses a control until what it opens is shown: a click that lands while a page or dialog
-    is still moving in is lost, as it would be for a person, who would click again."""
-    for _ in range(attempts):
-        ui.wait_for(name, role).click()
-        if within(wait, condition):
-            return
-    fail(f"pressing {name!r} had no effect; shown: " + " | ".join(n for n in ui.names() if n))
+def press_until(name, condition, role="push button", wait=6):
+    """Presses a control and waits for what it opens to be shown."""
+    ui.press(name, role, effect=condition, effect_timeout=wait)
+
+
+def type_below(label_text, text):
+    ui.type_into(field_below(label_text), text)
 
 
 def field_below(label_text):
@@ -155,6 +147,19 @@ def field_below(label_text):
     if best is None:
         fail(f"no field under {label_text!r}")
     return best[1]
+
+
+# The toolkit's file dialog names its accept button in the program's language once Qt's own
+# translations are present, in English where they are not.
+DIALOG_ACCEPT_NAMES = ("Save", "Open", "Salva", "Apri")
+
+
+def dialog_accept_button():
+    for name in DIALOG_ACCEPT_NAMES:
+        found = ui.find(name, "push button")
+        if found is not None:
+            return found
+    return None
 
 
 def on_home():
@@ -196,16 +201,12 @@ def main():
 
     # 2. The first unit through the form; the checks against the unit pass and the card appears.
     press_until(texts["add_config"], lambda: ui.find(texts["new_config"], "label"))
-    field_below(texts["config_name"]).type_into("Magazzino")
-    field_below(texts["url"]).type_into("127.0.0.1")
-    field_below(texts["port"]).type_into(str(plain.port))
-    field_below(texts["username"]).type_into("admin")
-    field_below(texts["password"]).type_into("admin")
-    switch = ui.wait_for(texts["enable_alert_notifications"], "check box")
-    if not switch.checked():
-        switch.click()
-    if not within(5, switch.checked):
-        fail("the alert switch did not turn on")
+    type_below(texts["config_name"], "Magazzino")
+    type_below(texts["url"], "127.0.0.1")
+    type_below(texts["port"], str(plain.port))
+    type_below(texts["username"], "admin")
+    type_below(texts["password"], "admin")
+    ui.set_checked(texts["enable_alert_notifications"])
     press_until(texts["save"], lambda: on_home() and card_label("Magazzino"), wait=20)
     if not within(5, lambda: on_home() and card_label("Magazzino")):
         fail("the form did not save: " + " | ".join(n for n in ui.names() if n))
@@ -216,17 +217,22 @@ def main():
         documents = os.path.join(home, "Documents")
         for old in os.listdir(documents):
             os.remove(os.path.join(documents, old))
-        press_until(texts["export_config"], lambda: ui.find("Save", "push button") or ui.find("Open", "push button"))
-        accept = within(5, lambda: ui.find("Save", "push button") or ui.find("Open", "push button"))
+        press_until(texts["export_config"], dialog_accept_button)
+        accept = within(5, dialog_accept_button)
         if not accept:
             fail("the save dialog did not open")
-        accept.click()
-        written = within(10, lambda: [os.path.join(documents, n) for n in os.listdir(documents) if n.endswith(".nbr")])
-        if not written:
-            fail("nothing was exported to the Documents folder")
-        time.sleep(0.5)
-        with open(written[0], encoding="utf-8") as f:
-            return os.path.basename(written[0]), json.load(f)
+
+        def exported():
+            for name in os.listdir(documents):
+                if name.endswith(".nbr"):
+                    try:
+                        with open(os.path.join(documents, name), encoding="utf-8") as f:
+                            return name, json.load(f)
+                    except ValueError:
+                        return None  # still being written
+            return None
+        ui.press(accept.name, "push button", effect=exported, effect_timeout=10, node=accept)
+        return exported()
 
     # The import replaces the whole list, so the file an operator brings holds the first system too:
     # the list exported now, with the other two added.
@@ -250,9 +256,13 @@ def main():
     import_path = os.path.join(work, "config.nbr")
     with open(import_path, "w", encoding="utf-8") as f:
         json.dump(listing, f, separators=(",", ":"))
-    press_until(texts["import_config"], lambda: ui.find("Open", "push button"))
+    press_until(texts["import_config"], dialog_accept_button)
     subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
-    time.sleep(0.5)
+
+    def location_field_focused():
+        return any(n.role == "text" and n.focused() for n in ui.nodes())
+    if not within(5, location_field_focused):
+        fail("the file dialog's location field did not take the focus; shown: " + ui.shown())
     subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
     subprocess.run(["xdotool", "type", "--delay", "15", import_path], check=True)
     subprocess.run(["xdotool", "key", "Return"], check=True)
@@ -268,14 +278,10 @@ def main():
     # 3. Monitoring on: the reachable ones turn green, the unreachable one red and blinking;
     # once it answers it turns green.
     press_until(texts["settings"], lambda: ui.find(texts["monitoring_systems"], "check box"))
-    monitoring = ui.wait_for(texts["monitoring_systems"], "check box")
-    monitoring.click()
-    if not within(5, monitoring.checked):
-        fail("the monitoring switch did not turn on")
+    ui.set_checked(texts["monitoring_systems"])
     press_until(texts["back"], on_home)
     if not within(10, on_home):
         fail("the settings did not return to the home screen")
-    time.sleep(1)  # the page's slide-in is over, so the extents are where the names are drawn
     def steadily(name, colour):
         return all(name_colour_count(name, colour) > 20 for _ in range(3))
     for name in ("Magazzino", "Uffici HTTPS"):
@@ -306,7 +312,10 @@ def main():
         return [c for c in notifications.GetCalls() if str(c[1]) == "Notify"]
     if not within(30, notify_calls, step=0.5):
         fail("no notification reached the notification server")
-    time.sleep(12)  # one more monitoring cycle: the same alerts must not be notified again
+    # Two more fetches of the same alerts: a later cycle must not notify them again.
+    fetched = plain.request_kinds().count("alerts")
+    if not within(40, lambda: plain.request_kinds().count("alerts") >= fetched + 2, step=0.5):
+        fail("the monitoring did not fetch the alerts again")
     calls = notify_calls()
     summary, body = str(calls[0][2][3]), str(calls[0][2][4])
     if len(calls) != 1:
@@ -341,7 +350,7 @@ def main():
     # 5. A PIN: asked for after a restart; a wrong one is refused, the right one opens the home.
     press_until(texts["settings"], lambda: ui.find(texts["access_pin"], "check box"))
     press_until(texts["access_pin"], lambda: ui.find(texts["set_pin"], "label"), role="check box")
-    field_below(texts["set_pin"]).type_into("246810")
+    type_below(texts["set_pin"], "246810")
     press_until(texts["save"], lambda: ui.find(texts["set_pin"], "label") is None)
     if not within(10, lambda: ui.wait_for(texts["access_pin"], "check box").checked()):
         fail("the PIN switch is not on after setting a PIN")
@@ -350,7 +359,6 @@ def main():
     app = start_program()
     ui.wait_for(texts["enter_pin"], timeout=40)
     ok("after a restart the PIN screen asks for the PIN")
-    time.sleep(1)  # the page has settled under the keys
     for digit in "999999":
         press(digit, role=None)
     ui.wait_for(texts["pin_wrong"], timeout=10)
@@ -387,6 +395,8 @@ def main():
 
 try:
     main()
+except (StepFailed, TimeoutError) as error:
+    fail(str(error))
 finally:
     for child in reversed(children):
         if child.poll() is None:

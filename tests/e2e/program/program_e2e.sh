@@ -20,7 +20,9 @@ wm=$!
 trap 'kill $wm 2>/dev/null; rm -rf "$work"' EXIT
 within 50 wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start"
 
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NUBRELA_REPORT_FIRST_FRAME=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+# A real X window, whatever platform the caller's environment asks Qt for.
+[ -n "${DISPLAY:-}" ] || fail "no X display: run inside scripts/lib/private-session --xvfb"
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NUBRELA_REPORT_FIRST_FRAME=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 "$program" >"$work/out" 2>"$work/err" &
 pid=$!
 
