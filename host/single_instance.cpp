@@ -1,5 +1,7 @@
 #include "host/single_instance.h"
 
+#include "app/models/log_categories.h"
+
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
@@ -59,9 +61,11 @@ bool SingleInstance::claim() {
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
         if (m_lock->error() == QLockFile::LockFailedError) {
-            askRunningCopyToRaise(name, kConnectAttempts);
+            if (!askRunningCopyToRaise(name, kConnectAttempts))
+                qCWarning(lcHost) << "another copy holds the lock but did not answer; this one ends";
             return false;
         }
+        qCWarning(lcHost) << "no lock file can be made in" << runtimeFolder() << "- the socket alone decides";
         // The lock cannot be made at all (an unwritable folder): the socket alone decides.
         if (askRunningCopyToRaise(name, 1)) return false;
     }
@@ -69,7 +73,8 @@ bool SingleInstance::claim() {
     // fail, this copy still runs; a later one then finds the lock and ends.
     QLocalServer::removeServer(name);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    m_server.listen(name);
+    if (!m_server.listen(name))
+        qCWarning(lcHost).noquote() << "a second copy will not find this one:" << m_server.errorString();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "app/monitoring/alert_notifications.h"
 
+#include "app/models/log_categories.h"
+
 #include "app/platform/badge_service.h"
 #include "app/platform/notification_service.h"
 
@@ -31,6 +33,7 @@ QCoro::Task<> AlertNotifications::showAlertNotification(Configuration config, Al
     } catch (...) {
         // A notification that cannot be shown is not worth more than the alerts it summarises:
         // they still count as seen and stay unread.
+        qCWarning(lcMonitoring).noquote() << "alert notification not shown:" << currentExceptionText();
     }
 }
 
@@ -41,6 +44,7 @@ QCoro::Task<> AlertNotifications::updateAppBadgeCount(qint64 count) {
         co_await m_badge.setCount(int(shown));
     } catch (...) {
         // The badge is a convenience; nothing else depends on it.
+        qCWarning(lcMonitoring).noquote() << "badge not updated:" << currentExceptionText();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/monitoring/alert_runtime.h"
 
 #include "app/models/json_text.h"
+#include "app/models/log_categories.h"
 #include "app/monitoring/alert_notifications.h"
 #include "app/monitoring/alert_tracking.h"
 #include "app/monitoring/status_monitor.h"
@@ -76,12 +77,14 @@ QCoro::Task<> AlertRuntime::syncAlertRuntime(ConfigurationList configs) {
         if (written.ok && preferences.readText(store_keys::backgroundAlertConfigs))
             co_await preferences.remove(store_keys::backgroundAlertConfigs);
     } catch (...) {
+        qCWarning(lcMonitoring).noquote() << "background list not stored:" << currentExceptionText();
     }
 
     if (alertsWanted) {
         try {
             co_await notifications.ensureNotificationsReady();
         } catch (...) {
+            qCWarning(lcMonitoring).noquote() << "notifications not started:" << currentExceptionText();
         }
     }
 

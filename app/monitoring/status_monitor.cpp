@@ -1,5 +1,6 @@
 #include "app/monitoring/status_monitor.h"
 
+#include "app/models/log_categories.h"
 #include "app/monitoring/alert_beep.h"
 #include "app/monitoring/alert_notifications.h"
 #include "app/monitoring/alert_tracking.h"
@@ -132,6 +133,7 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
             // next tick starts a clean one over the new list.
             const ConfigurationList &list = configurations.configurations();
             if (list.size() != length) {
+                qCDebug(lcMonitoring) << "cycle dropped: the list of systems changed while it ran";
                 if (self) self->m_isPolling = false;
                 co_return;
             }
@@ -160,10 +162,16 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
         co_await notifications.updateAppBadgeCount(total);
         // One beep however many systems had new alerts; none once the screen (and its player) is gone.
         if (foundNewAlerts && self) co_await self->m_beep.playAlertBeep();
+        qCDebug(lcMonitoring).noquote()
+            << QStringLiteral("cycle over %1 systems: %2 unread, new alerts: %3")
+                   .arg(length)
+                   .arg(total)
+                   .arg(foundNewAlerts ? QStringLiteral("yes") : QStringLiteral("no"));
         if (self) self->m_isPolling = false;
     } catch (...) {
         // An operation of another part failed: this cycle ends here, uncommitted, and the next
         // tick starts afresh.
+        qCWarning(lcMonitoring).noquote() << "cycle abandoned:" << currentExceptionText();
         if (self) self->m_isPolling = false;
     }
 }

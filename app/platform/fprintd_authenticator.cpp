@@ -1,5 +1,7 @@
 #include "app/platform/fprintd_authenticator.h"
 
+#include "app/models/log_categories.h"
+
 #include <QCoro/QCoroDBus>
 #include <QCoro/QCoroSignal>
 #include <QDBusMessage>
@@ -52,7 +54,12 @@ QCoro::Task<QString> FprintdAuthenticator::defaultDevice() {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface,
                                                        QStringLiteral("GetDefaultDevice"));
     const QDBusMessage reply = co_await m_bus.asyncCall(call, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return QString();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        // No reader is an ordinary answer, not a failure worth a warning.
+        qCInfo(lcPlatform).noquote() << QStringLiteral("fingerprint login: no device (%1: %2)")
+                                            .arg(reply.errorName(), reply.errorMessage());
+        co_return QString();
+    }
     co_return qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path();
 }
 

@@ -1,5 +1,7 @@
 #include "app/platform/freedesktop_notifications.h"
 
+#include "app/models/log_categories.h"
+
 #include <QCoro/QCoroDBusPendingCall>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -28,11 +30,19 @@ FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus)
     : m_bus(std::move(bus)) {}
 
 QCoro::Task<NotificationService::StartResult> FreedesktopNotifications::start() {
-    if (!m_bus.isConnected()) co_return StartResult::refused;
+    if (!m_bus.isConnected()) {
+        qCWarning(lcPlatform) << "desktop notifications: no session bus";
+        co_return StartResult::refused;
+    }
 
     const QDBusMessage info =
         co_await m_bus.asyncCall(methodCall(QStringLiteral("GetServerInformation")), callTimeoutMs);
-    if (info.type() != QDBusMessage::ReplyMessage) co_return StartResult::failed;
+    if (info.type() != QDBusMessage::ReplyMessage) {
+        qCWarning(lcPlatform).noquote()
+            << QStringLiteral("desktop notifications: no server answered (%1: %2)")
+                   .arg(info.errorName(), info.errorMessage());
+        co_return StartResult::failed;
+    }
 
     const QDBusMessage capabilities =
         co_await m_bus.asyncCall(methodCall(QStringLiteral("GetCapabilities")), callTimeoutMs);
@@ -51,7 +61,11 @@ QCoro::Task<bool> FreedesktopNotifications::show(int id, QString title, QString 
            << (m_bodyIsMarkup ? escapedMarkup(body) : body) << QStringList() << hints << qint32(-1);
 
     const QDBusMessage reply = co_await m_bus.asyncCall(notify, callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return false;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        qCInfo(lcPlatform).noquote() << QStringLiteral("desktop notifications: showing one failed (%1: %2)")
+                                            .arg(reply.errorName(), reply.errorMessage());
+        co_return false;
+    }
     m_serverIds.insert(id, reply.arguments().constFirst().toUInt());
     co_return true;
 }

@@ -1,5 +1,6 @@
 #include "app/platform/keychain_secure_store.h"
 
+#include "app/models/log_categories.h"
 #include "app/platform/secret_service_lock.h"
 
 #include <QCoro/QCoroSignal>
@@ -50,10 +51,18 @@ QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, std::chrono::milliseconds ti
     co_return outcome;
 }
 
-SecureStoreResult storeResult(const JobOutcome &outcome, bool missingIsSuccess) {
+// The key names what was stored; the text itself never reaches the log.
+void logFailure(const char *action, const QString &key, const QString &reason) {
+    qCWarning(lcPlatform).noquote()
+        << QStringLiteral("secure store: %1 \"%2\" failed: %3").arg(QLatin1String(action), key, reason);
+}
+
+SecureStoreResult storeResult(const char *action, const QString &key, const JobOutcome &outcome,
+                              bool missingIsSuccess) {
     if (!outcome.timedOut && (outcome.error == QKeychain::NoError ||
                               (missingIsSuccess && outcome.error == QKeychain::EntryNotFound)))
         return SecureStoreResult::success();
+    logFailure(action, key, reasonFor(outcome));
     return SecureStoreResult::failure(reasonFor(outcome));
 }
 
@@ -72,11 +81,14 @@ QCoro::Task<SecureReadResult> KeychainSecureStore::read(QString key) {
     if (!outcome.timedOut && outcome.error == QKeychain::EntryNotFound) {
         // Taking a locked store's silence for "nothing stored" would let the next save replace
         // the operator's list with one built without it.
-        if (secretServiceDefaultCollectionLocked())
-            co_return SecureReadResult::failure(
-                QStringLiteral("The secure store is locked or refused access."));
+        if (secretServiceDefaultCollectionLocked()) {
+            const QString reason = QStringLiteral("The secure store is locked or refused access.");
+            logFailure("reading", key, reason);
+            co_return SecureReadResult::failure(reason);
+        }
         co_return SecureReadResult::nothingStored();
     }
+    logFailure("reading", key, reasonFor(outcome));
     co_return SecureReadResult::failure(reasonFor(outcome));
 }
 
@@ -84,13 +96,13 @@ QCoro::Task<SecureStoreResult> KeychainSecureStore::write(QString key, QString t
     auto *job = new QKeychain::WritePasswordJob(m_serviceName);
     job->setKey(key);
     job->setTextData(text);
-    co_return storeResult(co_await runJob(job, m_timeLimit), false);
+    co_return storeResult("writing", key, co_await runJob(job, m_timeLimit), false);
 }
 
 QCoro::Task<SecureStoreResult> KeychainSecureStore::remove(QString key) {
     auto *job = new QKeychain::DeletePasswordJob(m_serviceName);
     job->setKey(key);
-    co_return storeResult(co_await runJob(job, m_timeLimit), true);
+    co_return storeResult("removing", key, co_await runJob(job, m_timeLimit), true);
 }
 
 } // namespace nubrela

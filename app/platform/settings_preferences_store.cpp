@@ -1,5 +1,7 @@
 #include "app/platform/settings_preferences_store.h"
 
+#include "app/models/log_categories.h"
+
 #include <QSettings>
 
 namespace nubrela {
@@ -57,6 +59,11 @@ bool SettingsPreferencesStore::apply(const QString &key, const std::optional<QVa
     set(value.value_or(QVariant()));
     m_settings->sync();
     if (m_settings->status() == QSettings::NoError) return true;
+    qCWarning(lcPlatform).noquote() << QStringLiteral("preferences: writing \"%1\" to %2 failed (%3)")
+                                           .arg(key, m_settings->fileName(),
+                                                m_settings->status() == QSettings::AccessError
+                                                    ? QStringLiteral("no access")
+                                                    : QStringLiteral("format error"));
     // A change that did not reach the disk must not read back as if it had, and QSettings keeps
     // its first error for good: put the old value back and start again with a fresh object.
     set(previous);

@@ -1,5 +1,7 @@
 #include "app/platform/sound_effect_player.h"
 
+#include "app/models/log_categories.h"
+
 #include <QSoundEffect>
 
 namespace nubrela {
@@ -16,7 +18,10 @@ bool SoundEffectPlayer::prepare() {
         m_effect->setSource(m_source);
     }
     m_effect->setLoopCount(1);
-    return m_effect->status() != QSoundEffect::Error;
+    if (m_effect->status() != QSoundEffect::Error) return true;
+    qCWarning(lcPlatform).noquote()
+        << QStringLiteral("alert sound: %1 cannot be played").arg(m_source.toString());
+    return false;
 }
 
 void SoundEffectPlayer::stop() {

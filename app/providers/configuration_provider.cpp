@@ -1,5 +1,6 @@
 #include "app/providers/configuration_provider.h"
 
+#include "app/models/log_categories.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/secure_store.h"
 #include "app/platform/store_keys.h"
@@ -25,6 +26,7 @@ QCoro::Task<ConfigurationLoadResult> ConfigurationProvider::loadConfigurations()
     if (!self) co_return ConfigurationLoadResult{ConfigurationLoadResult::Outcome::storeError, {}, false};
 
     if (stored.failed()) {
+        qCWarning(lcProviders).noquote() << "list of systems not loaded:" << stored.error;
         m_lastLoadFailed = true;
         m_writesAllowed = false;
         co_return ConfigurationLoadResult{ConfigurationLoadResult::Outcome::storeError, stored.error, false};
@@ -52,6 +54,10 @@ QCoro::Task<ConfigurationLoadResult> ConfigurationProvider::loadConfigurations()
         m_unreadableText = *text;
         m_unreadablePending = true;
         const bool keptAside = co_await keepUnreadableTextAside(*text);
+        qCWarning(lcProviders).noquote()
+            << QStringLiteral("stored list of systems unreadable (%1); %2")
+                   .arg(error,
+                        keptAside ? QStringLiteral("kept aside") : QStringLiteral("could not be kept aside"));
         co_return ConfigurationLoadResult{
             ConfigurationLoadResult::Outcome::unreadable,
             QStringLiteral("The stored list of systems cannot be read: %1").arg(error), keptAside};
@@ -60,6 +66,7 @@ QCoro::Task<ConfigurationLoadResult> ConfigurationProvider::loadConfigurations()
     m_configurations = std::move(*list);
     m_lastLoadFailed = false;
     m_writesAllowed = true;
+    qCInfo(lcProviders) << "list of systems loaded:" << m_configurations.size() << "systems";
     emit changed();
     co_return ConfigurationLoadResult{ConfigurationLoadResult::Outcome::loaded, {}, false};
 }
@@ -92,10 +99,15 @@ QCoro::Task<> ConfigurationProvider::saveConfigurations() {
     // Reaching the store takes a turn of the event loop; the list is encoded only afterwards, so
     // every write of a burst of changes carries the list after the last one.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self || !m_writesAllowed) co_return;
+    if (!self) co_return;
+    if (!m_writesAllowed) {
+        qCInfo(lcProviders) << "list of systems not saved: the stored list has not been read yet";
+        co_return;
+    }
 
     const QString text = encodeConfigurations(m_configurations);
     const SecureStoreResult written = co_await m_secureStore.write(store_keys::configurations, text);
+    if (!written) qCWarning(lcProviders).noquote() << "list of systems not saved:" << written.error;
     if (!self || !written) co_return;
     if (m_preferences.readText(store_keys::configurations))
         co_await m_preferences.remove(store_keys::configurations);

@@ -1,5 +1,6 @@
 #include "app/providers/language_provider.h"
 
+#include "app/models/log_categories.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
 
@@ -24,7 +25,10 @@ LanguageProvider::LanguageProvider(PreferencesStore &preferences, QObject *paren
 QCoro::Task<bool> LanguageProvider::loadLocale() {
     const std::optional<QString> stored = m_preferences.readText(store_keys::languageCode);
     if (!stored) co_return true;
-    if (!isShippedLanguage(*stored)) co_return false;
+    if (!isShippedLanguage(*stored)) {
+        qCWarning(lcProviders) << "stored language" << *stored << "is not one the application has";
+        co_return false;
+    }
     m_locale = *stored;
     emit changed();
     co_return true;
@@ -34,6 +38,7 @@ QCoro::Task<bool> LanguageProvider::setLocale(QString languageCode) {
     QPointer self = this;
     m_locale = languageCode;
     const bool written = co_await m_preferences.writeText(store_keys::languageCode, languageCode);
+    if (!written) qCWarning(lcProviders) << "language choice not stored";
     if (self && written) emit changed();
     co_return written;
 }

@@ -1,5 +1,6 @@
 #include "app/providers/pin_provider.h"
 
+#include "app/models/log_categories.h"
 #include "app/platform/store_keys.h"
 
 #include <QPointer>
@@ -20,7 +21,10 @@ QCoro::Task<SecureStoreResult> PinProvider::loadPin() {
     QPointer self = this;
     const SecureReadResult stored = co_await m_secureStore.read(store_keys::pin);
     if (!self) co_return SecureStoreResult::failure(QStringLiteral("closed"));
-    if (stored.failed()) co_return SecureStoreResult::failure(stored.error);
+    if (stored.failed()) {
+        qCWarning(lcProviders).noquote() << "PIN not loaded:" << stored.error;
+        co_return SecureStoreResult::failure(stored.error);
+    }
     m_pin = stored.found() ? std::optional<QString>(stored.text) : std::nullopt;
     emit changed();
     co_return SecureStoreResult::success();
@@ -30,6 +34,7 @@ QCoro::Task<SecureStoreResult> PinProvider::setPin(QString pin) {
     QPointer self = this;
     m_pin = pin;
     const SecureStoreResult written = co_await m_secureStore.write(store_keys::pin, pin);
+    if (!written) qCWarning(lcProviders).noquote() << "PIN not stored:" << written.error;
     if (self && written) emit changed();
     co_return written;
 }
@@ -38,6 +43,7 @@ QCoro::Task<SecureStoreResult> PinProvider::removePin() {
     QPointer self = this;
     m_pin.reset();
     const SecureStoreResult removed = co_await m_secureStore.remove(store_keys::pin);
+    if (!removed) qCWarning(lcProviders).noquote() << "PIN not removed:" << removed.error;
     if (self && removed) emit changed();
     co_return removed;
 }

@@ -1,12 +1,13 @@
 #include "app/screens/config_file_actions.h"
 
 #include "app/models/json_text.h"
+#include "app/models/log_categories.h"
+#include "app/models/strict_utf8.h"
 #include "app/platform/file_dialogs.h"
 #include "app/providers/configuration_provider.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace nubrela {
 
@@ -26,10 +27,7 @@ std::optional<QString> readUtf8File(const QString &path) {
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text;
+    return decodeStrictUtf8(bytes);
 }
 
 // The file's records in file order; nullopt when the text is not JSON or any element is not a
@@ -74,10 +72,13 @@ QCoro::Task<> ConfigFileActions::exportConfig() {
     const std::optional<QString> path = co_await m_dialogs.saveFile(QString::fromLatin1(suggestedFileName));
     if (!self || !path) co_return;
 
-    if (writeWholeFile(*path, content))
+    if (writeWholeFile(*path, content)) {
+        qCInfo(lcScreens) << "export written to" << *path;
         notice(translated(QStringLiteral("export_success")) + QLatin1Char(' ') + *path);
-    else
+    } else {
+        qCWarning(lcScreens) << "export to" << *path << "failed";
         notice(translated(QStringLiteral("export_failed")));
+    }
 }
 
 QCoro::Task<> ConfigFileActions::importConfig() {
@@ -88,6 +89,7 @@ QCoro::Task<> ConfigFileActions::importConfig() {
 
     const std::optional<QString> fileText = readUtf8File(*path);
     if (!fileText) {
+        qCWarning(lcScreens) << "import of" << *path << "refused: unreadable or not UTF-8 text";
         notice(translated(QStringLiteral("import_failed")));
         co_return;
     }
@@ -97,6 +99,7 @@ QCoro::Task<> ConfigFileActions::importConfig() {
     }
     std::optional<ConfigurationList> records = recordsOfFile(*fileText);
     if (!records) {
+        qCWarning(lcScreens) << "import of" << *path << "refused: not a list of system records";
         notice(translated(QStringLiteral("import_failed")));
         co_return;
     }
@@ -114,6 +117,7 @@ QCoro::Task<> ConfigFileActions::importConfig() {
     for (Configuration &record : *records) provider->addConfiguration(std::move(record));
     if (!self) co_return;
     if (m_hooks.clearMonitorState) m_hooks.clearMonitorState();
+    qCInfo(lcScreens) << "import of" << *path << "replaced the list with" << records->size() << "systems";
     notice(translated(QStringLiteral("import_success")));
 }
 

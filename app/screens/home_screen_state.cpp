@@ -1,5 +1,6 @@
 #include "app/screens/home_screen_state.h"
 
+#include "app/models/log_categories.h"
 #include "app/monitoring/alert_notifications.h"
 #include "app/monitoring/alert_tracking.h"
 #include "app/platform/file_dialogs.h"
@@ -293,6 +294,7 @@ QCoro::Task<> HomeScreenState::showInfoDialog() {
     try {
         version = co_await m_ctx.services.platform().packageInfo.version();
     } catch (const std::exception &) {
+        qCWarning(lcScreens).noquote() << "version not read:" << currentExceptionText();
         co_return;
     }
     if (!self || !version) co_return;

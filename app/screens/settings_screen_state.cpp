@@ -1,5 +1,6 @@
 #include "app/screens/settings_screen_state.h"
 
+#include "app/models/log_categories.h"
 #include "app/platform/biometric_authenticator.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
@@ -119,6 +120,7 @@ QCoro::Task<bool> SettingsScreenState::isBiometricAvailable() {
     try {
         co_return co_await m_authenticator.isDeviceSupported();
     } catch (...) {
+        qCWarning(lcScreens).noquote() << "fingerprint reader check failed:" << currentExceptionText();
         co_return false;
     }
 }
@@ -262,6 +264,7 @@ QCoro::Task<> SettingsScreenState::biometricLoginSwitched(bool on) {
         authenticated = co_await m_authenticator.authenticate(
             m_ctx.services.tr(QStringLiteral("biometric_enable_reason")));
     } catch (...) {
+        qCWarning(lcScreens).noquote() << "fingerprint login failed:" << currentExceptionText();
         authenticated = false;
     }
     if (!self) co_return;

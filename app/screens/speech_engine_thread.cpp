@@ -1,5 +1,7 @@
 #include "app/screens/speech_engine_thread.h"
 
+#include "app/models/log_categories.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTextToSpeech>
@@ -36,6 +38,8 @@ SpeechEngineThread::SpeechEngineThread()
             // Named explicitly: the default engine of this platform is silent and crashes when destroyed.
             d->engine = new QTextToSpeech(QStringLiteral("speechd"), d->home);
             if (d->engine->state() == QTextToSpeech::Error) {
+                qCWarning(lcConsole)
+                    << "speech: the speech-dispatcher engine did not start; the console stays silent";
                 delete d->engine;
                 d->engine = nullptr;
             }

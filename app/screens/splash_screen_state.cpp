@@ -1,5 +1,6 @@
 #include "app/screens/splash_screen_state.h"
 
+#include "app/models/log_categories.h"
 #include "app/platform/biometric_authenticator.h"
 #include "app/platform/package_info.h"
 #include "app/platform/preferences_store.h"
@@ -43,6 +44,7 @@ QCoro::Task<> SplashScreenState::loadInfo() {
     try {
         info = co_await m_ctx.services.platform().packageInfo.version();
     } catch (const std::exception &) {
+        qCWarning(lcScreens).noquote() << "version not read:" << currentExceptionText();
         co_return; // the version line is simply not shown
     }
     if (!self || !info) co_return;
@@ -130,6 +132,7 @@ QCoro::Task<bool> SplashScreenState::tryBiometricAuth() {
         co_return co_await authenticator.authenticate(
             m_ctx.services.tr(QStringLiteral("biometric_login_reason")));
     } catch (const std::exception &) {
+        qCWarning(lcScreens).noquote() << "fingerprint login failed:" << currentExceptionText();
         co_return false;
     }
 }

@@ -1,5 +1,7 @@
 #include "app/service/body_text.h"
 
+#include "app/models/strict_utf8.h"
+
 #include <QStringDecoder>
 
 namespace nubrela {
@@ -111,54 +113,14 @@ std::optional<MediaType> parseContentType(QByteArrayView value) {
     }
 }
 
-bool isStrictUtf8(QByteArrayView bytes) {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) low = 0xA0;  // overlong
-            if (c == 0xED) high = 0x9F; // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) low = 0x90;  // overlong
-            if (c == 0xF4) high = 0x8F; // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (n - i < length) return false;
-        if (p[i + 1] < low || p[i + 1] > high) return false;
-        for (int k = 2; k < length; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
-        i += length;
-    }
-    return true;
-}
-
 std::optional<QString> decodeBodyText(QByteArrayView contentType, QByteArrayView body) {
     const auto media = parseContentType(contentType);
     if (!media) return std::nullopt;
     if (!media->charset) {
-        if (media->type == "application/json") {
-            if (!isStrictUtf8(body)) return std::nullopt;
-            return QString::fromUtf8(body);
-        }
+        if (media->type == "application/json") return decodeStrictUtf8(body);
         return QString::fromLatin1(body);
     }
-    if (isUtf8Name(*media->charset)) {
-        if (!isStrictUtf8(body)) return std::nullopt;
-        return QString::fromUtf8(body);
-    }
+    if (isUtf8Name(*media->charset)) return decodeStrictUtf8(body);
     QStringDecoder decoder(media->charset->constData(), QStringConverter::Flag::Stateless);
     if (!decoder.isValid()) return std::nullopt;
     QString text = decoder.decode(body);

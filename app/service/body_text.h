@@ -18,9 +18,6 @@ struct MediaType {
 // same as no Content-Type at all.
 std::optional<MediaType> parseContentType(QByteArrayView value);
 
-// True only for well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isStrictUtf8(QByteArrayView bytes);
-
 // The body as text by its Content-Type: application/json without a charset is UTF-8, a charset
 // parameter names the set, anything else is ISO-8859-1. nullopt is malformed text: a Content-Type
 // that does not parse, a character set that is not known, or bytes invalid in their set.

@@ -1,5 +1,6 @@
 #include "app/service/http_connection.h"
 
+#include "app/models/log_categories.h"
 #include "app/service/http_request_text.h"
 
 #include <QNetworkProxy>
@@ -100,6 +101,10 @@ void HttpConnection::peerClosed() {
 void HttpConnection::socketFailed(int error) {
     if (finished_) return;
     if (error == QAbstractSocket::RemoteHostClosedError) return peerClosed();
+    // The socket's own words say why (refused, not found, which certificate rule); no address query.
+    qCDebug(lcService).noquote() << QStringLiteral("connection to %1:%2 failed: %3")
+                                        .arg(url_.host(), QString::number(effectivePort(url_)),
+                                             socket_->errorString());
     finish(failureOf(QAbstractSocket::SocketError(error)));
 }
 

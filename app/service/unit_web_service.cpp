@@ -1,6 +1,7 @@
 #include "app/service/unit_web_service.h"
 
 #include "app/service/answer_classification.h"
+#include "app/service/exchange_log.h"
 #include "app/service/unit_addresses.h"
 #include "app/service/unit_exchange.h"
 
@@ -28,28 +29,38 @@ QCoro::Task<ExchangeOutcome> exchange(std::optional<ExchangeRequest> request) {
 QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations) {
     const auto outcome = co_await exchange(
         unitRequest(config, buildBaseUri(config), kAcceptAny, durations.validationRequestLimit));
+    logExchange("reachability check", config, outcome,
+                outcome.answer ? QStringLiteral("reachable") : QStringLiteral("unreachable"));
     co_return outcome.answer.has_value();
 }
 
 QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations) {
     const auto outcome = co_await exchange(
         unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.validationRequestLimit));
-    if (!outcome.answer) co_return nbrValidationFailure(outcome.failure);
-    co_return classifyNbrValidation(*outcome.answer, config.enableWebServerAuth());
+    constexpr char kOperation[] = "status service check";
+    if (!outcome.answer)
+        co_return loggedExchange(kOperation, config, outcome, nbrValidationFailure(outcome.failure));
+    co_return loggedExchange(kOperation, config, outcome,
+                             classifyNbrValidation(*outcome.answer, config.enableWebServerAuth()));
 }
 
 QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations) {
     const auto outcome = co_await exchange(
         unitRequest(config, buildGetAlertUri(config), kAcceptJson, durations.validationRequestLimit));
-    if (!outcome.answer) co_return alertValidationFailure(outcome.failure);
-    co_return classifyAlertValidation(*outcome.answer, config.enableWebServerAuth());
+    constexpr char kOperation[] = "alert service check";
+    if (!outcome.answer)
+        co_return loggedExchange(kOperation, config, outcome, alertValidationFailure(outcome.failure));
+    co_return loggedExchange(kOperation, config, outcome,
+                             classifyAlertValidation(*outcome.answer, config.enableWebServerAuth()));
 }
 
 QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations) {
     const auto outcome = co_await exchange(
         unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit));
-    if (!outcome.answer) co_return probeFailure(outcome.failure);
-    co_return classifyProbeAnswer(*outcome.answer, config.enableWebServerAuth());
+    constexpr char kOperation[] = "status probe";
+    if (!outcome.answer) co_return loggedExchange(kOperation, config, outcome, probeFailure(outcome.failure));
+    co_return loggedExchange(kOperation, config, outcome,
+                             classifyProbeAnswer(*outcome.answer, config.enableWebServerAuth()));
 }
 
 QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations) {
@@ -62,15 +73,19 @@ QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Dura
 QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations) {
     const auto outcome = co_await exchange(
         unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit));
-    if (!outcome.answer) co_return checkFailure(outcome.failure);
-    co_return classifyCheckAnswer(*outcome.answer, config.enableWebServerAuth());
+    constexpr char kOperation[] = "status check";
+    if (!outcome.answer) co_return loggedExchange(kOperation, config, outcome, checkFailure(outcome.failure));
+    co_return loggedExchange(kOperation, config, outcome,
+                             classifyCheckAnswer(*outcome.answer, config.enableWebServerAuth()));
 }
 
 QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations) {
     const auto outcome = co_await exchange(
         unitRequest(config, buildGetAlertUri(config), kAcceptJson, durations.validationRequestLimit));
-    if (!outcome.answer) co_return AlertPollResult::empty();
-    co_return classifyAlertFetch(*outcome.answer);
+    AlertPollResult result = outcome.answer ? classifyAlertFetch(*outcome.answer) : AlertPollResult::empty();
+    logExchange("alert fetch", config, outcome,
+                QStringLiteral("count %1, %2 alerts").arg(result.count).arg(result.alerts.size()));
+    co_return result;
 }
 
 } // namespace nubrela

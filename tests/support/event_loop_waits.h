@@ -25,4 +25,11 @@ inline bool waitUntil(const std::function<bool()> &done,
     return done();
 }
 
+// Lets work already started (fake stores answering, queued calls, deferred deletes) run on for a
+// moment. Prefer waitUntil with the condition a test expects; this is for the checks that follow
+// "nothing more happens", and for steps whose end nothing outside can observe.
+inline void settle(std::chrono::milliseconds time = std::chrono::milliseconds(5)) {
+    sleepFor(time);
+}
+
 } // namespace nubrela::testing

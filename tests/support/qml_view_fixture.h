@@ -4,10 +4,10 @@
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"
+#include "tests/support/quick_test_engine.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickStyle>
 
 #include <memory>
 
@@ -26,8 +26,7 @@ struct QmlViewFixture {
 
     // Seed `platform` first: the services read it as they are made.
     void prepare(QQmlEngine *engine, Durations durations = {}) {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        engine->addImportPath(QStringLiteral("qrc:/"));
+        prepareQuickTestEngine(engine);
         services = std::make_unique<Services>(platform.services(), durations);
         screens = std::make_unique<ScreenFactory>(*services, navigator, dialogs);
         texts = std::make_unique<QmlTexts>(services->translations());

@@ -46,6 +46,22 @@ std::vector<sim::RecordedRequest> requestsTo(const sim::UnitSimulator &unit, con
     return found;
 }
 
+// A unit whose web server asks for Basic authentication as "web" / "secret".
+sim::UnitOptions behindBasicAuth() {
+    return {.basicAuth = std::pair<std::string, std::string>{"web", "secret"}};
+}
+
+// Opens the desktop console of unit with the web server's Basic authentication switched on.
+QPointer<WebConsoleScreenState> openWithBasicAuth(ConsoleHarness &console, const sim::UnitSimulator &unit,
+                                                  const QString &webPassword = QStringLiteral("secret"),
+                                                  Configuration::Fields fields = {}) {
+    fields.useMobileUI = false;
+    fields.enableWebServerAuth = true;
+    fields.webServerUsername = QStringLiteral("web");
+    fields.webServerPassword = webPassword;
+    return console.open(unitConfig(unit, std::move(fields)));
+}
+
 // Waits for the console's page to have loaded with the speech script in place.
 bool consoleReady(ConsoleHarness &console, const QPointer<WebConsoleScreenState> &state) {
     return waitUntil([&] { return state && state->loadProgress() >= 1.0 && console.webView(); });
@@ -115,13 +131,10 @@ TEST(WebConsole, TheLoginRequestAndWhichRequestsCarryTheWebServerAuthorization) 
 }
 
 TEST(WebConsole, TheBasicChallengeOfAnotherHostIsCancelled) {
-    sim::UnitSimulator unit({.basicAuth = std::pair<std::string, std::string>{"web", "secret"}});
+    sim::UnitSimulator unit(behindBasicAuth());
     unit.start();
     ConsoleHarness console;
-    auto state = console.open(unitConfig(unit, {.useMobileUI = false,
-                                                .enableWebServerAuth = true,
-                                                .webServerUsername = "web",
-                                                .webServerPassword = "secret"}));
+    auto state = openWithBasicAuth(console, unit);
     ASSERT_TRUE(consoleReady(console, state));
     unit.clearRequests();
     // The same unit under another name is another host.
@@ -136,28 +149,21 @@ TEST(WebConsole, TheBasicChallengeOfAnotherHostIsCancelled) {
 }
 
 TEST(WebConsole, RefusedCredentialsAreNotOfferedAgainAndAgain) {
-    sim::UnitSimulator unit({.basicAuth = std::pair<std::string, std::string>{"web", "secret"}});
+    sim::UnitSimulator unit(behindBasicAuth());
     unit.start();
     ConsoleHarness console;
-    auto state = console.open(unitConfig(unit, {.useMobileUI = false,
-                                                .enableWebServerAuth = true,
-                                                .webServerUsername = "web",
-                                                .webServerPassword = "wrong"}));
+    auto state = openWithBasicAuth(console, unit, QStringLiteral("wrong"));
     ASSERT_TRUE(consoleReady(console, state));
     waitUntil([] { return false; }, 500ms);
     EXPECT_LE(unit.requests(RequestKind::consoleLogin).size(), 3u);
 }
 
 TEST(WebConsole, TheChallengeOfTheConfiguredHostInAnyCaseGetsTheCredentials) {
-    sim::UnitSimulator unit({.basicAuth = std::pair<std::string, std::string>{"web", "secret"}});
+    sim::UnitSimulator unit(behindBasicAuth());
     unit.start();
     ConsoleHarness console;
     // No header of its own reaches the unit here: the page's navigation is challenged.
-    auto state = console.open(unitConfig(unit, {.url = "LocalHost",
-                                                .useMobileUI = false,
-                                                .enableWebServerAuth = true,
-                                                .webServerUsername = "web",
-                                                .webServerPassword = "secret"}));
+    auto state = openWithBasicAuth(console, unit, QStringLiteral("secret"), {.url = "LocalHost"});
     ASSERT_TRUE(consoleReady(console, state));
     unit.clearRequests();
     console.runScript(QStringLiteral("location.href = '/sim-console/opened'"));

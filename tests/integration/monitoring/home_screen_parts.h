@@ -15,6 +15,8 @@
 #include "app/platform/testing/fake_secure_store.h"
 #include "app/providers/configuration_provider.h"
 #include "tests/support/event_loop_waits.h"
+#include "tests/support/monitoring_stack.h"
+#include "tests/support/short_durations.h"
 
 #include "unit_simulator.h"
 
@@ -31,16 +33,6 @@ namespace nubrela::testing {
 
 using namespace std::chrono_literals;
 
-// Ticks and limits short enough for tests; the ratios between them are the product's.
-inline Durations shortDurations() {
-    Durations durations;
-    durations.pollInterval = 200ms;
-    durations.probeRetryDelay = 50ms;
-    durations.statusRequestLimit = 1'000ms;
-    durations.validationRequestLimit = 1'000ms;
-    return durations;
-}
-
 // Every request that reached any of the units, in the order they arrived.
 inline std::vector<sim::RecordedRequest>
 allRequests(const std::vector<std::unique_ptr<sim::UnitSimulator>> &units) {
@@ -55,16 +47,12 @@ allRequests(const std::vector<std::unique_ptr<sim::UnitSimulator>> &units) {
 
 // What the home screen's state owns and drives, with the process-wide parts beside it, against
 // simulated units on loopback. The beep and the badge write to one log, to show their order.
-class HomeScreenParts : public ::testing::Test {
+class HomeScreenParts : public ::testing::Test, protected MonitoringStack {
 protected:
-    HomeScreenParts() {
-        QCoro::waitFor(provider.loadConfigurations());
+    HomeScreenParts()
+        : MonitoringStack(shortDurations()) {
         badge.onSet = [this](int count) { events.append(QStringLiteral("badge %1").arg(count)); };
-        auto player = std::make_unique<FakeAlertSoundPlayer>();
         player->onPlay = [this] { events.append(QStringLiteral("beep")); };
-        beep = std::make_unique<AlertBeep>(std::move(player));
-        monitor =
-            std::make_unique<StatusMonitor>(provider, preferences, tracking, notifications, *beep, durations);
         runtime = std::make_unique<AlertRuntime>(*monitor, tracking, notifications, secureStore, preferences,
                                                  [](std::function<void()> callback) { callback(); });
     }
@@ -105,7 +93,7 @@ protected:
 
     // Lets a cycle under way (if any) run to its end.
     void waitForCycleEnd() {
-        for (int i = 0; i < 500 && monitor && monitor->isPolling(); ++i) sleepFor(10ms);
+        waitUntil([this] { return !monitor || !monitor->isPolling(); }, 5s);
     }
 
     // One whole cycle with no timer running.
@@ -115,17 +103,7 @@ protected:
         QCoro::waitFor(monitor->pollAllOnce());
     }
 
-    Durations durations = shortDurations();
-    FakePreferencesStore preferences;
-    FakeSecureStore secureStore;
-    ConfigurationProvider provider{secureStore, preferences};
-    FakeNotificationService service;
-    FakeBadgeService badge;
-    AlertNotifications notifications{service, badge, "en"};
-    AlertTracking tracking{preferences, notifications};
     QStringList events;
-    std::unique_ptr<AlertBeep> beep;
-    std::unique_ptr<StatusMonitor> monitor;
     std::unique_ptr<AlertRuntime> runtime;
     std::vector<std::unique_ptr<sim::UnitSimulator>> units;
 };

@@ -1,17 +1,17 @@
+#include "tests/support/quick_test_engine.h"
+
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(NubrelaPlugin)
 
+using nubrela::testing::prepareQuickTestEngine;
+
 class Setup : public QObject {
     Q_OBJECT
 public slots:
-    void qmlEngineAvailable(QQmlEngine *engine) {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        engine->addImportPath(QStringLiteral("qrc:/"));
-    }
+    void qmlEngineAvailable(QQmlEngine *engine) { prepareQuickTestEngine(engine); }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(config_card, Setup)

@@ -6,10 +6,11 @@
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"
 
+#include "tests/support/quick_test_engine.h"
+
 #include <QCoro/QCoroTask>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
@@ -54,8 +55,7 @@ class Setup : public QObject {
     Q_OBJECT
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine) {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        engine->addImportPath(QStringLiteral("qrc:/"));
+        prepareQuickTestEngine(engine);
         m_services = std::make_unique<Services>(m_platform.services());
         QCoro::waitFor(m_services->configurations().loadConfigurations());
         m_screens = std::make_unique<ScreenFactory>(*m_services, m_navigator, m_dialogs);

@@ -9,11 +9,13 @@
 
 #include "unit_simulator.h"
 
+#include "tests/support/event_loop_waits.h"
+#include "tests/support/quick_test_engine.h"
+
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
@@ -46,8 +48,7 @@ class Setup : public QObject {
     Q_OBJECT
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine) {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        engine->addImportPath(QStringLiteral("qrc:/"));
+        prepareQuickTestEngine(engine);
         m_platform.preferences.seed(store_keys::homeMonitoringEnabled, true);
         m_platform.preferences.seed(store_keys::languageCode, QStringLiteral("it"));
         m_services = std::make_unique<Services>(m_platform.services(), viewDurations());
@@ -92,7 +93,7 @@ public slots:
         m_navigator.setRoot(QStringLiteral("HomeScreen"), m_state);
         // The screen started its first cycle as it opened; the view is shown once it has ended.
         m_state->monitor().stopPolling();
-        for (int i = 0; i < 500 && m_state->monitor().isPolling(); ++i) QCoro::waitFor(QCoro::sleepFor(10ms));
+        waitUntil([this] { return !m_state->monitor().isPolling(); }, 5s);
         engine->rootContext()->setContextProperty(QStringLiteral("homeState"), m_state);
         engine->rootContext()->setContextProperty(QStringLiteral("appTexts"), m_texts.get());
         engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),

@@ -8,10 +8,11 @@
 #include "app/screens/settings_screen_state.h"
 #include "app/screens/testing/test_platform.h"
 
+#include "tests/support/quick_test_engine.h"
+
 #include <QCoro/QCoroTask>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
@@ -62,8 +63,7 @@ class Setup : public QObject {
     Q_OBJECT
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine) {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        engine->addImportPath(QStringLiteral("qrc:/"));
+        prepareQuickTestEngine(engine);
         m_services = std::make_unique<Services>(m_platform.services());
         m_texts = std::make_unique<QmlTexts>(m_services->translations());
         m_asker = std::make_unique<PinAsker>(m_presenter);

@@ -8,6 +8,7 @@
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"
 #include "tests/support/event_loop_waits.h"
+#include "tests/support/short_durations.h"
 
 #include "unit_simulator.h"
 
@@ -24,17 +25,6 @@
 namespace nubrela::testing {
 
 using namespace std::chrono_literals;
-
-inline Durations shortDurations() {
-    Durations durations;
-    durations.pollInterval = 200ms;
-    durations.probeRetryDelay = 30ms;
-    durations.statusRequestLimit = 500ms;
-    durations.validationRequestLimit = 500ms;
-    durations.blinkInterval = 20ms;
-    durations.blinkFade = 20ms;
-    return durations;
-}
 
 // A screen that another engineer's state stands for: it remembers what it was opened with.
 class OpenedScreen : public QObject {

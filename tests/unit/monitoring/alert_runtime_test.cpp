@@ -1,4 +1,5 @@
 #include "monitoring_fixtures.h"
+#include "tests/support/monitoring_stack.h"
 
 #include "app/monitoring/alert_beep.h"
 #include "app/monitoring/alert_notifications.h"
@@ -52,12 +53,11 @@ TEST(AlertSyncFingerprint, ElevenMembersAndOnlyAlertRelevantChangesCount) {
 }
 
 // The home screen's parts, with no system wanting alerts, so that no cycle reaches the network.
-class AlertRuntimeTest : public ::testing::Test {
+class AlertRuntimeTest : public ::testing::Test, protected testing::MonitoringStack {
 protected:
     AlertRuntimeTest() {
-        QCoro::waitFor(provider.loadConfigurations());
         runtime = std::make_unique<AlertRuntime>(
-            monitor, tracking, notifications, secureStore, preferences,
+            *monitor, tracking, notifications, secureStore, preferences,
             [this](std::function<void()> callback) { pendingFrames.push_back(std::move(callback)); });
     }
 
@@ -68,15 +68,6 @@ protected:
         QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5)));
     }
 
-    FakePreferencesStore preferences;
-    FakeSecureStore secureStore;
-    ConfigurationProvider provider{secureStore, preferences};
-    FakeNotificationService service;
-    FakeBadgeService badge;
-    AlertNotifications notifications{service, badge, "en"};
-    AlertTracking tracking{preferences, notifications};
-    AlertBeep beep{nullptr};
-    StatusMonitor monitor{provider, preferences, tracking, notifications, beep};
     std::vector<std::function<void()>> pendingFrames;
     std::unique_ptr<AlertRuntime> runtime;
 };
@@ -126,8 +117,8 @@ TEST_F(AlertRuntimeTest, DeletingEverySystemStoresAnEmptyListAndZeroesTheBadge) 
     QCoro::waitFor(runtime->syncAlertRuntime({}));
     EXPECT_EQ(secureStore.value(store_keys::backgroundAlertConfigs), "[]");
     EXPECT_EQ(badge.counts, QList<int>{0});
-    EXPECT_FALSE(monitor.alertRuntimeActive());
-    EXPECT_FALSE(monitor.isPollTimerActive());
+    EXPECT_FALSE(monitor->alertRuntimeActive());
+    EXPECT_FALSE(monitor->isPollTimerActive());
     EXPECT_EQ(service.startCount, 0);
 }
 

@@ -1,4 +1,5 @@
 #include "monitoring_fixtures.h"
+#include "tests/support/monitoring_stack.h"
 
 #include "app/monitoring/alert_beep.h"
 #include "app/monitoring/alert_notifications.h"
@@ -19,20 +20,7 @@ namespace {
 
 // With no configurations, a cycle sends nothing: it clears the unread map and zeroes the badge,
 // which is how these tests see that one ran.
-class StatusMonitorTest : public ::testing::Test {
-protected:
-    StatusMonitorTest() { QCoro::waitFor(provider.loadConfigurations()); }
-
-    FakePreferencesStore preferences;
-    FakeSecureStore secureStore;
-    ConfigurationProvider provider{secureStore, preferences};
-    FakeNotificationService service;
-    FakeBadgeService badge;
-    AlertNotifications notifications{service, badge, "en"};
-    AlertTracking tracking{preferences, notifications};
-    AlertBeep beep{nullptr};
-    StatusMonitor monitor{provider, preferences, tracking, notifications, beep};
-};
+class StatusMonitorTest : public ::testing::Test, protected testing::MonitoringStack {};
 
 TEST_F(StatusMonitorTest, ThePreferenceDecidesWhetherToPoll) {
     struct Case {
@@ -54,11 +42,11 @@ TEST_F(StatusMonitorTest, ThePreferenceDecidesWhetherToPoll) {
         if (c.stored) preferences.seed(store_keys::homeMonitoringEnabled, *c.stored);
         badge.counts.clear();
         int redraws = 0;
-        const auto counting = QObject::connect(&monitor, &StatusMonitor::changed, [&] { ++redraws; });
-        QCoro::waitFor(monitor.loadMonitoringPrefAndSetup());
-        EXPECT_TRUE(monitor.monitoringPrefLoaded());
-        EXPECT_EQ(monitor.monitoringEnabled(), c.wantEnabled);
-        EXPECT_EQ(monitor.isPollTimerActive(), c.wantEnabled);
+        const auto counting = QObject::connect(monitor.get(), &StatusMonitor::changed, [&] { ++redraws; });
+        QCoro::waitFor(monitor->loadMonitoringPrefAndSetup());
+        EXPECT_TRUE(monitor->monitoringPrefLoaded());
+        EXPECT_EQ(monitor->monitoringEnabled(), c.wantEnabled);
+        EXPECT_EQ(monitor->isPollTimerActive(), c.wantEnabled);
         EXPECT_EQ(badge.counts.size(), c.wantEnabled ? 1 : 0); // a cycle at once when polling starts
         EXPECT_GE(redraws, 1);
         QObject::disconnect(counting);
@@ -67,44 +55,44 @@ TEST_F(StatusMonitorTest, ThePreferenceDecidesWhetherToPoll) {
 
 TEST_F(StatusMonitorTest, ResumedRestartsACycleAtOnceAndDetachedStops) {
     preferences.seed(store_keys::homeMonitoringEnabled, true);
-    QCoro::waitFor(monitor.loadMonitoringPrefAndSetup());
+    QCoro::waitFor(monitor->loadMonitoringPrefAndSetup());
     ASSERT_EQ(badge.counts.size(), 1);
 
     for (const AppLifecycleState unchanged :
          {AppLifecycleState::inactive, AppLifecycleState::hidden, AppLifecycleState::paused})
-        monitor.handleLifecycle(unchanged);
-    EXPECT_TRUE(monitor.isPollTimerActive());
+        monitor->handleLifecycle(unchanged);
+    EXPECT_TRUE(monitor->isPollTimerActive());
     EXPECT_EQ(badge.counts.size(), 1);
 
-    monitor.handleLifecycle(AppLifecycleState::resumed);
-    EXPECT_TRUE(monitor.isPollTimerActive());
+    monitor->handleLifecycle(AppLifecycleState::resumed);
+    EXPECT_TRUE(monitor->isPollTimerActive());
     EXPECT_EQ(badge.counts.size(), 2);
 
-    monitor.handleLifecycle(AppLifecycleState::detached);
-    EXPECT_FALSE(monitor.isPollTimerActive());
+    monitor->handleLifecycle(AppLifecycleState::detached);
+    EXPECT_FALSE(monitor->isPollTimerActive());
     EXPECT_EQ(lifecycleStateFromQt(Qt::ApplicationActive), AppLifecycleState::resumed);
 }
 
 TEST_F(StatusMonitorTest, AnEmptyListClearsTheUnreadMapAndZeroesTheBadge) {
-    monitor.setAlertRuntimeActive(true);
-    monitor.setUnreadAlerts("gone", {testing::alert(R"({"id":1})")});
-    EXPECT_EQ(monitor.totalUnreadAlerts(), 1);
+    monitor->setAlertRuntimeActive(true);
+    monitor->setUnreadAlerts("gone", {testing::alert(R"({"id":1})")});
+    EXPECT_EQ(monitor->totalUnreadAlerts(), 1);
     int redraws = 0;
-    const auto counting = QObject::connect(&monitor, &StatusMonitor::changed, [&] { ++redraws; });
-    QCoro::waitFor(monitor.pollAllOnce());
-    EXPECT_TRUE(monitor.unreadAlertsByConfig().isEmpty());
+    const auto counting = QObject::connect(monitor.get(), &StatusMonitor::changed, [&] { ++redraws; });
+    QCoro::waitFor(monitor->pollAllOnce());
+    EXPECT_TRUE(monitor->unreadAlertsByConfig().isEmpty());
     EXPECT_EQ(redraws, 1);
     QObject::disconnect(counting);
     EXPECT_EQ(badge.counts, QList<int>{0});
-    EXPECT_FALSE(monitor.isPolling());
+    EXPECT_FALSE(monitor->isPolling());
 }
 
 TEST_F(StatusMonitorTest, NoCycleBeforeThereIsAReasonForOne) {
-    QCoro::waitFor(monitor.pollAllOnce());
-    monitor.refreshPollingTimer();
-    EXPECT_FALSE(monitor.isPollTimerActive());
+    QCoro::waitFor(monitor->pollAllOnce());
+    monitor->refreshPollingTimer();
+    EXPECT_FALSE(monitor->isPollTimerActive());
     EXPECT_TRUE(badge.counts.isEmpty());
-    EXPECT_EQ(monitor.shownStatus("any"), ConfigMonitorStatus::unknown);
+    EXPECT_EQ(monitor->shownStatus("any"), ConfigMonitorStatus::unknown);
 }
 
 } // namespace

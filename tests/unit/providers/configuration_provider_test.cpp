@@ -2,6 +2,7 @@
 #include "app/platform/testing/fake_preferences_store.h"
 #include "app/platform/testing/fake_secure_store.h"
 #include "app/providers/configuration_provider.h"
+#include "tests/support/event_loop_waits.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace nubrela;
+using nubrela::testing::settle;
 
 namespace {
 
@@ -29,9 +31,6 @@ QStringList storedIds(const QString &text) {
 }
 
 // Lets the writes started by changes run to their end.
-void settle() {
-    QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5)));
-}
 
 const QString A = "aaaaaaaa-0000-4000-8000-000000000001";
 const QString B = "bbbbbbbb-0000-4000-8000-000000000002";

@@ -5,6 +5,7 @@
 #include "app/platform/testing/fake_secure_store.h"
 #include "app/providers/configuration_provider.h"
 #include "app/screens/config_file_actions.h"
+#include "tests/support/event_loop_waits.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace nubrela;
+using nubrela::testing::settle;
 
 namespace {
 
@@ -24,10 +26,6 @@ const QString B = "bbbbbbbb-0000-4000-8000-000000000002";
 Configuration record(const QString &id, const QString &name) {
     return Configuration(
         {.id = id, .name = name, .url = "10.0.0.1", .port = 80, .username = "u", .password = "pw-" + name});
-}
-
-void settle() {
-    QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5)));
 }
 
 // The home screen's side of the actions: its notices, the alert data it clears, its two maps.

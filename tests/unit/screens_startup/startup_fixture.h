@@ -5,6 +5,8 @@
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"
+#include "tests/support/event_loop_waits.h"
+#include "tests/support/short_durations.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -20,17 +22,6 @@ inline const QString kSystemB = QStringLiteral("bbbbbbbb-0000-4000-8000-00000000
 inline Configuration systemRecord(const QString &id, const QString &name) {
     return Configuration(
         {.id = id, .name = name, .url = "10.0.0.1", .port = 80, .username = "u", .password = "p"});
-}
-
-inline void settle(std::chrono::milliseconds time = std::chrono::milliseconds(5)) {
-    QCoro::waitFor(QCoro::sleepFor(time));
-}
-
-inline Durations shortDurations() {
-    Durations d;
-    d.splashDelay = std::chrono::milliseconds(1);
-    d.shakeDuration = std::chrono::milliseconds(40);
-    return d;
 }
 
 // The screens' frame on fake services, with the two stored systems A and B. The screens the

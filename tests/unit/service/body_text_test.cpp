@@ -1,3 +1,4 @@
+#include "app/models/strict_utf8.h"
 #include "app/service/body_text.h"
 
 #include <gtest/gtest.h>
@@ -58,12 +59,13 @@ TEST(BodyText, StrictUtf8) {
         {"surrogate", "\xED\xA0\x80", false},
         {"above U+10FFFF", "\xF4\x90\x80\x80", false},
         {"truncated", "\xE2\x82", false},
+        {"cut short after text", "ok\xE2\x82", false},
         {"latin1 byte", "caf\xE9", false},
     };
     // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(isStrictUtf8(c.bytes), c.valid);
+        EXPECT_EQ(decodeStrictUtf8(c.bytes).has_value(), c.valid);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "app/screens/settings_text_scale.h"
 #include "app/screens/testing/test_platform.h"
 #include "app/screens/translations.h"
+#include "tests/support/event_loop_waits.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
@@ -58,7 +59,7 @@ struct SettingsFixture {
     }
 
     // Lets the checks that follow each redraw, and the writes started by the controls, finish.
-    static void settle() { QCoro::waitFor(QCoro::sleepFor(5ms)); }
+    static void settle() { testing::settle(); }
 
     std::optional<QVariant> pref(const QLatin1String &key) const {
         const QString k(key);
