@@ -198,7 +198,7 @@ Page {
                 }
                 onLoadProgressChanged: if (page.browser) page.browser.loadProgressChanged(loadProgress)
                 onNavigationRequested: (request) => {
-                    if (page.browser && !page.browser.allowsNavigation(request.url))
+                    if (page.browser && !page.browser.allowsNavigation(request.url, request.navigationType, request.isMainFrame))
                         request.reject()
                 }
                 // Not opened: the address is loaded into this same view instead.
