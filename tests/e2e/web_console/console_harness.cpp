@@ -80,13 +80,17 @@ ConsoleHarness::~ConsoleHarness() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QPointer<WebConsoleScreenState> ConsoleHarness::open(const Configuration &config) {
+BrowserPlatform &ConsoleHarness::realBrowser() {
     static WebEngineBrowserPlatform browser;
+    return browser;
+}
+
+QPointer<WebConsoleScreenState> ConsoleHarness::open(const Configuration &config, BrowserPlatform *browser) {
     auto speech = std::make_unique<FakeSpeechService>();
     tts = speech.get();
     ScreenContext &context = m_screens->context();
-    auto *state =
-        new WebConsoleScreenState(context, config, WebConsoleScreenParts{browser, std::move(speech)});
+    auto *state = new WebConsoleScreenState(
+        context, config, WebConsoleScreenParts{browser ? *browser : realBrowser(), std::move(speech)});
     m_navigator.push(QStringLiteral("WebConsoleScreen"), state);
     return state;
 }

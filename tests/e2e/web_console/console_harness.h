@@ -29,8 +29,10 @@ public:
     explicit ConsoleHarness(Durations durations = testDurations());
     ~ConsoleHarness();
 
-    // Pushes a console for config; the returned state is null once the screen has closed.
-    QPointer<WebConsoleScreenState> open(const Configuration &config);
+    // Pushes a console for config, on the real browser unless another is given; the returned state
+    // is null once the screen has closed.
+    QPointer<WebConsoleScreenState> open(const Configuration &config, BrowserPlatform *browser = nullptr);
+    static BrowserPlatform &realBrowser();
     // The console's browser item, once it exists.
     QQuickItem *webView() const;
     QQuickItem *item(const char *objectName) const;

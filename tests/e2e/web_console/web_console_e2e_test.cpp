@@ -1,5 +1,6 @@
 #include "tests/e2e/web_console/console_harness.h"
 
+#include "app/screens/testing/fake_browser_platform.h"
 #include "app/screens/web_view_addresses.h"
 
 #include <unit_simulator.h>
@@ -205,6 +206,39 @@ TEST(WebConsole, TheUnitsAnsweredErrorPagesAreShownAndOnlyAnUnreachedPageGetsThe
     }
 }
 
+TEST(WebConsole, WithoutTheRuntimeThePanelShowsAndRetryBringsTheConsoleUpOnceInstalled) {
+    sim::UnitSimulator unit;
+    unit.start();
+    testing::FakeBrowserPlatform browser(ConsoleHarness::realBrowser());
+    browser.runtimeInstalled = false;
+    ConsoleHarness console;
+    auto state = console.open(unitConfig(unit, {.useMobileUI = false}), &browser);
+    ASSERT_TRUE(waitUntil(
+        [&] { return console.item("initErrorPanel") && console.item("initErrorPanel")->isVisible(); }));
+    QQuickItem *panel = console.item("initErrorPanel");
+    QQuickItem *message = nullptr;
+    for (QQuickItem *label : panel->findChildren<QQuickItem *>())
+        if (label->objectName() == QLatin1String("errorMessage")) message = label;
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(),
+              QStringLiteral("Bad state: Microsoft Edge WebView2 Runtime non risulta installato."));
+    EXPECT_FALSE(console.webView());
+    EXPECT_TRUE(unit.requests().empty());
+
+    browser.runtimeInstalled = true;
+    QQuickItem *retry = nullptr;
+    for (QQuickItem *button : panel->findChildren<QQuickItem *>())
+        if (button->objectName() == QLatin1String("retryButton")) retry = button;
+    ASSERT_TRUE(retry);
+    // Where the push transition has left it.
+    ASSERT_TRUE(waitUntil([&] { return !console.item("navigationStack")->property("busy").toBool(); }));
+    QTest::mouseClick(static_cast<QWindow *>(retry->window()), Qt::LeftButton, {},
+                      retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    ASSERT_TRUE(consoleReady(console, state));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(unit.requests(RequestKind::consoleLogin).size(), 1u);
+}
+
 TEST(WebConsole, ForeignSchemesGoToTheSystemAndNewWindowsLoadInTheSameView) {
     sim::UnitSimulator unit;
     unit.start();
@@ -252,8 +286,9 @@ TEST(WebConsole, ExitTwiceLogsOutOnceAndClosesOnce) {
     state->logoutAndClose();
     state->logoutAndClose();
     ASSERT_TRUE(waitUntil([&] { return !state; }));
-    waitUntil([&] { return false; }, 300ms);
+    waitUntil([&] { return false; }, 300ms); // past the logout limit of a second exit, if it ran
     EXPECT_EQ(unit.requests(RequestKind::consoleLogout).size(), 1u);
+    EXPECT_EQ(console.popRequests(), 1);
     EXPECT_EQ(console.stackDepth(), 1);
 }
 
