@@ -1,6 +1,7 @@
 #include "host/color_scheme_watcher.h"
 #include "host/main_window_presenter.h"
 #include "host/single_instance.h"
+#include "host/toolkit_message_filter.h"
 
 #include "app/main.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char *argv[]) {
     nubrela::host::attachConsoleIfAny();
 #endif
     setApplicationIdentity();
+    nubrela::host::dropToolkitRegistrationWarnings();
     // The browser engine shares the graphics context with Qt Quick, so it must be set up before the
     // application object exists.
     QtWebEngineQuick::initialize();

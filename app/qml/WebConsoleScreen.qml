@@ -24,8 +24,11 @@ Page {
     Component.onCompleted: state.shown()
 
     // A back request of the navigation system never leaves the console directly: it logs out first.
+    // Named keys only: the platform's standard Back is Backspace on some systems, and a Backspace
+    // outside a text field must not log out.
     Shortcut {
-        sequences: [StandardKey.Cancel, StandardKey.Back]
+        objectName: "backShortcut"
+        sequences: ["Escape", "Alt+Left"]
         context: Qt.WindowShortcut
         enabled: page.StackView.status === StackView.Active
         onActivated: page.state.logoutAndClose()
@@ -44,6 +47,7 @@ Page {
         ToolTip.visible: hovered
         ToolTip.delay: 600
         ToolTip.text: tip
+        onPressed: page.controls.barPressed() // a press on the bar, as on its empty part
     }
 
     component ControlBar: Rectangle {
@@ -65,6 +69,7 @@ Page {
             }
         }
         Label {
+            objectName: "barTitle"
             anchors.left: leftSide.right
             anchors.right: rightSide.left
             anchors.leftMargin: 8
@@ -198,7 +203,7 @@ Page {
                 }
                 onLoadProgressChanged: if (page.browser) page.browser.loadProgressChanged(loadProgress)
                 onNavigationRequested: (request) => {
-                    if (page.browser && !page.browser.allowsNavigation(request.url))
+                    if (page.browser && !page.browser.allowsNavigation(request.url, request.navigationType, request.isMainFrame))
                         request.reject()
                 }
                 // Not opened: the address is loaded into this same view instead.

@@ -29,6 +29,13 @@ bool sameHost(const QString &a, const QString &b) {
     return withoutBrackets(a).compare(withoutBrackets(b), Qt::CaseInsensitive) == 0;
 }
 
+// The configured unit's own scheme, host and port: where the web server's credentials may go.
+bool isConfiguredUnit(const QUrl &url, const Configuration &config) {
+    const QString scheme = config.useHttps() ? QStringLiteral("https") : QStringLiteral("http");
+    return url.scheme() == scheme && sameHost(url.host(), config.url()) &&
+           url.port(config.useHttps() ? 443 : 80) == config.port();
+}
+
 const QString &speechScript() {
     static const QString script = [] {
         QFile file(QStringLiteral(":/Nubrela/assets/js/speech_bridge.js"));
@@ -101,8 +108,7 @@ QCoro::Task<> WebConsoleScreenState::initializeWebView2() {
         if (supportFolder.isEmpty()) {
             failure = QStringLiteral("Cartella di supporto dell'applicazione non disponibile");
         } else {
-            const QString userDataFolder =
-                supportFolder + QLatin1Char('/') + browserProfileFolderName(m_config.useHttps());
+            const QString userDataFolder = supportFolder + QLatin1Char('/') + browserProfilePath(m_config);
             const QStringList noArguments;
             auto made = co_await m_browser.createEnvironment(userDataFolder, noArguments);
             if (auto *reason = std::get_if<QString>(&made))
@@ -164,9 +170,7 @@ BrowserCallbacks WebConsoleScreenState::browserCallbacks() {
     };
     callbacks.navigationDecision = [this](const QUrl &url) { return onNavigationDecision(url); };
     callbacks.newWindowRequested = [this](const QUrl &url) { onNewWindowRequested(url); };
-    callbacks.authenticationChallenge = [this](const QString &host) {
-        return onAuthenticationChallenge(host);
-    };
+    callbacks.authenticationChallenge = [this](const QUrl &url) { return onAuthenticationChallenge(url); };
     callbacks.certificateError = [this](const QString &host, int port) {
         return onCertificateError(host, port);
     };
@@ -190,6 +194,11 @@ void WebConsoleScreenState::onLoadStopped() {
 
 void WebConsoleScreenState::onLoadError(bool mainFrame, const BrowserLoadError &error) {
     if (!mainFrame) return;
+    // The unit answered: what it sent is its page, whatever the status.
+    if (error.type == BrowserLoadError::Type::answeredWithErrorStatus) {
+        onLoadStopped();
+        return;
+    }
     if (error.type == BrowserLoadError::Type::connectionAborted) {
         m_loadProgress = 1.0;
         m_loadError.reset();
@@ -214,8 +223,8 @@ void WebConsoleScreenState::onNewWindowRequested(const QUrl &url) {
         m_webViewController->load({url, {}});
 }
 
-std::optional<BrowserCredentials> WebConsoleScreenState::onAuthenticationChallenge(const QString &host) {
-    if (!m_config.enableWebServerAuth() || !sameHost(host, m_config.url())) return std::nullopt;
+std::optional<BrowserCredentials> WebConsoleScreenState::onAuthenticationChallenge(const QUrl &url) {
+    if (!m_config.enableWebServerAuth() || !isConfiguredUnit(url, m_config)) return std::nullopt;
     // Refused credentials would be asked for again at once, for ever: answer once per page load,
     // and let a second challenge show the server's refusal.
     if (m_challengeAnswered) return std::nullopt;

@@ -103,7 +103,7 @@ private:
     void onLoadError(bool mainFrame, const BrowserLoadError &error);
     bool onNavigationDecision(const QUrl &url);
     void onNewWindowRequested(const QUrl &url);
-    std::optional<BrowserCredentials> onAuthenticationChallenge(const QString &host);
+    std::optional<BrowserCredentials> onAuthenticationChallenge(const QUrl &url);
     bool onCertificateError(const QString &host, int port) const;
     void openExternally(const QUrl &url);
     void loadLoginPage();

@@ -61,6 +61,16 @@ QString browserProfileFolderName(bool useHttps) {
     return useHttps ? QStringLiteral("WebView2_https") : QStringLiteral("WebView2_http");
 }
 
+QString browserProfilePath(const Configuration &config) {
+    QString host = config.url().toLower();
+    if (host.size() >= 2 && host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    // Percent-encoded, so that no host can name a path and no two hosts share a folder.
+    const QString folder = QString::fromLatin1(QUrl::toPercentEncoding(host)) + QLatin1Char('_') +
+                           QString::number(config.port());
+    return browserProfileFolderName(config.useHttps()) + QLatin1Char('/') + folder;
+}
+
 bool isExternalScheme(const QUrl &uri) {
     static const QStringList internal{QStringLiteral("http"),       QStringLiteral("https"),
                                       QStringLiteral("file"),       QStringLiteral("data"),

@@ -26,8 +26,11 @@ RequestHeaders webServerAuthHeaders(const Configuration &config);
 
 QString consoleUserAgent(bool mobile);
 
-// The browser profile's folder name inside the per-user support folder.
+// The folder of the browser profiles of one scheme inside the per-user support folder.
 QString browserProfileFolderName(bool useHttps);
+// The profile of one unit, relative to the per-user support folder: a folder per host and port
+// inside its scheme's, since the browser keeps cookies and accepted certificates per host alone.
+QString browserProfilePath(const Configuration &config);
 
 // Everything but http, https, file, data, javascript and about goes to the operating system; a
 // missing scheme too.

@@ -31,6 +31,7 @@ public:
     double handlePullOffset() const { return m_handlePullOffset; }
     double dragAccumulator() const { return m_dragAccumulator; }
     bool autoHidePending() const { return m_autoHideTimer.isActive(); }
+    int autoHideRemainingMs() const { return m_autoHideTimer.remainingTime(); } // -1 when not pending
 
     // The stored setting: with auto-hide on, the console opens with the bar hidden.
     void applyAutoHideSetting(bool enabled);

@@ -34,7 +34,8 @@ struct BrowserViewSettings {
 };
 
 struct BrowserLoadError {
-    enum class Type { connectionAborted, certificate, other };
+    // answeredWithErrorStatus: the server answered (404, 500, a refused login ...) and its page is shown.
+    enum class Type { connectionAborted, certificate, answeredWithErrorStatus, other };
     Type type = Type::other;
     QString description;
 };
@@ -53,8 +54,9 @@ struct BrowserCallbacks {
     std::function<bool(const QUrl &url)> navigationDecision;
     // The browser opens no window of its own for it.
     std::function<void(const QUrl &url)> newWindowRequested;
-    // Credentials to answer the challenge of that host with (never kept), or nullopt to cancel it.
-    std::function<std::optional<BrowserCredentials>(const QString &host)> authenticationChallenge;
+    // Credentials to answer the challenge of the request to url with (never kept), or nullopt to
+    // cancel it.
+    std::function<std::optional<BrowserCredentials>(const QUrl &url)> authenticationChallenge;
     // True accepts a certificate that failed verification.
     std::function<bool(const QString &host, int port)> certificateError;
 };

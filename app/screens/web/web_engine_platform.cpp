@@ -1,6 +1,6 @@
 #include "app/screens/web/web_engine_platform.h"
 
-#include "app/screens/web/screen_request_headers.h"
+#include "app/screens/web/console_request_rules.h"
 #include "app/screens/web/web_engine_view.h"
 
 #include <QDir>
@@ -17,11 +17,13 @@ class WebEngineEnvironment final : public BrowserEnvironment {
 public:
     explicit WebEngineEnvironment(const QString &userDataFolder)
         : m_profile(new QQuickWebEngineProfile) {
-        m_profile->setStorageName(QFileInfo(userDataFolder).fileName());
+        // Unique per folder: the scheme's folder and the unit's inside it.
+        const QFileInfo folder(userDataFolder);
+        m_profile->setStorageName(QFileInfo(folder.path()).fileName() + QLatin1Char('-') + folder.fileName());
         m_profile->setPersistentStoragePath(userDataFolder);
         m_profile->setCachePath(userDataFolder + QStringLiteral("/cache"));
-        m_headers = new ScreenRequestHeaders(m_profile);
-        m_profile->setUrlRequestInterceptor(m_headers);
+        m_requestRules = new ConsoleRequestRules(m_profile);
+        m_profile->setUrlRequestInterceptor(m_requestRules);
     }
 
     // The view item may still hold the profile while its page is being torn down.
@@ -34,7 +36,7 @@ public:
                                             const BrowserRequest &initialRequest,
                                             BrowserCallbacks callbacks) override {
         if (!m_profile) return nullptr;
-        auto view = std::make_unique<WebEngineBrowserView>(viewItem, channel, *m_profile, *m_headers,
+        auto view = std::make_unique<WebEngineBrowserView>(viewItem, channel, *m_profile, *m_requestRules,
                                                            std::move(callbacks));
         view->applySettings(settings);
         view->load(initialRequest);
@@ -45,7 +47,7 @@ public:
 
 private:
     QPointer<QQuickWebEngineProfile> m_profile;
-    ScreenRequestHeaders *m_headers = nullptr;
+    ConsoleRequestRules *m_requestRules = nullptr;
 };
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "app/screens/web/web_engine_view.h"
 
-#include "app/screens/web/screen_request_headers.h"
+#include "app/screens/web/console_request_rules.h"
 
 #include <QFile>
 #include <QQuickWebEngineProfile>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNavigationRequest>
 
 namespace nubrela {
 
@@ -22,11 +24,11 @@ QString resourceText(const QString &path) {
 } // namespace
 
 WebEngineBrowserView::WebEngineBrowserView(QObject *viewItem, QObject *channel,
-                                           QQuickWebEngineProfile &profile,
-                                           ScreenRequestHeaders &screenHeaders, BrowserCallbacks callbacks)
+                                           QQuickWebEngineProfile &profile, ConsoleRequestRules &requestRules,
+                                           BrowserCallbacks callbacks)
     : m_item(viewItem)
     , m_profile(&profile)
-    , m_screenHeaders(screenHeaders)
+    , m_requestRules(requestRules)
     , m_callbacks(std::move(callbacks)) {
     if (auto *webChannel = qobject_cast<QWebChannel *>(channel))
         webChannel->registerObject(QStringLiteral("nubrelaScriptHandlers"), &m_handlers);
@@ -45,7 +47,7 @@ void WebEngineBrowserView::applySettings(const BrowserViewSettings &settings) {
 
 void WebEngineBrowserView::load(const BrowserRequest &request) {
     if (!m_item) return;
-    m_screenHeaders.expect(request.url, request.headers);
+    m_requestRules.expect(request.url, request.headers);
     m_item->setProperty("url", request.url);
 }
 
@@ -92,6 +94,10 @@ QString WebEngineBrowserView::scriptHandlerBootstrap() const {
 
 void WebEngineBrowserView::loadingChanged(int status, int errorDomain, int errorCode,
                                           const QString &errorString) {
+    if (m_reissuing) {
+        if (status != QWebEngineLoadingInfo::LoadStartedStatus) return;
+        m_reissuing = false;
+    }
     switch (status) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         if (m_callbacks.loadStarted) m_callbacks.loadStarted();
@@ -106,7 +112,9 @@ void WebEngineBrowserView::loadingChanged(int status, int errorDomain, int error
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus: {
         BrowserLoadError error{BrowserLoadError::Type::other, errorString};
-        if (errorCode == kAbortedError)
+        if (errorDomain == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+            error.type = BrowserLoadError::Type::answeredWithErrorStatus;
+        else if (errorCode == kAbortedError)
             error.type = BrowserLoadError::Type::connectionAborted;
         else if (errorDomain == QWebEngineLoadingInfo::CertificateErrorDomain)
             error.type = BrowserLoadError::Type::certificate;
@@ -119,11 +127,27 @@ void WebEngineBrowserView::loadingChanged(int status, int errorDomain, int error
 }
 
 void WebEngineBrowserView::loadProgressChanged(int percent) {
+    if (m_reissuing) return;
     if (m_callbacks.progressChanged) m_callbacks.progressChanged(percent);
 }
 
-bool WebEngineBrowserView::allowsNavigation(const QUrl &url) {
-    return !m_callbacks.navigationDecision || m_callbacks.navigationDecision(url);
+bool WebEngineBrowserView::allowsNavigation(const QUrl &url, int navigationType, bool mainFrame) {
+    if (m_callbacks.navigationDecision && !m_callbacks.navigationDecision(url)) return false;
+    if (!mainFrame) return true;
+    if (navigationType != QWebEngineNavigationRequest::RedirectNavigation) {
+        m_requestRules.navigationStarted();
+        return true;
+    }
+    if (!m_requestRules.leavesOrigin(url)) return true;
+    // The browser would take the screen's headers along to wherever the unit sends it.
+    reissueWithoutHeaders(url);
+    return false;
+}
+
+void WebEngineBrowserView::reissueWithoutHeaders(const QUrl &url) {
+    m_reissuing = true;
+    // Not from inside the item's own navigation handler.
+    QTimer::singleShot(0, this, [this, url] { load({url, {}}); });
 }
 
 void WebEngineBrowserView::newWindowRequested(const QUrl &url) {
@@ -135,7 +159,7 @@ void WebEngineBrowserView::authenticationRequested(QObject *request) {
     request->setProperty("accepted", true);
     std::optional<BrowserCredentials> credentials;
     if (request->property("type").toInt() == kAuthenticationTypeHttp && m_callbacks.authenticationChallenge)
-        credentials = m_callbacks.authenticationChallenge(request->property("url").toUrl().host());
+        credentials = m_callbacks.authenticationChallenge(request->property("url").toUrl());
     if (credentials)
         QMetaObject::invokeMethod(request, "dialogAccept", Q_ARG(QString, credentials->user),
                                   Q_ARG(QString, credentials->password));
@@ -145,8 +169,10 @@ void WebEngineBrowserView::authenticationRequested(QObject *request) {
 
 bool WebEngineBrowserView::acceptsCertificate(const QUrl &url) {
     if (!m_callbacks.certificateError) return false;
-    return m_callbacks.certificateError(url.host(),
-                                        url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    const bool accepted =
+        m_callbacks.certificateError(url.host(), url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    if (accepted) m_requestRules.certificateAccepted(url);
+    return accepted;
 }
 
 } // namespace nubrela

@@ -11,7 +11,7 @@ class QQuickWebEngineProfile;
 
 namespace nubrela {
 
-class ScreenRequestHeaders;
+class ConsoleRequestRules;
 
 // A view of the browser as its toolkit item (WebEngineView) in the screen's page. The item's
 // signal handlers report here, with plain values, and the answers go back to the browser as the
@@ -20,7 +20,7 @@ class WebEngineBrowserView final : public QObject, public BrowserView {
     Q_OBJECT
 public:
     WebEngineBrowserView(QObject *viewItem, QObject *channel, QQuickWebEngineProfile &profile,
-                         ScreenRequestHeaders &screenHeaders, BrowserCallbacks callbacks);
+                         ConsoleRequestRules &requestRules, BrowserCallbacks callbacks);
 
     void load(const BrowserRequest &request) override;
     bool canGoBack() const override;
@@ -37,8 +37,8 @@ public:
     // From the item: loadingChanged (status and error as the browser reports them).
     Q_INVOKABLE void loadingChanged(int status, int errorDomain, int errorCode, const QString &errorString);
     Q_INVOKABLE void loadProgressChanged(int percent);
-    // navigationRequested: false = the item rejects the navigation.
-    Q_INVOKABLE bool allowsNavigation(const QUrl &url);
+    // navigationRequested (navigationType as the item gives it): false = the item rejects it.
+    Q_INVOKABLE bool allowsNavigation(const QUrl &url, int navigationType, bool mainFrame);
     Q_INVOKABLE void newWindowRequested(const QUrl &url);
     // authenticationDialogRequested: answered here, so the credentials never pass through the page's
     // script engine.
@@ -49,8 +49,12 @@ public:
 private:
     QPointer<QObject> m_item;
     QPointer<QQuickWebEngineProfile> m_profile;
-    ScreenRequestHeaders &m_screenHeaders;
+    void reissueWithoutHeaders(const QUrl &url);
+
+    ConsoleRequestRules &m_requestRules;
     BrowserCallbacks m_callbacks;
+    // A redirect was stopped to be loaded afresh: the stopped navigation's end is not the page's.
+    bool m_reissuing = false;
     ScriptHandlerHost m_handlers;
 };
 

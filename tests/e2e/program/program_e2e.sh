@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a fresh private desktop (run inside scripts/lib/private-session --xvfb):
 # its window appears titled "Nubrela", is maximised once its first frame is drawn, the splash
-# leads to the home screen, a second start raises the first and ends with 0, and closing the
-# window ends the program with 0.
+# leads to the home screen without the toolkit's registration warnings on stderr, a second start
+# raises the first and ends with 0, and closing the window ends the program with 0.
 #   program_e2e.sh PATH/TO/nubrela PATH/TO/app/assets/lang/it.json
 set -uo pipefail
 program=$1 texts=$2
@@ -41,6 +41,10 @@ empty=$(text no_configs) legal=$(text all_rights_reserved)
 on_home() { local shown; shown=$(names); grep -qxF "$empty" <<<"$shown" && ! grep -qxF "$legal" <<<"$shown"; }
 within 200 on_home || fail "the splash did not lead to the home screen; shown: $(names | tr '\n' '|')"
 echo "ok: the splash led to the home screen"
+
+# The toolkit's registration warnings are not the operator's business.
+! grep -q 'is neither a QObject' "$work/err" || fail "toolkit warnings on stderr: $(grep 'is neither' "$work/err")"
+echo "ok: no toolkit registration warnings on stderr"
 
 xdotool windowminimize "$win"
 within 30 bash -c "xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN" || echo "note: minimise not confirmed"

@@ -39,8 +39,29 @@ bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limi
     return done();
 }
 
-ConsoleHarness::ConsoleHarness()
-    : services(platform.services(), testDurations()) {
+Configuration unitConfig(const sim::UnitSimulator &unit, Configuration::Fields fields) {
+    fields.name = QStringLiteral("Magazzino nord");
+    if (fields.url.isEmpty()) fields.url = QStringLiteral("127.0.0.1");
+    fields.port = unit.port();
+    if (fields.username.isEmpty()) fields.username = QStringLiteral("admin");
+    if (fields.password.isEmpty()) fields.password = QStringLiteral("admin");
+    return Configuration(std::move(fields));
+}
+
+std::vector<sim::RecordedRequest> requestsTo(const sim::UnitSimulator &unit, const std::string &path) {
+    std::vector<sim::RecordedRequest> found;
+    for (const auto &request : unit.requests())
+        if (request.path == path) found.push_back(request);
+    return found;
+}
+
+bool consoleReady(ConsoleHarness &console, const QPointer<WebConsoleScreenState> &state) {
+    return waitUntil([&] { return state && state->loadProgress() >= 1.0 && console.webView(); });
+}
+
+ConsoleHarness::ConsoleHarness(Durations durations)
+    : services(platform.services(), durations) {
+    QObject::connect(&m_navigator, &QmlNavigator::popRequested, [this] { ++m_popRequests; });
     m_texts = std::make_unique<QmlTexts>(services.translations());
     m_screens = std::make_unique<ScreenFactory>(services, m_navigator, m_dialogs);
     m_engine = std::make_unique<QQmlApplicationEngine>();
@@ -59,13 +80,17 @@ ConsoleHarness::~ConsoleHarness() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QPointer<WebConsoleScreenState> ConsoleHarness::open(const Configuration &config) {
+BrowserPlatform &ConsoleHarness::realBrowser() {
     static WebEngineBrowserPlatform browser;
+    return browser;
+}
+
+QPointer<WebConsoleScreenState> ConsoleHarness::open(const Configuration &config, BrowserPlatform *browser) {
     auto speech = std::make_unique<FakeSpeechService>();
     tts = speech.get();
     ScreenContext &context = m_screens->context();
-    auto *state =
-        new WebConsoleScreenState(context, config, WebConsoleScreenParts{browser, std::move(speech)});
+    auto *state = new WebConsoleScreenState(
+        context, config, WebConsoleScreenParts{browser ? *browser : realBrowser(), std::move(speech)});
     m_navigator.push(QStringLiteral("WebConsoleScreen"), state);
     return state;
 }

@@ -8,6 +8,8 @@
 #include "app/screens/web_console_screen_state.h"
 #include "tests/unit/web_console/fake_speech_service.h"
 
+#include <unit_simulator.h>
+
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -17,21 +19,28 @@
 
 namespace nubrela::testing {
 
+// Short durations, so that nothing waits for the product's own.
+Durations testDurations();
+
 // The console screen in a real window with the real browser, over fake platform services (the
 // URL launcher records what it was given) and a speech service that records its calls.
 class ConsoleHarness {
 public:
-    ConsoleHarness();
+    explicit ConsoleHarness(Durations durations = testDurations());
     ~ConsoleHarness();
 
-    // Pushes a console for config; the returned state is null once the screen has closed.
-    QPointer<WebConsoleScreenState> open(const Configuration &config);
+    // Pushes a console for config, on the real browser unless another is given; the returned state
+    // is null once the screen has closed.
+    QPointer<WebConsoleScreenState> open(const Configuration &config, BrowserPlatform *browser = nullptr);
+    static BrowserPlatform &realBrowser();
     // The console's browser item, once it exists.
     QQuickItem *webView() const;
     QQuickItem *item(const char *objectName) const;
     QUrl currentUrl() const;
     void runScript(const QString &script) const;
     int stackDepth() const;
+    // How often the console asked the navigator to close it.
+    int popRequests() const { return m_popRequests; }
 
     TestPlatform platform;
     Services services;
@@ -44,12 +53,16 @@ private:
     std::unique_ptr<ScreenFactory> m_screens;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickItem *m_root = nullptr;
+    int m_popRequests = 0;
 };
 
 // Runs the event loop until done holds or the limit passes; the final answer of done.
 bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-// Short durations, so that nothing waits for the product's own.
-Durations testDurations();
+// A system on that simulated unit, logged in as the unit's default user unless fields say otherwise.
+Configuration unitConfig(const sim::UnitSimulator &unit, Configuration::Fields fields);
+std::vector<sim::RecordedRequest> requestsTo(const sim::UnitSimulator &unit, const std::string &path);
+// Waits for the console's page to have loaded.
+bool consoleReady(ConsoleHarness &console, const QPointer<WebConsoleScreenState> &state);
 
 } // namespace nubrela::testing

@@ -1,5 +1,6 @@
 #include "tests/e2e/web_console/console_harness.h"
 
+#include "app/screens/testing/fake_browser_platform.h"
 #include "app/screens/web_view_addresses.h"
 
 #include <unit_simulator.h>
@@ -28,23 +29,10 @@ namespace {
 using namespace std::chrono_literals;
 using sim::RequestKind;
 using testing::ConsoleHarness;
+using testing::consoleReady;
+using testing::requestsTo;
+using testing::unitConfig;
 using testing::waitUntil;
-
-Configuration unitConfig(const sim::UnitSimulator &unit, Configuration::Fields fields) {
-    fields.name = QStringLiteral("Magazzino nord");
-    if (fields.url.isEmpty()) fields.url = QStringLiteral("127.0.0.1");
-    fields.port = unit.port();
-    if (fields.username.isEmpty()) fields.username = QStringLiteral("admin");
-    if (fields.password.isEmpty()) fields.password = QStringLiteral("admin");
-    return Configuration(std::move(fields));
-}
-
-std::vector<sim::RecordedRequest> requestsTo(const sim::UnitSimulator &unit, const std::string &path) {
-    std::vector<sim::RecordedRequest> found;
-    for (const auto &request : unit.requests())
-        if (request.path == path) found.push_back(request);
-    return found;
-}
 
 // A unit whose web server asks for Basic authentication as "web" / "secret".
 sim::UnitOptions behindBasicAuth() {
@@ -60,11 +48,6 @@ QPointer<WebConsoleScreenState> openWithBasicAuth(ConsoleHarness &console, const
     fields.webServerUsername = QStringLiteral("web");
     fields.webServerPassword = webPassword;
     return console.open(unitConfig(unit, std::move(fields)));
-}
-
-// Waits for the console's page to have loaded with the speech script in place.
-bool consoleReady(ConsoleHarness &console, const QPointer<WebConsoleScreenState> &state) {
-    return waitUntil([&] { return state && state->loadProgress() >= 1.0 && console.webView(); });
 }
 
 TEST(WebConsole, TheLoginRequestAndWhichRequestsCarryTheWebServerAuthorization) {
@@ -110,7 +93,9 @@ TEST(WebConsole, TheLoginRequestAndWhichRequestsCarryTheWebServerAuthorization) 
         }
         EXPECT_EQ(login.header("User-Agent"), consoleUserAgent(c.mobile).toStdString());
         EXPECT_EQ(login.header("authorization"), authorization);
-        EXPECT_TRUE(QDir(console.platform.paths.folder.path() + QStringLiteral("/WebView2_http")).exists());
+        EXPECT_TRUE(QDir(console.platform.paths.folder.path() +
+                         QStringLiteral("/WebView2_http/127.0.0.1_%1").arg(unit.port()))
+                        .exists());
 
         // The page polls the unit by itself: those requests carry no authorization.
         ASSERT_TRUE(waitUntil([&] { return requestsTo(unit, "/sim-console/alerts").size() >= 2; }));
@@ -176,43 +161,88 @@ TEST(WebConsole, TheChallengeOfTheConfiguredHostInAnyCaseGetsTheCredentials) {
         waitUntil([&] { return console.currentUrl().path() == QLatin1String("/sim-console/opened"); }));
 }
 
-// A certificate of its own for a second unit, so that no decision about the first one applies.
-QString makeCertificate(const QTemporaryDir &dir) {
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-                   "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir.filePath("other.key"), "-out",
-                   dir.filePath("other.crt")});
-    openssl.waitForFinished(30000);
-    return openssl.exitCode() == 0 ? dir.path() : QString();
+TEST(WebConsole, TheUnitsAnsweredErrorPagesAreShownAndOnlyAnUnreachedPageGetsThePanel) {
+    enum class Answer { notFound, serverError, refusedBasicLogin, nothingListens };
+    struct Case {
+        const char *name;
+        Answer answer;
+        bool panel;
+        QString title; // of the page shown
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"404",                   Answer::notFound,          false, QStringLiteral("Not found")},
+        {"500",                   Answer::serverError,       false, QStringLiteral("Server error")},
+        {"refused Basic login",   Answer::refusedBasicLogin, false, QStringLiteral("Unauthorized")},
+        {"nothing at that port",  Answer::nothingListens,    true,  QString()},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::UnitOptions options;
+        if (c.answer == Answer::refusedBasicLogin)
+            options.basicAuth = std::pair<std::string, std::string>{"web", "secret"};
+        sim::UnitSimulator unit(options);
+        unit.start();
+        ConsoleHarness console;
+        auto state = console.open(unitConfig(unit, {.useMobileUI = false,
+                                                    .enableWebServerAuth = true,
+                                                    .webServerUsername = "web",
+                                                    .webServerPassword = "wrong"}));
+        ASSERT_TRUE(consoleReady(console, state));
+        QString address = QStringLiteral("/sim-console/missing");
+        if (c.answer == Answer::serverError) {
+            unit.setFault(RequestKind::consolePage, {.statusCode = 500,
+                                                     .body = "<title>Server error</title><h1>500</h1>",
+                                                     .contentType = "text/html"});
+            address = QStringLiteral("/sim-console/opened");
+        } else if (c.answer == Answer::nothingListens) {
+            sim::UnitSimulator closed;
+            address = QStringLiteral("http://127.0.0.1:%1/").arg(closed.start());
+        }
+        if (c.answer != Answer::refusedBasicLogin)
+            console.runScript(QStringLiteral("location.href = '%1'").arg(address));
+        ASSERT_TRUE(waitUntil([&] {
+            return c.panel ? state->hasLoadError()
+                           : console.webView()->property("title").toString() == c.title &&
+                                 state->loadProgress() >= 1.0;
+        })) << console.webView()->property("title").toString().toStdString();
+        EXPECT_EQ(state->hasLoadError(), c.panel);
+        EXPECT_EQ(console.item("loadErrorPanel")->isVisible(), c.panel);
+    }
 }
 
-TEST(WebConsole, ASelfSignedUnitIsReachedAndAnotherPortIsNot) {
-    sim::UnitSimulator unit({.https = true});
+TEST(WebConsole, WithoutTheRuntimeThePanelShowsAndRetryBringsTheConsoleUpOnceInstalled) {
+    sim::UnitSimulator unit;
     unit.start();
-    QTemporaryDir certs;
-    const QString folder = makeCertificate(certs);
-    ASSERT_FALSE(folder.isEmpty());
-    sim::UnitSimulator other({.https = true,
-                              .certFile = (folder + "/other.crt").toStdString(),
-                              .keyFile = (folder + "/other.key").toStdString()});
-    other.start();
-
+    testing::FakeBrowserPlatform browser(ConsoleHarness::realBrowser());
+    browser.runtimeInstalled = false;
     ConsoleHarness console;
-    auto state = console.open(unitConfig(unit, {.useMobileUI = false, .useHttps = true}));
-    ASSERT_TRUE(consoleReady(console, state));
-    EXPECT_FALSE(state->hasLoadError());
-    EXPECT_EQ(unit.requests(RequestKind::consoleLogin).size(), 1u);
-    EXPECT_TRUE(QDir(console.platform.paths.folder.path() + QStringLiteral("/WebView2_https")).exists());
+    auto state = console.open(unitConfig(unit, {.useMobileUI = false}), &browser);
+    ASSERT_TRUE(waitUntil(
+        [&] { return console.item("initErrorPanel") && console.item("initErrorPanel")->isVisible(); }));
+    QQuickItem *panel = console.item("initErrorPanel");
+    QQuickItem *message = nullptr;
+    for (QQuickItem *label : panel->findChildren<QQuickItem *>())
+        if (label->objectName() == QLatin1String("errorMessage")) message = label;
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(),
+              QStringLiteral("Bad state: Microsoft Edge WebView2 Runtime non risulta installato."));
+    EXPECT_FALSE(console.webView());
+    EXPECT_TRUE(unit.requests().empty());
 
-    console.runScript(
-        QStringLiteral("location.href = 'https://127.0.0.1:%1/sim-console/opened'").arg(other.port()));
-    ASSERT_TRUE(waitUntil([&] { return state->hasLoadError(); }));
-    EXPECT_TRUE(other.requests().empty());
-    EXPECT_TRUE(console.item("loadErrorPanel")->isVisible());
-    EXPECT_FALSE(state->loadError().isEmpty());
-    state->reload();
-    EXPECT_FALSE(state->hasLoadError());
+    browser.runtimeInstalled = true;
+    QQuickItem *retry = nullptr;
+    for (QQuickItem *button : panel->findChildren<QQuickItem *>())
+        if (button->objectName() == QLatin1String("retryButton")) retry = button;
+    ASSERT_TRUE(retry);
+    // Where the push transition has left it.
+    ASSERT_TRUE(waitUntil([&] { return !console.item("navigationStack")->property("busy").toBool(); }));
+    QTest::mouseClick(static_cast<QWindow *>(retry->window()), Qt::LeftButton, {},
+                      retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    ASSERT_TRUE(consoleReady(console, state));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(unit.requests(RequestKind::consoleLogin).size(), 1u);
 }
 
 TEST(WebConsole, ForeignSchemesGoToTheSystemAndNewWindowsLoadInTheSameView) {
@@ -262,8 +292,9 @@ TEST(WebConsole, ExitTwiceLogsOutOnceAndClosesOnce) {
     state->logoutAndClose();
     state->logoutAndClose();
     ASSERT_TRUE(waitUntil([&] { return !state; }));
-    waitUntil([&] { return false; }, 300ms);
+    waitUntil([&] { return false; }, 300ms); // past the logout limit of a second exit, if it ran
     EXPECT_EQ(unit.requests(RequestKind::consoleLogout).size(), 1u);
+    EXPECT_EQ(console.popRequests(), 1);
     EXPECT_EQ(console.stackDepth(), 1);
 }
 

@@ -4,6 +4,7 @@
 #include "tests/e2e/web_console/console_harness.h"
 
 #include "app/platform/store_keys.h"
+#include "app/screens/web_view_controls.h"
 
 #include <unit_simulator.h>
 
@@ -102,6 +103,99 @@ TEST(WebConsoleLooks, TheSelfHidingBarAndItsPullHandle) {
     EXPECT_FALSE(picture(console, "web_console_auto_hide_shown.png").isNull());
     // And it hides itself again.
     ASSERT_TRUE(waitUntil([&] { return sceneY(bar) == -36 && sceneY(handle) == 30; }, 3s));
+}
+
+QPoint centreOf(QQuickItem *item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+QQuickItem *childNamed(QQuickItem *parent, const char *name) {
+    for (QQuickItem *child : parent->findChildren<QQuickItem *>())
+        if (child->objectName() == QLatin1String(name)) return child;
+    return nullptr;
+}
+
+TEST(WebConsoleBar, APressAnywhereOnTheShownBarStartsItsDelayAgain) {
+    using namespace std::chrono_literals;
+    sim::UnitSimulator unit;
+    unit.start();
+    auto durations = testing::testDurations();
+    durations.autoHideDelay = 3s;
+    ConsoleHarness console(durations);
+    console.platform.preferences.seed(store_keys::autoHideWebControlsEnabled, true);
+    auto state = console.open(consoleOf(unit));
+    ASSERT_TRUE(waitUntil([&] { return state && state->loadProgress() >= 1.0 && console.webView(); }));
+    ASSERT_TRUE(waitUntil([&] { return !console.item("navigationStack")->property("busy").toBool(); }));
+    QQuickItem *bar = console.item("slidingControlBar");
+    QQuickItem *handle = console.item("pullHandle");
+    auto *window = static_cast<QWindow *>(handle->window());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      handle->mapToScene(QPointF(handle->width() / 2, 9)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return sceneY(bar) == 0; }, 2s));
+
+    WebViewControls &controls = *state->controls();
+    for (const char *part : {"backButton", "reloadButton", "homeButton", "barTitle"}) {
+        SCOPED_TRACE(part);
+        QQuickItem *target = childNamed(bar, part);
+        ASSERT_TRUE(target);
+        ASSERT_TRUE(waitUntil([&] { return controls.autoHideRemainingMs() < 2000; }, 3s));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(target));
+        EXPECT_GT(controls.autoHideRemainingMs(), 2500);
+        EXPECT_TRUE(controls.controlsVisible());
+    }
+}
+
+TEST(WebConsoleBar, BackRequestsAreEscapeAltLeftAndTheMouseBackButtonButNeverBackspace) {
+    enum class Request { escape, altLeft, mouseBack, backspace };
+    struct Case {
+        const char *name;
+        Request request;
+        bool closes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Escape",            Request::escape,    true},
+        {"Alt+Left",          Request::altLeft,   true},
+        {"mouse back button", Request::mouseBack, true},
+        {"Backspace",         Request::backspace, false},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::UnitSimulator unit;
+        unit.start();
+        ConsoleHarness console;
+        auto state = console.open(consoleOf(unit));
+        ASSERT_TRUE(waitUntil([&] { return state && state->loadProgress() >= 1.0 && console.webView(); }));
+        ASSERT_TRUE(waitUntil([&] { return !console.item("navigationStack")->property("busy").toBool(); }));
+
+        // The platform's standard keys differ between systems: only named keys are bound.
+        auto *shortcut = console.item("webConsolePage")->findChild<QObject *>(QStringLiteral("backShortcut"));
+        ASSERT_TRUE(shortcut);
+        for (const QVariant &sequence : shortcut->property("sequences").toList()) {
+            ASSERT_EQ(sequence.typeId(), QMetaType::QString) << "a platform-dependent standard key";
+            EXPECT_NE(QKeySequence(sequence.toString()), QKeySequence(Qt::Key_Backspace));
+        }
+
+        auto *window = static_cast<QWindow *>(console.webView()->window());
+        const QPoint inPage = centreOf(console.webView());
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        switch (c.request) {
+        case Request::escape: QTest::keyClick(window, Qt::Key_Escape); break;
+        case Request::altLeft: QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier); break;
+        case Request::mouseBack: QTest::mouseClick(window, Qt::BackButton, {}, inPage); break;
+        case Request::backspace: QTest::keyClick(window, Qt::Key_Backspace); break;
+        }
+        if (c.closes) {
+            EXPECT_TRUE(waitUntil([&] { return !state; }));
+            EXPECT_EQ(unit.requests(sim::RequestKind::consoleLogout).size(), 1u);
+        } else {
+            waitUntil([] { return false; }, 500ms); // a logout would have been issued by now
+            EXPECT_TRUE(state);
+            EXPECT_TRUE(unit.requests(sim::RequestKind::consoleLogout).empty());
+        }
+    }
 }
 
 } // namespace

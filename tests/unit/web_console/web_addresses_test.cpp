@@ -84,6 +84,30 @@ TEST(ConsoleAddresses, UserAgentsAndProfileFolders) {
     EXPECT_EQ(browserProfileFolderName(false), QStringLiteral("WebView2_http"));
 }
 
+TEST(ConsoleAddresses, AProfileFolderPerSchemeHostAndPort) {
+    struct Case {
+        const char *host;
+        int port;
+        bool https;
+        const char *path;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"192.168.1.20",  8443, true,  "WebView2_https/192.168.1.20_8443"},
+        {"192.168.1.20",  8444, true,  "WebView2_https/192.168.1.20_8444"},
+        {"Unit.Example",  80,   false, "WebView2_http/unit.example_80"},
+        {"[fe80::1]",     443,  true,  "WebView2_https/fe80%3A%3A1_443"},
+        {"../../etc",     80,   false, "WebView2_http/..%2F..%2Fetc_80"},
+        {"a b\\c",      80,   false, "WebView2_http/a%20b%5Cc_80"},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.host);
+        const Configuration config({.url = QString::fromUtf8(c.host), .port = c.port, .useHttps = c.https});
+        EXPECT_EQ(browserProfilePath(config), QString::fromUtf8(c.path));
+    }
+}
+
 TEST(ExternalScheme, EverySchemeButTheBrowsersOwn) {
     struct Case {
         const char *uri;
