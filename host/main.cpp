@@ -3,6 +3,7 @@
 #include "host/single_instance.h"
 
 #include "app/main.h"
+#include "app/platform/profile.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <variant>
 
 #ifdef NUBRELA_WINDOWS_HOST
 #include "host/win32/console_attach.h"
@@ -26,10 +28,9 @@ Q_IMPORT_QML_PLUGIN(NubrelaPlugin)
 namespace {
 
 // These name the per-user data folder of the preferences store and the browser profiles, so they
-// must stay the same between releases.
-void setApplicationIdentity() {
-    QCoreApplication::setOrganizationName(QStringLiteral("Nubrela"));
-    QCoreApplication::setApplicationName(QStringLiteral("Nubrela"));
+// must stay the same between releases; a named profile changes only the organisation's part.
+void setApplicationIdentity(const nubrela::Profile &profile) {
+    profile.applyToApplication();
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.2+17"));
 }
 
@@ -38,13 +39,24 @@ int fail(const char *why) {
     return 1;
 }
 
+// Read before the application object exists, as the profile names the folders everything opens.
+std::variant<nubrela::Profile, QString> profileOfThisRun(int argc, char *argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return nubrela::Profile::fromArguments(arguments,
+                                           qEnvironmentVariable(nubrela::Profile::environmentVariable));
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
 #ifdef NUBRELA_WINDOWS_HOST
     nubrela::host::attachConsoleIfAny();
 #endif
-    setApplicationIdentity();
+    const auto chosen = profileOfThisRun(argc, argv);
+    if (const auto *reason = std::get_if<QString>(&chosen)) return fail(qPrintable(*reason));
+    const auto &profile = std::get<nubrela::Profile>(chosen);
+    setApplicationIdentity(profile);
     // The browser engine shares the graphics context with Qt Quick, so it must be set up before the
     // application object exists.
     QtWebEngineQuick::initialize();
@@ -57,7 +69,7 @@ int main(int argc, char *argv[]) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     nubrela::host::ColorSchemeWatcher colorScheme;
 
-    nubrela::AppRoot root;
+    nubrela::AppRoot root({}, profile);
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)},
                                  {QStringLiteral("prefersDark"), colorScheme.prefersDark()}});
