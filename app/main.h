@@ -26,7 +26,8 @@ class AppRoot : public QObject {
     Q_PROPERTY(nubrela::QmlTexts *texts READ texts CONSTANT)
     Q_PROPERTY(QString languageCode READ languageCode NOTIFY languageChanged)
 public:
-    explicit AppRoot(Durations durations = {}, QObject *parent = nullptr);
+    explicit AppRoot(Durations durations = {}, const Profile &profile = Profile::standard(),
+                     QObject *parent = nullptr);
     ~AppRoot() override;
 
     QmlNavigator *navigator() { return &m_navigator; }

@@ -59,7 +59,7 @@ QString PlatformRegistry::failureLine(const QString &serviceName, const QString 
         .arg(serviceName, error, kPackageList);
 }
 
-PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs)
+PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs, const Profile &profile)
     : m(std::make_unique<Holder>()) {
     // In the order the services depend on each other: device information (phones only, nothing
     // here), file selector and file dialogs (the main window's), embedded browser (checked by the
@@ -72,7 +72,8 @@ PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs)
         QStringLiteral("launcher badge"), [] { return std::make_unique<LauncherEntryBadge>(); },
         [] { return std::make_unique<UnavailableBadge>(); });
     m->secureStore = attempt<SecureStore>(
-        QStringLiteral("secure store"), [] { return std::make_unique<KeychainSecureStore>(); },
+        QStringLiteral("secure store"),
+        [&profile] { return std::make_unique<KeychainSecureStore>(profile.secureStoreServiceName()); },
         [] {
             return std::make_unique<UnavailableSecureStore>(
                 QStringLiteral("the secure store is not available"));
@@ -87,7 +88,8 @@ PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs)
         QStringLiteral("folders"), [] { return std::make_unique<StandardPathService>(); },
         [] { return std::make_unique<UnavailablePaths>(); });
     m->preferences = attempt<PreferencesStore>(
-        QStringLiteral("preferences"), [] { return std::make_unique<SettingsPreferencesStore>(); },
+        QStringLiteral("preferences"),
+        [&profile] { return std::make_unique<SettingsPreferencesStore>(profile); },
         [] { return std::make_unique<UnavailablePreferencesStore>(); });
     m->urlLauncher = attempt<UrlLauncher>(
         QStringLiteral("address launcher"), [] { return std::make_unique<DesktopUrlLauncher>(); },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/profile.h"
 #include "app/screens/services.h"
 
 #include <QObject>
@@ -16,8 +17,9 @@ class FileDialogs;
 // the application always starts.
 class PlatformRegistry {
 public:
-    // `fileDialogs` is the main window's; it outlives the registry.
-    explicit PlatformRegistry(FileDialogs &fileDialogs);
+    // `fileDialogs` is the main window's; it outlives the registry. The stores keep the data of
+    // `profile`, which the program has applied to the application before.
+    explicit PlatformRegistry(FileDialogs &fileDialogs, const Profile &profile = Profile::standard());
     ~PlatformRegistry();
     PlatformRegistry(const PlatformRegistry &) = delete;
     PlatformRegistry &operator=(const PlatformRegistry &) = delete;

@@ -4,6 +4,7 @@
 #include "host/toolkit_message_filter.h"
 
 #include "app/main.h"
+#include "app/platform/profile.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <variant>
 
 #ifdef NUBRELA_WINDOWS_HOST
 #include "host/win32/console_attach.h"
@@ -27,10 +29,9 @@ Q_IMPORT_QML_PLUGIN(NubrelaPlugin)
 namespace {
 
 // These name the per-user data folder of the preferences store and the browser profiles, so they
-// must stay the same between releases.
-void setApplicationIdentity() {
-    QCoreApplication::setOrganizationName(QStringLiteral("Nubrela"));
-    QCoreApplication::setApplicationName(QStringLiteral("Nubrela"));
+// must stay the same between releases; a named profile changes only the organisation's part.
+void setApplicationIdentity(const nubrela::Profile &profile) {
+    profile.applyToApplication();
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.2+17"));
 }
 
@@ -39,13 +40,24 @@ int fail(const char *why) {
     return 1;
 }
 
+// Read before the application object exists, as the profile names the folders everything opens.
+std::variant<nubrela::Profile, QString> profileOfThisRun(int argc, char *argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return nubrela::Profile::fromArguments(arguments,
+                                           qEnvironmentVariable(nubrela::Profile::environmentVariable));
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
 #ifdef NUBRELA_WINDOWS_HOST
     nubrela::host::attachConsoleIfAny();
 #endif
-    setApplicationIdentity();
+    const auto chosen = profileOfThisRun(argc, argv);
+    if (const auto *reason = std::get_if<QString>(&chosen)) return fail(qPrintable(*reason));
+    const auto &profile = std::get<nubrela::Profile>(chosen);
+    setApplicationIdentity(profile);
     nubrela::host::dropToolkitRegistrationWarnings();
     // The browser engine shares the graphics context with Qt Quick, so it must be set up before the
     // application object exists.
@@ -59,7 +71,7 @@ int main(int argc, char *argv[]) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     nubrela::host::ColorSchemeWatcher colorScheme;
 
-    nubrela::AppRoot root;
+    nubrela::AppRoot root({}, profile);
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)},
                                  {QStringLiteral("prefersDark"), colorScheme.prefersDark()}});

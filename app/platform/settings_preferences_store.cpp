@@ -10,6 +10,11 @@ SettingsPreferencesStore::SettingsPreferencesStore() {
     reopen();
 }
 
+SettingsPreferencesStore::SettingsPreferencesStore(const Profile &profile)
+    : m_organisation(profile.organisationName()) {
+    reopen();
+}
+
 SettingsPreferencesStore::SettingsPreferencesStore(QString iniFilePath)
     : m_path(std::move(iniFilePath)) {
     reopen();
@@ -19,8 +24,7 @@ SettingsPreferencesStore::~SettingsPreferencesStore() = default;
 
 void SettingsPreferencesStore::reopen() {
     if (m_path.isEmpty())
-        m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                 QString::fromLatin1(organisationName),
+        m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, m_organisation,
                                                  QString::fromLatin1(applicationName));
     else
         m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/preferences_store.h"
+#include "app/platform/profile.h"
 
 #include <QVariant>
 
@@ -12,10 +13,11 @@ namespace nubrela {
 
 // The preferences store on QSettings in INI format. The default location is the per-user
 // configuration folder under fixed organisation and application names, so the data stays where
-// it is from one release to the next.
+// it is from one release to the next; a named profile has a folder of its own beside it.
 class SettingsPreferencesStore final : public PreferencesStore {
 public:
     SettingsPreferencesStore();
+    explicit SettingsPreferencesStore(const Profile &profile);
     explicit SettingsPreferencesStore(QString iniFilePath);
     ~SettingsPreferencesStore() override;
 
@@ -34,7 +36,8 @@ private:
     bool apply(const QString &key, const std::optional<QVariant> &value); // nullopt removes
     void reopen();
 
-    QString m_path; // empty: the per-user default
+    QString m_organisation = QString::fromLatin1(organisationName);
+    QString m_path; // empty: the per-user default of the organisation
     std::unique_ptr<QSettings> m_settings;
 };
 
