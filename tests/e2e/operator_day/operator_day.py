@@ -124,6 +124,15 @@ def start_program():
     return spawn([program], env=env, stdout=out, stderr=out)
 
 
+def dialog_accept_button():
+    """The file dialog's accept button, in the toolkit's English or, with its translations loaded, Italian."""
+    for label in ("Save", "Open", "Salva", "Apri"):
+        button = ui.find(label, "push button")
+        if button:
+            return button
+    return None
+
+
 def press(name, role="push button", timeout=20):
     ui.wait_for(name, role, timeout).click()
 
@@ -216,8 +225,8 @@ def main():
         documents = os.path.join(home, "Documents")
         for old in os.listdir(documents):
             os.remove(os.path.join(documents, old))
-        press_until(texts["export_config"], lambda: ui.find("Save", "push button") or ui.find("Open", "push button"))
-        accept = within(5, lambda: ui.find("Save", "push button") or ui.find("Open", "push button"))
+        press_until(texts["export_config"], lambda: dialog_accept_button())
+        accept = within(5, lambda: dialog_accept_button())
         if not accept:
             fail("the save dialog did not open")
         accept.click()
@@ -250,7 +259,7 @@ def main():
     import_path = os.path.join(work, "config.nbr")
     with open(import_path, "w", encoding="utf-8") as f:
         json.dump(listing, f, separators=(",", ":"))
-    press_until(texts["import_config"], lambda: ui.find("Open", "push button"))
+    press_until(texts["import_config"], dialog_accept_button)
     subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
     time.sleep(0.5)
     subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
