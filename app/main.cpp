@@ -1,11 +1,16 @@
 #include "app/main.h"
 
+#include "app/platform/notification_service.h"
+#include "app/platform/preferences_store.h"
+#include "app/platform/store_keys.h"
+#include "app/providers/pin_provider.h"
 #include "app/screens/config_form_screen_state.h"
 #include "app/screens/home_screen_state.h"
 #include "app/screens/pin_screen_state.h"
 #include "app/screens/settings_screen_state.h"
 #include "app/screens/splash_screen_state.h"
 #include "app/screens/translations.h"
+#include "app/screens/tray_presence.h"
 #include "app/screens/web_console_screen_state.h"
 
 namespace nubrela {
@@ -20,6 +25,11 @@ AppRoot::AppRoot(Durations durations, const Profile &profile, QObject *parent)
     connect(&m_services->translations(), &Translations::changed, this, &AppRoot::languageChanged);
     m_screens = std::make_unique<ScreenFactory>(*m_services, m_navigator, m_dialogs);
     plugInScreens();
+
+    TrayPresence &tray = m_services->trayPresence();
+    connect(&tray, &TrayPresence::openRequested, this, &AppRoot::openWindow);
+    connect(&tray, &TrayPresence::quitRequested, this, &AppRoot::quitWanted);
+    m_services->platform().notifications.setActivationHandler([this] { openWindow(); });
 }
 
 // Screens go first: their states hold references to the services.
@@ -35,7 +45,31 @@ QString AppRoot::languageCode() const {
 }
 
 void AppRoot::start() {
+    m_started = true;
     m_screens->replaceAll(QStringLiteral("SplashScreen"));
+}
+
+bool AppRoot::closeKeepsRunning() {
+    return m_services->trayPresence().closeKeepsRunning();
+}
+
+void AppRoot::windowHidden() {
+    m_services->trayPresence().setWindowHidden(true);
+}
+
+void AppRoot::openWindow() {
+    TrayPresence &tray = m_services->trayPresence();
+    const bool wasHidden = tray.windowHidden();
+    tray.setWindowHidden(false);
+    // Whoever opens a window left alone in the tray meets the lock of a start, and then the home
+    // screen; a window already in front is only raised.
+    if (wasHidden && m_started) {
+        const bool locked =
+            m_services->pins().hasPin() ||
+            m_services->preferences().readBool(store_keys::biometricLoginEnabled).value_or(false);
+        m_screens->replaceAll(locked ? QStringLiteral("SplashScreen") : QStringLiteral("HomeScreen"));
+    }
+    emit windowWanted();
 }
 
 void AppRoot::plugInScreens() {

@@ -40,8 +40,21 @@ public:
     // Shows the first screen; the window calls it once it exists.
     Q_INVOKABLE void start();
 
+    // --- the window's life when the program keeps watching from the tray
+    // True when closing the window should only hide it: the option is on and a tray shows us.
+    bool closeKeepsRunning();
+    // The window has been hidden (closed to the tray, or never shown at a hidden start).
+    void windowHidden();
+    // Brings the window back: on the home screen, through the start-up lock when one is set and
+    // the window was hidden. From the tray, a notification click or a second start.
+    void openWindow();
+
 Q_SIGNALS:
     void languageChanged();
+    // The host shows and raises the window.
+    void windowWanted();
+    // "Quit" in the tray's menu: the program ends with 0.
+    void quitWanted();
 
 private:
     void plugInScreens();
@@ -52,6 +65,7 @@ private:
     std::unique_ptr<Services> m_services;
     std::unique_ptr<QmlTexts> m_texts;
     std::unique_ptr<ScreenFactory> m_screens;
+    bool m_started = false;
 };
 
 } // namespace nubrela

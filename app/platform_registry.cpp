@@ -8,8 +8,10 @@
 #include "app/platform/path_service.h"
 #include "app/platform/settings_preferences_store.h"
 #include "app/platform/sound_effect_player.h"
+#include "app/platform/system_tray_icon.h"
 #include "app/platform/unavailable_services.h"
 #include "app/platform/url_launcher.h"
+#include "app/platform/xdg_autostart.h"
 
 #include <QTextStream>
 
@@ -50,6 +52,8 @@ struct PlatformRegistry::Holder {
     std::unique_ptr<PathService> paths;
     std::unique_ptr<PreferencesStore> preferences;
     std::unique_ptr<UrlLauncher> urlLauncher;
+    std::unique_ptr<TrayIcon> tray;
+    std::unique_ptr<LoginStartup> loginStartup;
 };
 
 QString PlatformRegistry::failureLine(const QString &serviceName, const QString &error) {
@@ -94,6 +98,9 @@ PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs, const Profile &prof
     m->urlLauncher = attempt<UrlLauncher>(
         QStringLiteral("address launcher"), [] { return std::make_unique<DesktopUrlLauncher>(); },
         [] { return std::make_unique<UnavailableUrlLauncher>(); });
+    // Whether a tray host is there is asked when the window closes; none is not a failure.
+    m->tray = std::make_unique<SystemTrayIcon>();
+    m->loginStartup = std::make_unique<XdgAutostart>();
 }
 
 PlatformRegistry::~PlatformRegistry() = default;
@@ -112,6 +119,8 @@ PlatformServices PlatformRegistry::services() {
         .makeAlertSoundPlayer = []() -> std::unique_ptr<AlertSoundPlayer> {
             return std::make_unique<SoundEffectPlayer>();
         },
+        .tray = m->tray.get(),
+        .loginStartup = m->loginStartup.get(),
     };
 }
 

@@ -160,6 +160,29 @@ void BM_Cycle(benchmark::State &state) {
     if (unitCount == 100 && unread == 10) g_cycleSeconds = wall / cycles;
 }
 
+// With product time limits: 100 units of which every tenth never answers, as a site with a few
+// units down. One cycle is timed; a dead unit costs two status limits, the retry delay and the
+// alert limit, so how those add up across dead units is what the figure shows.
+void BM_CycleWithDeadUnits(benchmark::State &state) {
+    const int unitCount = int(state.range(0));
+    const int deadEvery = unitCount / int(state.range(1));
+    Rig rig(unitCount, 10);
+    rig.cycle();
+    for (int i = 0; i < unitCount; i += deadEvery)
+        rig.units[std::size_t(i)]->setFaultForAll(sim::Fault{.neverAnswer = true});
+    double wall = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        rig.cycle();
+        wall += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    if (rig.monitor->shownStatus(rig.configs.at(1).id()) != ConfigMonitorStatus::ok)
+        state.SkipWithError("a sound unit was not ok");
+    if (rig.monitor->shownStatus(rig.configs.front().id()) != ConfigMonitorStatus::unreachable)
+        state.SkipWithError("a dead unit was not unreachable");
+    state.counters["wall_s_per_cycle"] = wall / double(state.iterations());
+}
+
 void BM_CurlSameRequests(benchmark::State &state) {
     Rig rig(100, 0);
     QStringList args{QStringLiteral("-s"), QStringLiteral("-H"), QStringLiteral("Connection: close")};
@@ -209,6 +232,11 @@ BENCHMARK(BM_Cycle)
     ->Args({20, 10'000})
     ->Args({5, 10})
     ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CycleWithDeadUnits)
+    ->ArgNames({"units", "dead"})
+    ->Args({100, 10})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlSameRequests)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResidentOver50Cycles)->ArgName("cycles")->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 set(NUBRELA_QT_COMPONENTS Core Network DBus Gui)
 if(NUBRELA_BUILD_APP)
     list(APPEND NUBRELA_QT_COMPONENTS Qml Quick QuickControls2 Multimedia TextToSpeech WebEngineQuick WebChannel
-         QuickTest Test)
+         QuickTest Test Widgets)
 endif()
 find_package(Qt6 6.4 REQUIRED COMPONENTS ${NUBRELA_QT_COMPONENTS})
 qt_standard_project_setup()

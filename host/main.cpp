@@ -1,3 +1,4 @@
+#include "host/close_to_tray.h"
 #include "host/color_scheme_watcher.h"
 #include "host/main_window_presenter.h"
 #include "host/single_instance.h"
@@ -5,8 +6,9 @@
 
 #include "app/main.h"
 #include "app/platform/profile.h"
+#include "app/platform/xdg_autostart.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -62,7 +64,8 @@ int main(int argc, char *argv[]) {
     // The browser engine shares the graphics context with Qt Quick, so it must be set up before the
     // application object exists.
     QtWebEngineQuick::initialize();
-    QGuiApplication app(argc, argv);
+    // The widget application object: the tray icon's menu is made of widgets.
+    QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("nubrela"));
 
     nubrela::host::SingleInstance instance;
@@ -72,6 +75,12 @@ int main(int argc, char *argv[]) {
     nubrela::host::ColorSchemeWatcher colorScheme;
 
     nubrela::AppRoot root({}, profile);
+    // Started at login with "keep watching" on: into the tray, the window left for the operator
+    // to open. Without a tray to show it, the window appears as always.
+    const bool startHidden =
+        app.arguments().contains(QLatin1String(nubrela::XdgAutostart::startHiddenOption)) &&
+        root.closeKeepsRunning();
+    if (startHidden) root.windowHidden();
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)},
                                  {QStringLiteral("prefersDark"), colorScheme.prefersDark()}});
@@ -103,8 +112,13 @@ int main(int argc, char *argv[]) {
 #endif
 
     nubrela::host::MainWindowPresenter presenter(window);
-    QObject::connect(&instance, &nubrela::host::SingleInstance::raiseRequested, &presenter,
+    QObject::connect(&instance, &nubrela::host::SingleInstance::raiseRequested, &root,
+                     &nubrela::AppRoot::openWindow);
+    QObject::connect(&root, &nubrela::AppRoot::windowWanted, &presenter,
                      &nubrela::host::MainWindowPresenter::raise);
-    presenter.present();
+    QObject::connect(&root, &nubrela::AppRoot::quitWanted, &app, [] { QCoreApplication::exit(0); });
+    nubrela::host::CloseToTray closeToTray(
+        window, [&root] { return root.closeKeepsRunning(); }, [&root] { root.windowHidden(); });
+    if (!startHidden) presenter.present();
     return app.exec();
 }

@@ -29,11 +29,19 @@ void MainWindowPresenter::present() {
             if (qEnvironmentVariableIsSet("NUBRELA_REPORT_FIRST_FRAME")) fprintf(stderr, "first-frame\n");
         },
         Qt::SingleShotConnection);
+    m_presented = true;
     m_window->showMaximized();
 }
 
 void MainWindowPresenter::raise() {
     if (!m_window) return;
+    // A program started hidden in the tray shows its window for the first time now.
+    if (!m_presented) {
+        present();
+        m_window->raise();
+        m_window->requestActivate();
+        return;
+    }
     if (m_window->windowStates() & Qt::WindowMinimized)
         m_window->setWindowStates((m_window->windowStates() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     m_window->show();

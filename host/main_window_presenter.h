@@ -19,6 +19,7 @@ public:
 
 private:
     QPointer<QQuickWindow> m_window;
+    bool m_presented = false;
 };
 
 } // namespace nubrela::host

@@ -21,6 +21,9 @@ struct Durations {
     milliseconds logoutLimit{1'000};     // the console closes at the latest after this
     milliseconds speechCallLimit{1'000}; // longest wait for one text-to-speech call
     milliseconds shakeDuration{400};     // wrong PIN
+    // Not a time, but it sets how long a cycle takes: how many units one cycle asks at once. A
+    // unit that does not answer then holds up only its own turn, not every unit after it.
+    int unitsAskedAtOnce{8};
 
     static Durations product() { return {}; }
 };

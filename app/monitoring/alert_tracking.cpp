@@ -102,11 +102,14 @@ QCoro::Task<> AlertTracking::saveCurrentAlertSet(QString configId, AlertSignatur
     co_await m_preferences.writeText(key, text);
 }
 
-QCoro::Task<int> AlertTracking::notifyOnlyNewAlertsForConfig(Configuration config, AlertPollResult result) {
+QCoro::Task<int> AlertTracking::notifyOnlyNewAlertsForConfig(Configuration config, AlertPollResult result,
+                                                             std::function<bool()> stillWanted) {
+    const auto wanted = [&stillWanted] { return !stillWanted || stillWanted(); };
     const QString stateKey = store_keys::alertStateKey(config.id());
     // Held from reading the previous set to storing the current one, so that two polls of the
     // same system (foreground and background) cannot both take the same alerts as new.
     const KeyedSerializer::Turn turn = co_await m_sequences.turnFor(stateKey);
+    if (!wanted()) co_return 0;
 
     QStringList signatures;
     signatures.reserve(qsizetype(result.alerts.size()));
@@ -129,7 +132,9 @@ QCoro::Task<int> AlertTracking::notifyOnlyNewAlertsForConfig(Configuration confi
 
     if (!newAlerts.empty()) {
         co_await m_notifications.showAlertNotification(config, newAlerts);
+        if (!wanted()) co_return 0;
         co_await appendUnreadAlerts(config, newAlerts);
+        if (!wanted()) co_return 0;
     }
 
     const QString text = signatureSetText(current);

@@ -8,6 +8,8 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 
+#include <functional>
+
 namespace nubrela {
 
 class AlertNotifications;
@@ -32,8 +34,11 @@ public:
     QCoro::Task<> saveCurrentAlertSet(QString configId, AlertSignatureSet signatures);
 
     // Notifies and appends the alerts whose signatures were not in the previous fetch, then
-    // stores this fetch's signature set. Gives the number of new alerts.
-    QCoro::Task<int> notifyOnlyNewAlertsForConfig(Configuration config, AlertPollResult result);
+    // stores this fetch's signature set. Gives the number of new alerts. `stillWanted`, when
+    // given, is asked after every wait: once it says no (the system was deleted meanwhile)
+    // nothing more is notified or written, and the result is 0.
+    QCoro::Task<int> notifyOnlyNewAlertsForConfig(Configuration config, AlertPollResult result,
+                                                  std::function<bool()> stillWanted = {});
 
     QCoro::Task<UnreadAlertList> loadUnreadAlerts(QString configId);
     // An empty list removes the key: it never holds "[]".

@@ -4,10 +4,10 @@
 #include "app/monitoring/alert_beep.h"
 #include "app/monitoring/alert_notifications.h"
 #include "app/monitoring/alert_tracking.h"
+#include "app/monitoring/monitoring_cycle.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
 #include "app/providers/configuration_provider.h"
-#include "app/service/unit_web_service.h"
 
 namespace nubrela {
 
@@ -107,16 +107,12 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
     m_isPolling = true;
 
     // From the first wait on, `this` may be gone with the screen: the cycle then still finishes
-    // its alert work through these process-wide services, but touches nothing of the screen.
+    // its alert work through the process-wide services, but touches nothing of the screen.
     const QPointer<StatusMonitor> self = this;
-    ConfigurationProvider &configurations = m_configurations;
-    AlertTracking &tracking = m_tracking;
     AlertNotifications &notifications = m_notifications;
-    const Durations durations = m_durations;
 
     try {
-        const qsizetype length = configurations.configurations().size();
-        if (length == 0) {
+        if (m_configurations.configurations().isEmpty()) {
             m_unreadAlertsByConfig.clear();
             emit changed();
             co_await notifications.updateAppBadgeCount(0);
@@ -124,49 +120,40 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
             co_return;
         }
 
-        StatusMap newStatuses = m_configStatuses;
-        UnreadMap newUnread;
-        bool foundNewAlerts = false;
-
-        for (qsizetype index = 0;; ++index) {
-            // A system added, removed or imported meanwhile ends the cycle without a commit; the
-            // next tick starts a clean one over the new list.
-            const ConfigurationList &list = configurations.configurations();
-            if (list.size() != length) {
-                qCDebug(lcMonitoring) << "cycle dropped: the list of systems changed while it ran";
-                if (self) self->m_isPolling = false;
-                co_return;
-            }
-            if (index == length) break;
-            const Configuration config = list.at(index);
-
-            // A status found after the screen has gone could never be shown: skip the probe.
-            if (self && self->statusMonitoringShown())
-                newStatuses.insert(config.id(), co_await probeConfigWithRetry(config, durations));
-            if (!config.enableAlertNotifications()) continue;
-
-            AlertPollResult result = co_await fetchRecentAlerts(config, durations);
-            if (co_await tracking.notifyOnlyNewAlertsForConfig(config, std::move(result)) > 0)
-                foundNewAlerts = true;
-            UnreadAlertList unread = co_await tracking.loadUnreadAlerts(config.id());
-            if (!unread.isEmpty()) newUnread.insert(config.id(), std::move(unread));
+        // A status found after the screen has gone could never be shown: no probe then. Named, not
+        // a temporary: GCC 12 destroys a temporary in a co_await expression twice.
+        CycleRequest request{m_configurations, m_tracking, m_durations,
+                             [self] { return self && self->statusMonitoringShown(); }};
+        CycleOutcome outcome = co_await askEveryUnit(std::move(request));
+        if (!self) co_return;
+        if (!outcome.complete) {
+            qCDebug(lcMonitoring) << "cycle dropped: the list of systems changed while it ran";
+            self->m_isPolling = false;
+            co_return;
         }
 
-        if (!self) co_return;
-        if (self->statusMonitoringShown()) self->m_configStatuses = std::move(newStatuses);
+        if (self->statusMonitoringShown()) {
+            StatusMap newStatuses = self->m_configStatuses;
+            for (const auto &[id, status] : outcome.statuses) newStatuses.insert(id, status);
+            self->m_configStatuses = std::move(newStatuses);
+        }
+        UnreadMap newUnread;
         qint64 total = 0;
-        for (const UnreadAlertList &entries : newUnread) total += entries.size();
+        for (auto &[id, entries] : outcome.unreadLists) {
+            total += entries.size();
+            newUnread.insert(id, std::move(entries));
+        }
         self->m_unreadAlertsByConfig = std::move(newUnread);
         emit self->changed();
 
         co_await notifications.updateAppBadgeCount(total);
         // One beep however many systems had new alerts; none once the screen (and its player) is gone.
-        if (foundNewAlerts && self) co_await self->m_beep.playAlertBeep();
+        if (outcome.foundNewAlerts && self) co_await self->m_beep.playAlertBeep();
         qCDebug(lcMonitoring).noquote()
             << QStringLiteral("cycle over %1 systems: %2 unread, new alerts: %3")
-                   .arg(length)
+                   .arg(outcome.statuses.size())
                    .arg(total)
-                   .arg(foundNewAlerts ? QStringLiteral("yes") : QStringLiteral("no"));
+                   .arg(outcome.foundNewAlerts ? QStringLiteral("yes") : QStringLiteral("no"));
         if (self) self->m_isPolling = false;
     } catch (...) {
         // An operation of another part failed: this cycle ends here, uncommitted, and the next

@@ -7,6 +7,8 @@
 #include <QDBusPendingCall>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace nubrela {
 namespace {
 
@@ -28,6 +30,20 @@ QString escapedMarkup(const QString &text) {
 
 FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus)
     : m_bus(std::move(bus)) {}
+
+void FreedesktopNotifications::setActivationHandler(std::function<void()> handler) {
+    const bool first = !m_activated;
+    m_activated = std::move(handler);
+    if (first && m_bus.isConnected())
+        m_bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                      SLOT(onActionInvoked(uint, QString)));
+}
+
+void FreedesktopNotifications::onActionInvoked(uint serverId, const QString &action) {
+    // Every client hears every server's signal: only clicks on notifications we showed count.
+    const bool ours = std::find(m_serverIds.cbegin(), m_serverIds.cend(), serverId) != m_serverIds.cend();
+    if (ours && action == QLatin1String("default") && m_activated) m_activated();
+}
 
 QCoro::Task<NotificationService::StartResult> FreedesktopNotifications::start() {
     if (!m_bus.isConnected()) {
@@ -58,7 +74,8 @@ QCoro::Task<bool> FreedesktopNotifications::show(int id, QString title, QString 
     QDBusMessage notify = methodCall(QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("nubrela")}};
     notify << QStringLiteral("Nubrela") << m_serverIds.value(id, 0u) << QString() << title
-           << (m_bodyIsMarkup ? escapedMarkup(body) : body) << QStringList() << hints << qint32(-1);
+           << (m_bodyIsMarkup ? escapedMarkup(body) : body)
+           << QStringList{QStringLiteral("default"), QStringLiteral("Nubrela")} << hints << qint32(-1);
 
     const QDBusMessage reply = co_await m_bus.asyncCall(notify, callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {

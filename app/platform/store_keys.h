@@ -23,6 +23,7 @@ inline constexpr QLatin1String homeMonitoringEnabled{"home_monitoring_enabled"};
 inline constexpr QLatin1String autoHideWebControlsEnabled{"auto_hide_web_controls_enabled"};
 inline constexpr QLatin1String autoDirectAccessEnabled{"auto_direct_access_enabled"};
 inline constexpr QLatin1String biometricLoginEnabled{"biometric_login_enabled"};
+inline constexpr QLatin1String keepWatchingWhenClosed{"keep_watching_when_closed"};
 
 // Preferences store, texts.
 inline constexpr QLatin1String autoDirectAccessConfigId{"auto_direct_access_config_id"}; // "" when absent

@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Nubrela
 
-// Every option of the application, in seven rows; each change shows at once.
+// Every option of the application, one row each; each change shows at once.
 Page {
     id: page
 
@@ -167,6 +167,37 @@ Page {
                     Accessible.name: page.texts.biometric_login
                     checked: page.state.biometricAvailable && page.state.biometricLoginEnabled
                     onToggled: page.state.setBiometricLoginEnabled(checked)
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.keep_watching
+                secondary: page.state.keepWatchingAvailable ? page.texts.keep_watching_help
+                                                            : page.texts.keep_watching_unavailable
+                dimmed: !page.state.keepWatchingAvailable
+                responds: page.state.keepWatchingAvailable && page.state.prefsLoaded
+                Switch {
+                    objectName: "keepWatchingSwitch"
+                    Accessible.name: page.texts.keep_watching
+                    checked: page.state.keepWatchingAvailable && page.state.keepWatchingEnabled
+                    onToggled: page.state.setKeepWatching(checked)
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.start_at_login
+                dimmed: !page.state.startAtLoginAvailable
+                responds: page.state.startAtLoginAvailable && page.state.prefsLoaded
+                Switch {
+                    id: startAtLoginSwitch
+                    objectName: "startAtLoginSwitch"
+                    Accessible.name: page.texts.start_at_login
+                    checked: page.state.startAtLoginEnabled
+                    onToggled: {
+                        page.state.setStartAtLogin(checked)
+                        // The entry decides: a failed write leaves the switch where it was.
+                        checked = Qt.binding(() => page.state.startAtLoginEnabled)
+                    }
                 }
             }
             SettingsRow {

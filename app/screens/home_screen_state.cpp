@@ -14,6 +14,7 @@
 #include "app/screens/navigator.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
+#include "app/screens/tray_presence.h"
 #include "app/service/unit_web_service.h"
 
 #include <QGuiApplication>
@@ -108,6 +109,11 @@ void HomeScreenState::redraw() {
         });
     }
     m_cards.update(cards);
+
+    int unreachable = 0;
+    for (const Configuration &config : configs)
+        if (m_monitor.shownStatus(config.id()) == ConfigMonitorStatus::unreachable) ++unreachable;
+    m_ctx.services.trayPresence().setWatchState(unreachable, m_monitor.totalUnreadAlerts());
 }
 
 void HomeScreenState::attachWindow(QObject *window) {
@@ -122,6 +128,12 @@ void HomeScreenState::attachWindow(QObject *window) {
 
 void HomeScreenState::runAfterFrame(std::function<void()> callback) {
     m_afterFrame.push_back(std::move(callback));
+    // A hidden window (the program watching from the tray) draws no frames: the work must not
+    // wait for one.
+    if (m_window && !m_window->property("visible").toBool()) {
+        QMetaObject::invokeMethod(this, "frameDrawn", Qt::QueuedConnection);
+        return;
+    }
     // A change that draws nothing new must still lead to a frame.
     if (m_window) QMetaObject::invokeMethod(m_window, "update", Qt::QueuedConnection);
 }

@@ -6,6 +6,7 @@
 #include "app/providers/language_provider.h"
 #include "app/providers/pin_provider.h"
 #include "app/screens/translations.h"
+#include "app/screens/tray_presence.h"
 
 namespace nubrela {
 
@@ -48,6 +49,11 @@ AlertNotifications &Services::alertNotifications() {
         m_alertNotifications =
             std::make_unique<AlertNotifications>(m_platform.notifications, m_platform.badge);
     return *m_alertNotifications;
+}
+
+TrayPresence &Services::trayPresence() {
+    if (!m_trayPresence) m_trayPresence = std::make_unique<TrayPresence>(*this);
+    return *m_trayPresence;
 }
 
 AlertTracking &Services::alertTracking() {

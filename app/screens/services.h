@@ -17,6 +17,7 @@ class BiometricAuthenticator;
 class ConfigurationProvider;
 class FileDialogs;
 class LanguageProvider;
+class LoginStartup;
 class NotificationService;
 class PackageInfo;
 class PathService;
@@ -24,6 +25,8 @@ class PinProvider;
 class PreferencesStore;
 class SecureStore;
 class Translations;
+class TrayIcon;
+class TrayPresence;
 class UrlLauncher;
 
 // The platform services as registered at start-up. A service whose registration failed is
@@ -40,6 +43,10 @@ struct PlatformServices {
     PathService &paths;
     // A new beep player for a home screen; null where this build has no audio.
     std::function<std::unique_ptr<AlertSoundPlayer>()> makeAlertSoundPlayer;
+    // Null where the platform has none: closing the window then ends the program, and the
+    // program cannot start itself at login.
+    TrayIcon *tray = nullptr;
+    LoginStartup *loginStartup = nullptr;
 };
 
 // Everything a screen's state may use: the platform services, the three shared stores (each made
@@ -66,6 +73,7 @@ public:
 
     AlertTracking &alertTracking();
     AlertNotifications &alertNotifications();
+    TrayPresence &trayPresence();
 
 private:
     QString translateKey(const QString &key);
@@ -78,6 +86,7 @@ private:
     std::unique_ptr<Translations> m_translations;
     std::unique_ptr<AlertTracking> m_alertTracking;
     std::unique_ptr<AlertNotifications> m_alertNotifications;
+    std::unique_ptr<TrayPresence> m_trayPresence;
 };
 
 } // namespace nubrela

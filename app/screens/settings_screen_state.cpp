@@ -10,6 +10,7 @@
 #include "app/screens/dialog_presenter.h"
 #include "app/screens/navigator.h"
 #include "app/screens/services.h"
+#include "app/screens/tray_presence.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -178,6 +179,33 @@ void SettingsScreenState::setHomeMonitoringEnabled(bool on) {
     m_homeMonitoringEnabled = on;
     redraw();
     writeBool(store_keys::homeMonitoringEnabled, on);
+}
+
+bool SettingsScreenState::keepWatchingEnabled() const {
+    return m_ctx.services.trayPresence().keepWatching();
+}
+
+bool SettingsScreenState::keepWatchingAvailable() const {
+    return m_ctx.services.trayPresence().trayAvailable();
+}
+
+bool SettingsScreenState::startAtLoginEnabled() const {
+    return m_ctx.services.trayPresence().startAtLogin();
+}
+
+bool SettingsScreenState::startAtLoginAvailable() const {
+    return m_ctx.services.trayPresence().startAtLoginAvailable();
+}
+
+void SettingsScreenState::setKeepWatching(bool on) {
+    if (!keepWatchingAvailable()) return;
+    m_ctx.services.trayPresence().setKeepWatching(on);
+    redraw();
+}
+
+void SettingsScreenState::setStartAtLogin(bool on) {
+    if (!m_ctx.services.trayPresence().setStartAtLogin(on)) notice(QStringLiteral("start_at_login_failed"));
+    redraw();
 }
 
 void SettingsScreenState::setAutoHideWebControls(bool on) {

@@ -28,6 +28,11 @@ class SettingsScreenState : public QObject {
     Q_PROPERTY(bool biometricAvailable READ biometricAvailable NOTIFY changed)
     Q_PROPERTY(bool prefsLoaded READ prefsLoaded NOTIFY changed)
     Q_PROPERTY(bool hasPin READ hasPin NOTIFY changed)
+    Q_PROPERTY(bool keepWatchingEnabled READ keepWatchingEnabled NOTIFY changed)
+    // False where no tray can show the program: closing the window then ends it.
+    Q_PROPERTY(bool keepWatchingAvailable READ keepWatchingAvailable NOTIFY changed)
+    Q_PROPERTY(bool startAtLoginEnabled READ startAtLoginEnabled NOTIFY changed)
+    Q_PROPERTY(bool startAtLoginAvailable READ startAtLoginAvailable NOTIFY changed)
     // Every configuration in list order, as {id, name}.
     Q_PROPERTY(QVariantList configOptions READ configOptions NOTIFY configurationsChanged)
     // The entry the system drop-down shows; -1 with no configurations.
@@ -47,6 +52,10 @@ public:
     bool biometricAvailable() const { return m_biometricAvailable; }
     bool prefsLoaded() const { return m_prefsLoaded; }
     bool hasPin() const;
+    bool keepWatchingEnabled() const;
+    bool keepWatchingAvailable() const;
+    bool startAtLoginEnabled() const;
+    bool startAtLoginAvailable() const;
     QVariantList configOptions() const;
     int autoDirectIndex() const;
     bool autoDirectSystemRowDimmed() const;
@@ -61,6 +70,9 @@ public:
     Q_INVOKABLE void setAutoDirectConfigId(const QString &id);
     Q_INVOKABLE void setBiometricLoginEnabled(bool on) { biometricLoginSwitched(on); }
     Q_INVOKABLE void setAccessPinEnabled(bool on) { accessPinSwitched(on); }
+    Q_INVOKABLE void setKeepWatching(bool on);
+    // The switch shows the entry as it is afterwards; a failure says so in a notice.
+    Q_INVOKABLE void setStartAtLogin(bool on);
     Q_INVOKABLE void back();
 
     QCoro::Task<> autoDirectAccessSwitched(bool on);

@@ -10,6 +10,7 @@
 #include "app/screens/auto_direct_lookup.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
+#include "app/screens/tray_presence.h"
 
 #include <QPointer>
 
@@ -95,6 +96,13 @@ QCoro::Task<> SplashScreenState::finishStartup() {
     // Going on without knowing whether a PIN is set would skip the lock the operator asked for.
     if (!pinLoaded) {
         stopWith(LoadProblem::pinUnavailable);
+        co_return;
+    }
+
+    // Started hidden in the tray: watching begins at once; the lock (and any auto-direct console)
+    // waits for the operator to open the window, which starts this flow again.
+    if (m_ctx.services.trayPresence().windowHidden()) {
+        openHome(std::nullopt);
         co_return;
     }
 

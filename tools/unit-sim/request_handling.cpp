@@ -132,6 +132,18 @@ void UnitSimulator::Impl::serve(const httplib::Request &request, httplib::Respon
             return;
         }
     }
+    if (fault.holdUntilCleared) {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] {
+            const auto now = faults.find(record.kind);
+            return stopping || now == faults.end() || !now->second.holdUntilCleared;
+        });
+        if (stopping) {
+            lock.unlock();
+            abandon(request, false);
+            return;
+        }
+    }
     if (fault.neverAnswer) {
         std::unique_lock lock(mutex);
         wake.wait(lock, [this] { return stopping; });

@@ -140,6 +140,7 @@ void UnitSimulator::Impl::setFault(RequestKind kind, Fault fault) {
     std::lock_guard lock(mutex);
     redirectsLeft[kind] = fault.redirectTimes;
     faults[kind] = std::move(fault);
+    wake.notify_all(); // answers held by the fault before go on
 }
 
 void UnitSimulator::Impl::addAlert(nlohmann::ordered_json alert) {
@@ -222,12 +223,14 @@ void UnitSimulator::clearFault(RequestKind kind) {
     std::lock_guard lock(impl->mutex);
     impl->faults.erase(kind);
     impl->redirectsLeft.erase(kind);
+    impl->wake.notify_all();
 }
 
 void UnitSimulator::clearFaults() {
     std::lock_guard lock(impl->mutex);
     impl->faults.clear();
     impl->redirectsLeft.clear();
+    impl->wake.notify_all();
 }
 
 void UnitSimulator::addAlert(nlohmann::ordered_json alert) {

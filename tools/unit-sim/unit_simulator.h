@@ -42,6 +42,7 @@ struct RecordedRequest {
 struct Fault {
     std::chrono::milliseconds delay{0};           // wait this long before answering
     bool neverAnswer = false;                     // hold the connection open, never answer (until stop())
+    bool holdUntilCleared = false;                // hold the answer until this fault is cleared or replaced
     std::optional<int> statusCode{};              // answer this status with the normal or the given body
     std::optional<std::string> body{};            // answer this body ...
     std::string contentType = "application/json"; // ... with exactly this Content-Type (empty = none)

@@ -121,7 +121,8 @@ TEST(FreedesktopNotifications, EachSystemsNotificationReplacesItsPreviousOne) {
     // The server reads bodies as markup: the unit's texts arrive escaped and show as written.
     EXPECT_EQ(notify[0].args.at(4).toString(),
               QStringLiteral("&lt;b&gt;Sensore&lt;/b&gt; &amp; co \u2022 ALLARME"));
-    EXPECT_TRUE(notify[0].args.at(5).toStringList().isEmpty()); // no actions
+    // Only the body click, which opens the window.
+    EXPECT_EQ(notify[0].args.at(5).toStringList(), (QStringList{"default", "Nubrela"}));
     EXPECT_EQ(hintsOf(notify[0]).value("desktop-entry").toString(), "nubrela");
     EXPECT_EQ(notify[0].args.at(7).toInt(), -1);
 }

@@ -33,6 +33,20 @@ namespace nubrela::testing {
 
 using namespace std::chrono_literals;
 
+// The most requests that any of the units had in flight at the same moment, all units together.
+inline int mostInFlightTogether(const std::vector<sim::RecordedRequest> &requests) {
+    std::vector<std::pair<std::chrono::steady_clock::time_point, int>> edges;
+    for (const auto &request : requests) {
+        edges.emplace_back(request.started, +1);
+        edges.emplace_back(request.finished, -1);
+    }
+    // An answer handed over at the very moment the next request arrives is not an overlap.
+    std::sort(edges.begin(), edges.end());
+    int now = 0, most = 0;
+    for (const auto &edge : edges) most = std::max(most, now += edge.second);
+    return most;
+}
+
 // Every request that reached any of the units, in the order they arrived.
 inline std::vector<sim::RecordedRequest>
 allRequests(const std::vector<std::unique_ptr<sim::UnitSimulator>> &units) {
@@ -53,6 +67,14 @@ protected:
         : MonitoringStack(shortDurations()) {
         badge.onSet = [this](int count) { events.append(QStringLiteral("badge %1").arg(count)); };
         player->onPlay = [this] { events.append(QStringLiteral("beep")); };
+        makeMonitor();
+    }
+
+    // A new monitor (and runtime beside it) that takes `durations` as they stand now.
+    void makeMonitor() {
+        runtime.reset();
+        monitor =
+            std::make_unique<StatusMonitor>(provider, preferences, tracking, notifications, *beep, durations);
         runtime = std::make_unique<AlertRuntime>(*monitor, tracking, notifications, secureStore, preferences,
                                                  [](std::function<void()> callback) { callback(); });
     }
@@ -86,14 +108,28 @@ protected:
         return config;
     }
 
+    // A second system on the unit of `other`: the same host and port under another id.
+    Configuration addSystemOnSameUnit(const Configuration &other) {
+        Configuration::Fields fields;
+        fields.name = other.name() + QStringLiteral(" bis");
+        fields.url = other.url();
+        fields.port = other.port();
+        fields.username = other.username();
+        fields.password = other.password();
+        fields.enableAlertNotifications = other.enableAlertNotifications();
+        Configuration config(fields);
+        provider.addConfiguration(config);
+        return config;
+    }
+
     void switchMonitoring(bool on) {
         preferences.seed(store_keys::homeMonitoringEnabled, on);
         QCoro::waitFor(monitor->loadMonitoringPrefAndSetup());
     }
 
     // Lets a cycle under way (if any) run to its end.
-    void waitForCycleEnd() {
-        waitUntil([this] { return !monitor || !monitor->isPolling(); }, 5s);
+    void waitForCycleEnd(std::chrono::milliseconds limit = 5s) {
+        waitUntil([this] { return !monitor || !monitor->isPolling(); }, limit);
     }
 
     // One whole cycle with no timer running.

@@ -5,34 +5,102 @@ namespace {
 
 using sim::RequestKind;
 
-TEST_F(HomeScreenParts, ACycleAsksOneUnitAtATimeAndCommitsOnce) {
+TEST_F(HomeScreenParts, ACycleAsksEachUnitOneThingAtATimeAndCommitsOnce) {
     std::vector<Configuration> configs;
     for (int i = 0; i < 3; ++i) configs.push_back(addUnit(true, 2));
     for (auto &unit : units) unit->setFaultForAll(sim::Fault{.delay = 20ms});
-    switchMonitoring(true);
     int redraws = 0;
     QObject::connect(monitor.get(), &StatusMonitor::changed, [&] { ++redraws; });
+    switchMonitoring(true);
     monitor->stopPolling();
     waitForCycleEnd();
 
-    const auto requests = allRequests(units);
-    ASSERT_EQ(requests.size(), 6u);
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(requests[i].kind, i % 2 == 0 ? RequestKind::status : RequestKind::alerts);
-        if (i > 0) {
-            EXPECT_GE(requests[i].started, requests[i - 1].finished); // never two in flight
-        }
+    for (const auto &unit : units) {
+        const auto requests = unit->requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].kind, RequestKind::status);
+        EXPECT_EQ(requests[0].param("nbr"), "status");
+        EXPECT_EQ(requests[1].kind, RequestKind::alerts);
+        EXPECT_GE(requests[1].started, requests[0].finished);
     }
-    EXPECT_EQ(requests[0].param("nbr"), "status");
+    // The three units were asked side by side, not one after another.
+    EXPECT_EQ(mostInFlightTogether(allRequests(units)), 3);
 
-    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(redraws, 2); // the preference read, then the cycle's one commit
     for (const Configuration &config : configs) {
         EXPECT_EQ(monitor->shownStatus(config.id()), ConfigMonitorStatus::ok);
         EXPECT_EQ(monitor->unreadAlertsCount(config.id()), 2);
     }
     EXPECT_EQ(service.shown.size(), 3);
     EXPECT_EQ(events, (QStringList{"badge 6", "beep"}));
+}
+
+TEST_F(HomeScreenParts, UnitsThatNeverAnswerDoNotDelayTheSoundOnes) {
+    // The dead ones first in the list: asked one after another, they would hold up all the rest.
+    std::vector<Configuration> dead, sound;
+    for (int i = 0; i < 5; ++i) {
+        dead.push_back(addUnit(true, 1));
+        units.back()->setFaultForAll(sim::Fault{.neverAnswer = true});
+    }
+    for (int i = 0; i < 5; ++i) sound.push_back(addUnit(true, 1));
+    int redraws = 0;
+    QObject::connect(monitor.get(), &StatusMonitor::changed, [&] { ++redraws; });
+
+    const auto start = std::chrono::steady_clock::now();
+    switchMonitoring(true);
+    monitor->stopPolling();
+    ASSERT_TRUE(waitUntil([&] { return service.shown.size() == 5; }, durations.statusRequestLimit));
+    const auto soundDone = std::chrono::steady_clock::now();
+    EXPECT_LT(soundDone - start, durations.statusRequestLimit);
+    for (const Configuration &config : sound)
+        EXPECT_EQ(QCoro::waitFor(tracking.loadUnreadAlerts(config.id())).size(), 1);
+    for (std::size_t i = 5; i < units.size(); ++i) {
+        const auto asked = units[i]->requests();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_LT(asked[1].finished - start, durations.statusRequestLimit);
+    }
+
+    // A dead unit costs its own two probes, the retry delay and its alert fetch; the five of them
+    // side by side cost that once, not five times.
+    const auto oneDeadUnit =
+        2 * durations.statusRequestLimit + durations.probeRetryDelay + durations.validationRequestLimit;
+    waitForCycleEnd(5 * oneDeadUnit);
+    ASSERT_FALSE(monitor->isPolling());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, oneDeadUnit + oneDeadUnit / 2);
+
+    EXPECT_EQ(redraws, 2); // the preference read, then one commit with every status in it
+    for (const Configuration &config : dead)
+        EXPECT_EQ(monitor->shownStatus(config.id()), ConfigMonitorStatus::unreachable);
+    for (const Configuration &config : sound) {
+        EXPECT_EQ(monitor->shownStatus(config.id()), ConfigMonitorStatus::ok);
+        EXPECT_EQ(monitor->unreadAlertsCount(config.id()), 1);
+    }
+    EXPECT_EQ(events, (QStringList{"badge 5", "beep"}));
+}
+
+TEST_F(HomeScreenParts, TheCapHoldsAndAUnitIsNeverAskedTwoThingsAtOnce) {
+    durations.unitsAskedAtOnce = 3;
+    makeMonitor();
+    std::vector<Configuration> configs;
+    for (int i = 0; i < 7; ++i) configs.push_back(addUnit(true, 1));
+    // Two more systems on the first unit: the unit still gets one request at a time.
+    configs.push_back(addSystemOnSameUnit(configs[0]));
+    configs.push_back(addSystemOnSameUnit(configs[0]));
+    for (auto &unit : units) unit->setFaultForAll(sim::Fault{.delay = 40ms});
+    switchMonitoring(true);
+    monitor->stopPolling();
+    waitForCycleEnd();
+
+    const auto requests = allRequests(units);
+    ASSERT_EQ(requests.size(), 2 * configs.size());
+    EXPECT_EQ(mostInFlightTogether(requests), 3);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(units[i]->maxConcurrentRequests(), 1);
+    }
+    EXPECT_EQ(units[0]->requests().size(), 6u);
+    for (const Configuration &config : configs)
+        EXPECT_EQ(monitor->shownStatus(config.id()), ConfigMonitorStatus::ok);
 }
 
 TEST_F(HomeScreenParts, OnlyAnUnreachableUnitIsProbedASecondTime) {
@@ -114,8 +182,7 @@ TEST_F(HomeScreenParts, ADeletionDuringACycleEndsItWithoutACommit) {
     EXPECT_EQ(redraws, 0);
     EXPECT_TRUE(monitor->configStatuses().isEmpty());
     EXPECT_TRUE(badge.counts.isEmpty());
-    EXPECT_TRUE(units[1]->requests().empty());
-    EXPECT_TRUE(units[2]->requests().empty());
+    units[2]->clearRequests();
 
     // The next cycle starts clean over the new list.
     QCoro::waitFor(monitor->pollAllOnce());

@@ -206,6 +206,33 @@ TEST_F(AlertTrackingTest, FailuresAreIgnoredAndTheAlertsStillCount) {
     EXPECT_EQ(unreadCount(), 2);
 }
 
+// The system is deleted while the tracking waits: from the first "no" on nothing more happens.
+TEST_F(AlertTrackingTest, ASystemNoLongerWantedIsNeitherNotifiedNorWritten) {
+    struct Case {
+        const char *name;
+        int wantedAnswers; // how many times "still wanted" says yes before it says no
+        int wantShown;
+    };
+    const Case cases[] = {
+        {"gone before its turn", 0, 0},
+        {"gone while it was notified", 1, 1},
+        {"gone while its list was appended", 2, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.shown.clear();
+        int answers = 0;
+        std::function<bool()> stillWanted = [&] { return answers++ < c.wantedAnswers; };
+        const int fresh = QCoro::waitFor(tracking.notifyOnlyNewAlertsForConfig(
+            config("cfg", "Centrale"), fetched({alertA, alertB}), std::move(stillWanted)));
+        EXPECT_EQ(fresh, 0);
+        EXPECT_EQ(service.shown.size(), c.wantShown);
+        EXPECT_EQ(stateText(), "<absent>");
+        if (c.wantedAnswers < 2) EXPECT_EQ(unreadText(), "<absent>");
+        QCoro::waitFor(tracking.clearStoredAlertData("cfg"));
+    }
+}
+
 TEST_F(AlertTrackingTest, ClearingRemovesBothKeys) {
     QCoro::waitFor(tracking.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA})));
     QCoro::waitFor(tracking.clearStoredAlertData("cfg"));

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/models/config_monitor_status.h"
+#include "app/models/durations.h"
+#include "app/monitoring/alert_signature.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+namespace nubrela {
+
+class AlertTracking;
+class ConfigurationProvider;
+
+// What one monitoring cycle works with. The provider and the tracking must outlive the cycle.
+struct CycleRequest {
+    ConfigurationProvider &configurations;
+    AlertTracking &tracking;
+    Durations durations;
+    // Asked before each status probe: statuses are probed only while they can still be shown.
+    std::function<bool()> probesWanted;
+};
+
+// What a cycle found, in list order, ready for the monitor's one commit.
+struct CycleOutcome {
+    // False when the list changed length during the cycle or an operation failed: nothing of it
+    // may be committed. Alert work already done (notifications, stored lists) stays.
+    bool complete = false;
+    QList<std::pair<QString, ConfigMonitorStatus>> statuses;
+    QList<std::pair<QString, UnreadAlertList>> unreadLists; // only lists that are not empty
+    bool foundNewAlerts = false;
+};
+
+// Asks every system of the provider's list: its status when probes are wanted, its alerts when
+// its alert notifications are on, with tracking and notification of the new ones. Up to
+// durations.unitsAskedAtOnce units are asked at once, and one unit (host and port) is never asked
+// two things at the same time, even when several systems point at it. After every wait a system
+// that has left the list is dropped: nothing of it is tracked, notified or stored any more.
+QCoro::Task<CycleOutcome> askEveryUnit(CycleRequest request);
+
+} // namespace nubrela
