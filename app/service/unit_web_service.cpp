@@ -1,6 +1,7 @@
 #include "app/service/unit_web_service.h"
 
 #include "app/service/answer_classification.h"
+#include "app/service/off_thread_classification.h"
 #include "app/service/unit_addresses.h"
 #include "app/service/unit_exchange.h"
 
@@ -12,10 +13,13 @@ namespace {
 
 // nullopt when the address does not parse: the caller reports malformed text without sending.
 std::optional<ExchangeRequest> unitRequest(const Configuration &config, const std::optional<QUrl> &url,
-                                           const char *accept, std::chrono::milliseconds limit) {
+                                           const char *accept, std::chrono::milliseconds limit,
+                                           const Durations &durations) {
     if (!url) return std::nullopt;
-    return ExchangeRequest{*url, requestHeaders(config, QByteArray(accept)), config.url(), config.port(),
-                           limit};
+    ExchangeRequest request{*url, requestHeaders(config, QByteArray(accept)), config.url(), config.port(),
+                            limit};
+    request.connectAttemptDelay = durations.connectAttemptDelay;
+    return request;
 }
 
 QCoro::Task<ExchangeOutcome> exchange(std::optional<ExchangeRequest> request) {
@@ -25,31 +29,50 @@ QCoro::Task<ExchangeOutcome> exchange(std::optional<ExchangeRequest> request) {
 
 } // namespace
 
+// Each operation reads its answer off the event loop, inside the same time limit as its exchange.
+// The reading is a named value that outlives the wait: callables built inside the co_await
+// expression itself corrupted the heap with GCC 12.
+
 QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations) {
     const auto outcome = co_await exchange(
-        unitRequest(config, buildBaseUri(config), kAcceptAny, durations.validationRequestLimit));
+        unitRequest(config, buildBaseUri(config), kAcceptAny, durations.validationRequestLimit, durations));
     co_return outcome.answer.has_value();
 }
 
 QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations) {
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.validationRequestLimit));
+    const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
+    const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
+                                                       durations.validationRequestLimit, durations));
     if (!outcome.answer) co_return nbrValidationFailure(outcome.failure);
-    co_return classifyNbrValidation(*outcome.answer, config.enableWebServerAuth());
+    const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
+        return classifyNbrValidation(answer, auth);
+    };
+    const auto result = co_await classifyOffThread(deadline, reading);
+    co_return result ? *result : nbrValidationFailure(ExchangeFailure::timedOut);
 }
 
 QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations) {
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildGetAlertUri(config), kAcceptJson, durations.validationRequestLimit));
+    const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
+    const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
+                                                       durations.validationRequestLimit, durations));
     if (!outcome.answer) co_return alertValidationFailure(outcome.failure);
-    co_return classifyAlertValidation(*outcome.answer, config.enableWebServerAuth());
+    const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
+        return classifyAlertValidation(answer, auth);
+    };
+    const auto result = co_await classifyOffThread(deadline, reading);
+    co_return result ? *result : alertValidationFailure(ExchangeFailure::timedOut);
 }
 
 QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations) {
+    const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(
-        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit));
+        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit, durations));
     if (!outcome.answer) co_return probeFailure(outcome.failure);
-    co_return classifyProbeAnswer(*outcome.answer, config.enableWebServerAuth());
+    const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
+        return classifyProbeAnswer(answer, auth);
+    };
+    const auto result = co_await classifyOffThread(deadline, reading);
+    co_return result ? *result : probeFailure(ExchangeFailure::timedOut);
 }
 
 QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations) {
@@ -60,17 +83,25 @@ QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Dura
 }
 
 QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations) {
+    const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(
-        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit));
+        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit, durations));
     if (!outcome.answer) co_return checkFailure(outcome.failure);
-    co_return classifyCheckAnswer(*outcome.answer, config.enableWebServerAuth());
+    const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
+        return classifyCheckAnswer(answer, auth);
+    };
+    const auto result = co_await classifyOffThread(deadline, reading);
+    co_return result ? *result : checkFailure(ExchangeFailure::timedOut);
 }
 
 QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations) {
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildGetAlertUri(config), kAcceptJson, durations.validationRequestLimit));
+    const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
+    const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
+                                                       durations.validationRequestLimit, durations));
     if (!outcome.answer) co_return AlertPollResult::empty();
-    co_return classifyAlertFetch(*outcome.answer);
+    const auto reading = [answer = *outcome.answer] { return classifyAlertFetch(answer); };
+    auto result = co_await classifyOffThread(deadline, reading);
+    co_return result ? std::move(*result) : AlertPollResult::empty();
 }
 
 } // namespace nubrela
