@@ -72,7 +72,7 @@ QCoro::Task<SecureReadResult> KeychainSecureStore::read(QString key) {
     if (!outcome.timedOut && outcome.error == QKeychain::EntryNotFound) {
         // Taking a locked store's silence for "nothing stored" would let the next save replace
         // the operator's list with one built without it.
-        if (secretServiceDefaultCollectionLocked())
+        if (co_await secretServiceDefaultCollectionLocked())
             co_return SecureReadResult::failure(
                 QStringLiteral("The secure store is locked or refused access."));
         co_return SecureReadResult::nothingStored();
