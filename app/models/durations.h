@@ -13,6 +13,7 @@ struct Durations {
     milliseconds probeRetryDelay{500};          // before the second status probe
     milliseconds statusRequestLimit{3'000};     // status probe and status check
     milliseconds validationRequestLimit{5'000}; // form checks and the alert fetch
+    milliseconds connectAttemptDelay{250};      // before the next address of a unit is tried too
     milliseconds blinkInterval{500};            // card name and bell
     milliseconds blinkFade{500};                // opacity animation of a blink
     milliseconds splashDelay{2'000};

@@ -1,15 +1,17 @@
 #include "app/models/json_text.h"
 
+#include "app/models/bounded_json_reader.h"
+
 namespace nubrela {
 
-std::optional<Json> parseJson(const QByteArray &utf8) {
-    Json value = Json::parse(utf8.cbegin(), utf8.cend(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+std::optional<Json> parseJson(const QByteArray &utf8, const JsonLimits &limits) {
+    return readBoundedJson(utf8, limits);
 }
 
-std::optional<Json> parseJson(const QString &text) {
-    return parseJson(text.toUtf8());
+std::optional<Json> parseJson(const QString &text, const JsonLimits &limits) {
+    // A text longer than the limit allows cannot fit once encoded either: UTF-8 is never shorter.
+    if (text.size() > limits.maxBytes) return std::nullopt;
+    return readBoundedJson(text.toUtf8(), limits);
 }
 
 QString compactJson(const Json &value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/alert.h"
+#include "app/models/json_limits.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,9 +11,10 @@
 namespace nubrela {
 
 // Decodes JSON text without throwing; nullopt for anything that is not one whole JSON value
-// (invalid UTF-8 inside strings included).
-std::optional<Json> parseJson(const QByteArray &utf8);
-std::optional<Json> parseJson(const QString &text);
+// (invalid UTF-8 inside strings included) or that goes past the limits. Texts from outside pass
+// JsonLimits::received(); the default fits what this program writes to its own stores.
+std::optional<Json> parseJson(const QByteArray &utf8, const JsonLimits &limits = JsonLimits::storedText());
+std::optional<Json> parseJson(const QString &text, const JsonLimits &limits = JsonLimits::storedText());
 
 // Compact JSON text (no whitespace between tokens), members in their stored order.
 QString compactJson(const Json &value);

@@ -81,7 +81,7 @@ QCoro::Task<SecureReadResult> KeychainSecureStore::read(QString key) {
     if (!outcome.timedOut && outcome.error == QKeychain::EntryNotFound) {
         // Taking a locked store's silence for "nothing stored" would let the next save replace
         // the operator's list with one built without it.
-        if (secretServiceDefaultCollectionLocked()) {
+        if (co_await secretServiceDefaultCollectionLocked()) {
             const QString reason = QStringLiteral("The secure store is locked or refused access.");
             logFailure("reading", key, reason);
             co_return SecureReadResult::failure(reason);

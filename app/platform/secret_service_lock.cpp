@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #ifdef Q_OS_LINUX
+#include <QCoro/QCoroDBus>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -10,18 +11,19 @@
 
 namespace nubrela {
 
-bool secretServiceDefaultCollectionLocked() {
+QCoro::Task<bool> secretServiceDefaultCollectionLocked(SecretServiceAddress address) {
 #ifdef Q_OS_LINUX
     QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        address.service, QStringLiteral("/org/freedesktop/secrets/aliases/default"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     ask << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
-    constexpr int kAnswerLimitMs = 5000;
-    const QDBusMessage answer = QDBusConnection::sessionBus().call(ask, QDBus::Block, kAnswerLimitMs);
-    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return false;
-    return answer.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    const QDBusMessage answer =
+        co_await QDBusConnection::sessionBus().asyncCall(ask, int(address.answerLimit.count()));
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) co_return false;
+    co_return answer.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 #else
-    return false;
+    Q_UNUSED(address);
+    co_return false;
 #endif
 }
 

@@ -25,7 +25,9 @@ bool writeWholeFile(const QString &path, const QByteArray &content) {
 std::optional<QString> readUtf8File(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    // A file larger than its JSON may be is not read into memory at all.
+    const QByteArray bytes = file.read(JsonLimits::received().maxBytes + 1);
+    if (bytes.size() > JsonLimits::received().maxBytes) return std::nullopt;
     if (file.error() != QFileDevice::NoError) return std::nullopt;
     return decodeStrictUtf8(bytes);
 }
@@ -33,7 +35,7 @@ std::optional<QString> readUtf8File(const QString &path) {
 // The file's records in file order; nullopt when the text is not JSON or any element is not a
 // record. A single object stands for a list of one.
 std::optional<ConfigurationList> recordsOfFile(const QString &text) {
-    const std::optional<Json> json = parseJson(text);
+    const std::optional<Json> json = parseJson(text, JsonLimits::received());
     if (!json) return std::nullopt;
     const Json elements = json->is_array() ? *json : Json::array({*json});
     ConfigurationList records;

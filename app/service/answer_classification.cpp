@@ -2,6 +2,7 @@
 
 #include "app/models/json_text.h"
 #include "app/service/body_text.h"
+#include "app/service/http_response_parser.h"
 
 namespace nubrela {
 
@@ -13,11 +14,12 @@ bool isWebServerRefusal(const UnitAnswer &answer, bool enableWebServerAuth) {
     return enableWebServerAuth && (answer.statusCode == 401 || answer.statusCode == 403);
 }
 
-// The body as JSON, decoded by its Content-Type; nullopt is malformed text.
+// The body as JSON, decoded by its Content-Type; nullopt is malformed text, and so is a body
+// deeper, wider or larger than a unit's answer can be.
 std::optional<Json> decodeJsonBody(const UnitAnswer &answer) {
     const auto text = decodeBodyText(answer.contentType, answer.body);
     if (!text) return std::nullopt;
-    return parseJson(*text);
+    return parseJson(*text, answerJsonLimits());
 }
 
 bool memberReads(const Json &object, const char *member, QLatin1StringView expected) {
@@ -26,6 +28,13 @@ bool memberReads(const Json &object, const char *member, QLatin1StringView expec
 }
 
 } // namespace
+
+JsonLimits answerJsonLimits() {
+    // Decoding may double a body's size: every ISO-8859-1 byte above 127 takes two bytes in UTF-8.
+    JsonLimits limits = JsonLimits::received();
+    limits.maxBytes = 2 * kMaxAnswerBodyBytes;
+    return limits;
+}
 
 std::optional<qint64> readDecimalInteger(const Json &object, const char *member) {
     const auto text = memberTextForm(object, member);

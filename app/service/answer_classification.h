@@ -2,6 +2,7 @@
 
 #include "app/models/alert.h"
 #include "app/models/config_monitor_status.h"
+#include "app/models/json_limits.h"
 #include "app/service/service_results.h"
 
 #include <QByteArray>
@@ -37,6 +38,9 @@ enum class StatusAnswerKind {
     disabled,
     other,
 };
+
+// What an answer body may hold as JSON; beyond it the body is malformed text.
+JsonLimits answerJsonLimits();
 
 StatusAnswerKind readStatusAnswer(const UnitAnswer &answer, bool enableWebServerAuth);
 

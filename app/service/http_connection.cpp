@@ -3,7 +3,6 @@
 #include "app/models/log_categories.h"
 #include "app/service/http_request_text.h"
 
-#include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -25,10 +24,13 @@ ExchangeFailure failureOf(QAbstractSocket::SocketError error) {
 
 } // namespace
 
-HttpConnection::HttpConnection(QUrl url, QByteArray request, bool acceptUnverifiedCertificate)
+HttpConnection::HttpConnection(QUrl url, QByteArray request, bool acceptUnverifiedCertificate,
+                               std::chrono::milliseconds attemptDelay, HostAddressBook known)
     : url_(std::move(url))
     , request_(std::move(request))
-    , acceptUnverifiedCertificate_(acceptUnverifiedCertificate) {}
+    , acceptUnverifiedCertificate_(acceptUnverifiedCertificate)
+    , attemptDelay_(attemptDelay)
+    , known_(std::move(known)) {}
 
 HttpConnection::~HttpConnection() {
     close();
@@ -36,24 +38,30 @@ HttpConnection::~HttpConnection() {
 
 void HttpConnection::start() {
     const bool https = url_.scheme() == QLatin1String("https");
-    QSslSocket *secure = https ? new QSslSocket(this) : nullptr;
-    socket_ = secure ? secure : new QTcpSocket(this);
-    // A unit is reached directly; asking for a proxy would cost a lookup for every request.
-    socket_->setProxy(QNetworkProxy::NoProxy);
-    connect(socket_, &QAbstractSocket::connected, this,
-            [this] { socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+    race_ = new ConnectRace(
+        url_.host(), quint16(effectivePort(url_)), attemptDelay_,
+        [https]() -> QAbstractSocket * {
+            if (https) return new QSslSocket;
+            return new QTcpSocket;
+        },
+        this);
+    connect(race_, &ConnectRace::connected, this, &HttpConnection::connectedTo);
+    connect(race_, &ConnectRace::failed, this,
+            [this](QAbstractSocket::SocketError error) { socketFailed(int(error)); });
+    race_->start(known_);
+}
+
+void HttpConnection::connectedTo(QAbstractSocket *socket) {
+    socket_ = socket;
+    socket_->setParent(this);
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket_, &QAbstractSocket::readyRead, this, &HttpConnection::readAnswer);
     connect(socket_, &QAbstractSocket::disconnected, this, &HttpConnection::peerClosed);
     connect(socket_, &QAbstractSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError error) { socketFailed(int(error)); });
 
-    const QString host = url_.host();
-    const auto port = quint16(effectivePort(url_));
-    if (!secure) {
-        connect(socket_, &QAbstractSocket::connected, this, &HttpConnection::sendRequest);
-        socket_->connectToHost(host, port);
-        return;
-    }
+    auto *secure = qobject_cast<QSslSocket *>(socket_);
+    if (!secure) return sendRequest();
     // The default configuration: the system's roots, the host name checked, TLS 1.2 or later.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
@@ -62,7 +70,9 @@ void HttpConnection::start() {
         if (acceptUnverifiedCertificate_) secure->ignoreSslErrors();
     });
     connect(secure, &QSslSocket::encrypted, this, &HttpConnection::sendRequest);
-    secure->connectToHostEncrypted(host, port);
+    // The race connected to an address: the name checked, and sent to the server, is the host's.
+    secure->setPeerVerifyName(url_.host());
+    secure->startClientEncryption();
 }
 
 void HttpConnection::cancel() {
@@ -70,6 +80,8 @@ void HttpConnection::cancel() {
 }
 
 void HttpConnection::close() {
+    delete race_; // aborts the attempts still trying
+    race_ = nullptr;
     if (!socket_) return;
     socket_->disconnect(this);
     socket_->abort();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/service/answer_classification.h"
+#include "app/service/connect_race.h"
 #include "app/service/http_response_parser.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 
 class QAbstractSocket;
@@ -20,8 +22,10 @@ class HttpConnection : public QObject {
     Q_OBJECT
 public:
     // acceptUnverifiedCertificate: the one exception to certificate verification, decided by the
-    // caller for this address.
-    HttpConnection(QUrl url, QByteArray request, bool acceptUnverifiedCertificate);
+    // caller for this address. The host's addresses race each other, the next one starting
+    // attemptDelay after the one before; known gives the addresses of a host name it lists.
+    HttpConnection(QUrl url, QByteArray request, bool acceptUnverifiedCertificate,
+                   std::chrono::milliseconds attemptDelay, HostAddressBook known = {});
     ~HttpConnection() override;
 
     void start();
@@ -39,6 +43,7 @@ signals:
     void finished();
 
 private:
+    void connectedTo(QAbstractSocket *socket);
     void sendRequest();
     void readAnswer();
     void peerClosed();
@@ -48,6 +53,9 @@ private:
     QUrl url_;
     QByteArray request_;
     bool acceptUnverifiedCertificate_;
+    std::chrono::milliseconds attemptDelay_;
+    HostAddressBook known_;
+    ConnectRace *race_ = nullptr;
     QAbstractSocket *socket_ = nullptr;
     HttpResponseParser response_;
     std::optional<ExchangeFailure> failure_;

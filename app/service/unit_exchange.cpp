@@ -75,7 +75,8 @@ QCoro::Task<ExchangeOutcome> exchangeWithUnit(ExchangeRequest request) {
         // A connection of its own for every request, redirects included: nothing is kept.
         std::unique_ptr<HttpConnection, CloseDeleteLater> connection(
             new HttpConnection(url, httpGetRequest(url, headersFor(url, request)),
-                               isConfiguredUnit(url, request.unitHost, request.unitPort)));
+                               isConfiguredUnit(url, request.unitHost, request.unitPort),
+                               request.connectAttemptDelay, request.knownAddresses));
         current = connection.get();
         connection->start();
         co_await qCoro(connection.get(), &HttpConnection::finished);

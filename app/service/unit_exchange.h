@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/service/answer_classification.h"
+#include "app/service/connect_race.h"
 #include "app/service/request_headers.h"
 
 #include <QCoroTask>
@@ -20,6 +21,11 @@ struct ExchangeRequest {
     QString unitHost;
     qint64 unitPort = 0;
     std::chrono::milliseconds timeLimit{0}; // the whole exchange, redirects included
+    // A host's next address is tried this long after the one before, while the earlier ones still
+    // try; the first connected wins.
+    std::chrono::milliseconds connectAttemptDelay{250};
+    // The addresses of a host name, when the caller knows them; otherwise the system resolver's.
+    HostAddressBook knownAddresses;
 };
 
 struct ExchangeOutcome {

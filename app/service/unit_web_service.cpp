@@ -2,6 +2,7 @@
 
 #include "app/service/answer_classification.h"
 #include "app/service/exchange_log.h"
+#include "app/service/off_thread_classification.h"
 #include "app/service/unit_addresses.h"
 #include "app/service/unit_exchange.h"
 
@@ -13,10 +14,13 @@ namespace {
 
 // nullopt when the address does not parse: the caller reports malformed text without sending.
 std::optional<ExchangeRequest> unitRequest(const Configuration &config, const std::optional<QUrl> &url,
-                                           const char *accept, std::chrono::milliseconds limit) {
+                                           const char *accept, std::chrono::milliseconds limit,
+                                           const Durations &durations) {
     if (!url) return std::nullopt;
-    return ExchangeRequest{*url, requestHeaders(config, QByteArray(accept)), config.url(), config.port(),
-                           limit};
+    ExchangeRequest request{*url, requestHeaders(config, QByteArray(accept)), config.url(), config.port(),
+                            limit};
+    request.connectAttemptDelay = durations.connectAttemptDelay;
+    return request;
 }
 
 QCoro::Task<ExchangeOutcome> exchange(std::optional<ExchangeRequest> request) {
@@ -26,41 +30,60 @@ QCoro::Task<ExchangeOutcome> exchange(std::optional<ExchangeRequest> request) {
 
 } // namespace
 
+// Each operation reads its answer off the event loop, inside the same time limit as its exchange.
+// The reading is a named value that outlives the wait: callables built inside the co_await
+// expression itself corrupted the heap with GCC 12.
+
 QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations) {
     const auto outcome = co_await exchange(
-        unitRequest(config, buildBaseUri(config), kAcceptAny, durations.validationRequestLimit));
+        unitRequest(config, buildBaseUri(config), kAcceptAny, durations.validationRequestLimit, durations));
     logExchange("reachability check", config, outcome,
                 outcome.answer ? QStringLiteral("reachable") : QStringLiteral("unreachable"));
     co_return outcome.answer.has_value();
 }
 
 QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations) {
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.validationRequestLimit));
+    const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
+    const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
+                                                       durations.validationRequestLimit, durations));
     constexpr char kOperation[] = "status service check";
     if (!outcome.answer)
         co_return loggedExchange(kOperation, config, outcome, nbrValidationFailure(outcome.failure));
+    const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
+        return classifyNbrValidation(answer, auth);
+    };
+    const auto result = co_await classifyOffThread(deadline, reading);
     co_return loggedExchange(kOperation, config, outcome,
-                             classifyNbrValidation(*outcome.answer, config.enableWebServerAuth()));
+                             result ? *result : nbrValidationFailure(ExchangeFailure::timedOut));
 }
 
 QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations) {
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildGetAlertUri(config), kAcceptJson, durations.validationRequestLimit));
+    const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
+    const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
+                                                       durations.validationRequestLimit, durations));
     constexpr char kOperation[] = "alert service check";
     if (!outcome.answer)
         co_return loggedExchange(kOperation, config, outcome, alertValidationFailure(outcome.failure));
+    const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
+        return classifyAlertValidation(answer, auth);
+    };
+    const auto result = co_await classifyOffThread(deadline, reading);
     co_return loggedExchange(kOperation, config, outcome,
-                             classifyAlertValidation(*outcome.answer, config.enableWebServerAuth()));
+                             result ? *result : alertValidationFailure(ExchangeFailure::timedOut));
 }
 
 QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations) {
+    const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(
-        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit));
+        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit, durations));
     constexpr char kOperation[] = "status probe";
     if (!outcome.answer) co_return loggedExchange(kOperation, config, outcome, probeFailure(outcome.failure));
+    const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
+        return classifyProbeAnswer(answer, auth);
+    };
+    const auto result = co_await classifyOffThread(deadline, reading);
     co_return loggedExchange(kOperation, config, outcome,
-                             classifyProbeAnswer(*outcome.answer, config.enableWebServerAuth()));
+                             result ? *result : probeFailure(ExchangeFailure::timedOut));
 }
 
 QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations) {
@@ -71,21 +94,33 @@ QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Dura
 }
 
 QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations) {
+    const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(
-        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit));
+        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit, durations));
     constexpr char kOperation[] = "status check";
     if (!outcome.answer) co_return loggedExchange(kOperation, config, outcome, checkFailure(outcome.failure));
+    const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
+        return classifyCheckAnswer(answer, auth);
+    };
+    const auto result = co_await classifyOffThread(deadline, reading);
     co_return loggedExchange(kOperation, config, outcome,
-                             classifyCheckAnswer(*outcome.answer, config.enableWebServerAuth()));
+                             result ? *result : checkFailure(ExchangeFailure::timedOut));
 }
 
 QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations) {
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildGetAlertUri(config), kAcceptJson, durations.validationRequestLimit));
-    AlertPollResult result = outcome.answer ? classifyAlertFetch(*outcome.answer) : AlertPollResult::empty();
+    const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
+    const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
+                                                       durations.validationRequestLimit, durations));
+    if (!outcome.answer) {
+        logExchange("alert fetch", config, outcome, QStringLiteral("no alerts read"));
+        co_return AlertPollResult::empty();
+    }
+    const auto reading = [answer = *outcome.answer] { return classifyAlertFetch(answer); };
+    auto result = co_await classifyOffThread(deadline, reading);
     logExchange("alert fetch", config, outcome,
-                QStringLiteral("count %1, %2 alerts").arg(result.count).arg(result.alerts.size()));
-    co_return result;
+                result ? QStringLiteral("count %1, %2 alerts").arg(result->count).arg(result->alerts.size())
+                       : QStringLiteral("read past the time limit"));
+    co_return result ? std::move(*result) : AlertPollResult::empty();
 }
 
 } // namespace nubrela

@@ -5,7 +5,9 @@
 
 // Any JSON text either is refused or gives a record whose written form reads back to the same form.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const auto json = nubrela::parseJson(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    // Read as an imported file is read.
+    const auto json = nubrela::parseJson(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)),
+                                         nubrela::JsonLimits::received());
     if (!json) return 0;
     QString why;
     const auto config = nubrela::Configuration::fromJson(*json, &why);

@@ -43,7 +43,8 @@ int main(int argc, char **argv) {
     } else if (!input.open(stdin, QIODevice::ReadOnly)) {
         return fail(QStringLiteral("cannot read standard input"));
     }
-    const auto json = nubrela::parseJson(input.readAll());
+    const auto json = nubrela::parseJson(input.read(nubrela::JsonLimits::received().maxBytes + 1),
+                                         nubrela::JsonLimits::received());
     if (!json) return fail(QStringLiteral("the configuration is not JSON text"));
     QString why;
     const auto config = nubrela::Configuration::fromJson(*json, &why);

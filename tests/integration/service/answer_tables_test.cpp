@@ -1,7 +1,10 @@
 // The classification tables, answered by a real simulated unit over loopback HTTP and HTTPS.
 #include "app/service/unit_web_service.h"
 
+#include "app/models/json_limits.h"
+#include "app/service/http_response_parser.h"
 #include "tests/integration/service/sim_unit.h"
+#include "tests/support/hostile_json.h"
 
 #include <QCoroTask>
 
@@ -179,6 +182,113 @@ TEST_P(AnswerTables, AlertAnswerForBothAlertOperations) {
         EXPECT_EQ(fetched.count, c.count);
         ASSERT_EQ(fetched.alerts.size(), c.alerts.size());
         for (size_t i = 0; i < c.alerts.size(); ++i) EXPECT_EQ(fetched.alerts[i].dump(), c.alerts[i]);
+    }
+}
+
+// Answers shaped to crash, freeze or flood a reader, each just inside and just past its limit. The
+// time limits are long: a 4 MiB answer under the sanitizers takes a while, and nothing here waits.
+Durations floodDurations() {
+    Durations durations = testing::loopbackDurations();
+    durations.statusRequestLimit = std::chrono::milliseconds(20'000);
+    durations.validationRequestLimit = std::chrono::milliseconds(20'000);
+    return durations;
+}
+
+sim::Fault answerOf(const QByteArray &body) {
+    return answerWith(200, body.toStdString());
+}
+
+TEST_P(AnswerTables, HostileStatusAnswersAreMalformedTextOrTooLarge) {
+    using V = NbrValidationResult;
+    using P = ConfigMonitorStatus;
+    using C = SystemCheckOutcome;
+    using testing::nestedArrays;
+    const JsonLimits limits = JsonLimits::received();
+    const QByteArray head = R"({"response":{"status":"1","x":)";
+    // The object and "response" are two levels; the rest is nested under "x".
+    const auto deep = [&](int depth) { return head + nestedArrays(depth - 2) + "}}"; };
+    const auto wide = [&](std::size_t members) {
+        return R"({"response":{"status":"1",)" + testing::numberedMembers(members - 1) + "}}";
+    };
+    const auto sized = [&](qsizetype size) {
+        return head + testing::paddingString(size, head.size() + 2) + "}}";
+    };
+    struct Case {
+        const char *name;
+        QByteArray body;
+        V validation;
+        P probe;
+        C check;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"depth at the limit",      deep(limits.maxDepth),          V::ok,           P::ok,          C::ok},
+        {"one level deeper",        deep(limits.maxDepth + 1),      V::incompatible, P::unknown,     C::incompatible},
+        {"nested 100000 deep",      deep(100'000),                  V::incompatible, P::unknown,     C::incompatible},
+        {"members at the limit",    wide(limits.maxMembers),        V::ok,           P::ok,          C::ok},
+        {"one member more",         wide(limits.maxMembers + 1),    V::incompatible, P::unknown,     C::incompatible},
+        {"200000 members",          wide(200'000),                  V::incompatible, P::unknown,     C::incompatible},
+        {"body at the size limit",  sized(kMaxAnswerBodyBytes),     V::ok,           P::ok,          C::ok},
+        {"one byte more",           sized(kMaxAnswerBodyBytes + 1), V::unreachable,  P::unreachable, C::unreachable},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimUnit unit(testing::overHttps(GetParam()));
+        unit.sim->setFault(sim::RequestKind::status, answerOf(c.body));
+        const Configuration config = unit.config();
+        EXPECT_EQ(QCoro::waitFor(validateNbrWebService(config, floodDurations())), c.validation);
+        EXPECT_EQ(QCoro::waitFor(probeConfigOnce(config, floodDurations())), c.probe);
+        EXPECT_EQ(QCoro::waitFor(checkSystemStatus(config, floodDurations())), c.check);
+    }
+}
+
+TEST_P(AnswerTables, HostileAlertAnswersGiveNoAlertsPastALimitAndAllWithinIt) {
+    using G = GetAlertValidationResult;
+    using testing::nestedArrays;
+    const JsonLimits limits = JsonLimits::received();
+    const QByteArray head = R"({"count":1,"alerts":[{"id":"1","x":)";
+    // The object, "alerts" and the alert are three levels.
+    const auto deep = [&](int depth) { return head + nestedArrays(depth - 3) + "}]}"; };
+    const auto wideAlert = [&](std::size_t members) {
+        return R"({"count":1,"alerts":[{"id":"1",)" + testing::numberedMembers(members - 1) + "}]}";
+    };
+    const auto longList = [&](std::size_t alerts) {
+        return R"({"count":)" + QByteArray::number(qulonglong(alerts)) + R"(,"alerts":[)" +
+               testing::repeatedElements(alerts, R"({"id":"1"})") + "]}";
+    };
+    const auto sized = [&](qsizetype size) {
+        return head + testing::paddingString(size, head.size() + 3) + "}]}";
+    };
+    struct Case {
+        const char *name;
+        QByteArray body;
+        G validation;
+        qint64 count;
+        std::size_t alerts;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"depth at the limit",          deep(limits.maxDepth),              G::ok,           1, 1},
+        {"one level deeper",            deep(limits.maxDepth + 1),          G::incompatible, 0, 0},
+        {"nested 100000 deep",          deep(100'000),                      G::incompatible, 0, 0},
+        {"alert members at the limit",  wideAlert(limits.maxMembers),       G::ok,           1, 1},
+        {"one member more",             wideAlert(limits.maxMembers + 1),   G::incompatible, 0, 0},
+        {"alerts at the limit",         longList(limits.maxElements),       G::ok,           qint64(limits.maxElements), limits.maxElements},
+        {"one alert more",              longList(limits.maxElements + 1),   G::incompatible, 0, 0},
+        {"body at the size limit",      sized(kMaxAnswerBodyBytes),         G::ok,           1, 1},
+        {"one byte more",               sized(kMaxAnswerBodyBytes + 1),     G::unreachable,  0, 0},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimUnit unit(testing::overHttps(GetParam()));
+        unit.sim->setFault(sim::RequestKind::alerts, answerOf(c.body));
+        const Configuration config = unit.config();
+        EXPECT_EQ(QCoro::waitFor(validateGetAlertWebService(config, floodDurations())), c.validation);
+        const AlertPollResult fetched = QCoro::waitFor(fetchRecentAlerts(config, floodDurations()));
+        EXPECT_EQ(fetched.count, c.count);
+        EXPECT_EQ(fetched.alerts.size(), c.alerts);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "app/models/json_text.h"
 
 #include "tests/integration/service/sim_unit.h"
+#include "tests/support/hostile_json.h"
 
 #include <QProcess>
 #include <QTemporaryFile>
@@ -66,6 +67,27 @@ TEST(UnitCheck, EachOperationPrintsOneLine) {
     unit.sim->stop();
     EXPECT_EQ(runCheck({QStringLiteral("check")}, record).out, "unreachable\n");
     EXPECT_EQ(runCheck({QStringLiteral("fetch-alerts")}, record).out, "{\"count\":0,\"alerts\":[]}\n");
+}
+
+// A hostile answer ends the operation with its usual result; the tool does not crash.
+TEST(UnitCheck, HostileAnswersGiveTheirResultAndNoCrash) {
+    SimUnit unit;
+    const QByteArray deep = testing::nestedArrays(100'000);
+    unit.sim->setFault(
+        sim::RequestKind::status,
+        sim::Fault{.statusCode = 200, .body = (R"({"response":{"x":)" + deep + "}}").toStdString()});
+    unit.sim->setFault(sim::RequestKind::alerts,
+                       sim::Fault{.statusCode = 200,
+                                  .body = (R"({"count":1,"alerts":[{"x":)" + deep + "}]}").toStdString()});
+    const QByteArray record = compactJsonUtf8(unit.config().toJson());
+    EXPECT_EQ(runCheck({QStringLiteral("probe")}, record).out, "unknown\n");
+    EXPECT_EQ(runCheck({QStringLiteral("check")}, record).out, "incompatible\n");
+    EXPECT_EQ(runCheck({QStringLiteral("validate-alerts")}, record).out, "incompatible\n");
+    const CheckRun fetched = runCheck({QStringLiteral("fetch-alerts")}, record);
+    EXPECT_EQ(fetched.exitCode, 0);
+    EXPECT_EQ(fetched.out, "{\"count\":0,\"alerts\":[]}\n");
+    // The record itself, nested as deep, is refused as not JSON.
+    EXPECT_EQ(runCheck({QStringLiteral("probe")}, deep).exitCode, 2);
 }
 
 TEST(UnitCheck, BadUsageAndRejectedRecordsExitWithTwo) {

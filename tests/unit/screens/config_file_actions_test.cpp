@@ -1,3 +1,4 @@
+#include "app/models/json_limits.h"
 #include "app/models/uuid.h"
 #include "app/platform/store_keys.h"
 #include "app/platform/testing/fake_file_dialogs.h"
@@ -6,6 +7,7 @@
 #include "app/providers/configuration_provider.h"
 #include "app/screens/config_file_actions.h"
 #include "tests/support/event_loop_waits.h"
+#include "tests/support/hostile_json.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -110,6 +112,42 @@ TEST(ConfigFileImport, FailuresChangeNothing) {
         EXPECT_EQ(home.secure.value(store_keys::configurations), storedBefore);
         EXPECT_TRUE(home.clearedAlertData.isEmpty());
         EXPECT_EQ(home.monitorStateClears, 0);
+    }
+}
+
+TEST(ConfigFileImport, HostileShapesFailAndTheSameShapesWithinTheLimitsImport) {
+    using namespace nubrela::testing;
+    const JsonLimits limits = JsonLimits::received();
+    const QByteArray head = R"([{"name":"c","url":"h","port":1,"username":"u","password":"p","x":)";
+    // The list and the record are two levels; a member the record does not know carries the rest.
+    const auto deep = [&](int depth) { return head + nestedArrays(depth - 2) + "}]"; };
+    const auto wide = [&](std::size_t members) {
+        return R"([{"name":"c","url":"h","port":1,"username":"u","password":"p",)" +
+               numberedMembers(members - 5) + "}]";
+    };
+    const auto sized = [&](qsizetype size) { return head + paddingString(size, head.size() + 2) + "}]"; };
+    struct Case {
+        const char *name;
+        QByteArray content;
+        bool imported;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"depth at the limit",     deep(limits.maxDepth),       true},
+        {"one level deeper",       deep(limits.maxDepth + 1),   false},
+        {"nested 100000 deep",     deep(100'000),               false},
+        {"members at the limit",   wide(limits.maxMembers),     true},
+        {"one member more",        wide(limits.maxMembers + 1), false},
+        {"file at the size limit", sized(limits.maxBytes),      true},
+        {"one byte more",          sized(limits.maxBytes + 1),  false},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeScreenSide home;
+        home.importFile(home.writeFile("config.nbr", c.content));
+        EXPECT_EQ(home.notices, QStringList{c.imported ? "<import_success>" : "<import_failed>"});
+        EXPECT_EQ(home.names(), c.imported ? QStringList{"c"} : (QStringList{"a", "b"}));
     }
 }
 
