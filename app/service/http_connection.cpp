@@ -114,9 +114,12 @@ void HttpConnection::socketFailed(int error) {
     if (finished_) return;
     if (error == QAbstractSocket::RemoteHostClosedError) return peerClosed();
     // The socket's own words say why (refused, not found, which certificate rule); no address query.
-    qCDebug(lcService).noquote() << QStringLiteral("connection to %1:%2 failed: %3")
-                                        .arg(url_.host(), QString::number(effectivePort(url_)),
-                                             socket_->errorString());
+    qCDebug(lcService).noquote()
+        << QStringLiteral("connection to %1:%2 failed: %3")
+               .arg(url_.host(), QString::number(effectivePort(url_)),
+                    // Before any address connected there is no socket yet.
+                    socket_ ? socket_->errorString()
+                            : QStringLiteral("no address took the connection (error %1)").arg(error));
     finish(failureOf(QAbstractSocket::SocketError(error)));
 }
 
