@@ -260,7 +260,7 @@ QCoro::Task<> SettingsScreenState::biometricLoginSwitched(bool on) {
     bool authenticated = false;
     try {
         authenticated = co_await m_authenticator.authenticate(
-            m_ctx.services.tr(QStringLiteral("biometric_enable_reason")));
+            m_ctx.services.tr(QStringLiteral("biometric_enable_reason")), {});
     } catch (...) {
         authenticated = false;
     }
