@@ -9,6 +9,7 @@
 #include "app/screens/services.h"
 #include "app/screens/speech_relay.h"
 #include "app/screens/speech_service.h"
+#include "app/screens/still_shown.h"
 #include "app/screens/web_view_addresses.h"
 
 #include <QCoro/QCoroSignal>
@@ -91,7 +92,7 @@ void WebConsoleScreenState::loadAutoHideSetting() {
 }
 
 QCoro::Task<> WebConsoleScreenState::initializeWebView2() {
-    QPointer self = this;
+    const StillShown self(this);
     std::optional<QString> failure;
     std::unique_ptr<BrowserEnvironment> environment;
     if (!m_browser.runtimeVersion()) {
@@ -248,7 +249,7 @@ void WebConsoleScreenState::injectSpeechScript() {
 }
 
 QCoro::Task<> WebConsoleScreenState::goHomeFlow() {
-    QPointer self = this;
+    const StillShown self(this);
     co_await m_tts->stop();
     if (!self) co_return;
     m_loadError.reset();
@@ -257,14 +258,14 @@ QCoro::Task<> WebConsoleScreenState::goHomeFlow() {
 }
 
 QCoro::Task<> WebConsoleScreenState::goBackFlow() {
-    QPointer self = this;
+    const StillShown self(this);
     co_await m_tts->stop();
     if (!self) co_return;
     if (m_webViewController && m_webViewController->canGoBack()) m_webViewController->goBack();
 }
 
 QCoro::Task<> WebConsoleScreenState::reloadFlow() {
-    QPointer self = this;
+    const StillShown self(this);
     co_await m_tts->stop();
     if (!self) co_return;
     m_loadError.reset();
@@ -287,7 +288,7 @@ QCoro::Task<> WebConsoleScreenState::logoutAndCloseFlow() {
     if (m_isClosing) co_return;
     m_isClosing = true;
     emit changed();
-    QPointer self = this;
+    const StillShown self(this);
     co_await m_tts->stop();
     if (!self) co_return;
     if (m_webViewController) {
