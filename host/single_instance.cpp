@@ -1,10 +1,9 @@
 #include "host/single_instance.h"
 
-#include <QLocalSocket>
-#include <QStandardPaths>
-#include <QThread>
+#include "host/instance_names.h"
 
-#include <unistd.h>
+#include <QLocalSocket>
+#include <QThread>
 
 namespace nubrela::host {
 
@@ -28,13 +27,6 @@ SingleInstance::SingleInstance(QObject *parent)
     });
 }
 
-QString SingleInstance::runtimeFolder() {
-    // The runtime folder is private to the user; the uid keeps names apart where it is shared.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    return folder;
-}
-
 bool SingleInstance::askRunningCopyToRaise(const QString &name, int attempts) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         QLocalSocket probe;
@@ -51,11 +43,11 @@ bool SingleInstance::askRunningCopyToRaise(const QString &name, int attempts) {
 }
 
 bool SingleInstance::claim() {
-    const QString base = runtimeFolder() + QStringLiteral("/nubrela-%1").arg(::getuid());
-    const QString name = base + QStringLiteral(".socket");
+    const InstanceNames names = instanceNames();
+    const QString &name = names.serverName;
     // The lock decides who is first, also when two copies start at the same moment; a lock left
     // by a copy that crashed is recognised as stale and taken over.
-    m_lock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
+    m_lock = std::make_unique<QLockFile>(names.lockFile);
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
         if (m_lock->error() == QLockFile::LockFailedError) {
