@@ -24,11 +24,13 @@
 namespace nubrela::testing {
 
 // Answers at once with `supported` and `succeeds`, telling the prompts in `prompts` first; with
-// `holdOpen` an attempt waits until answerWith() or cancel().
+// `holdOpen` an attempt waits until answerWith() or cancel(), with `holdSupport` the support
+// question until it is cleared.
 class FakeBiometricAuthenticator final : public BiometricAuthenticator {
 public:
     QCoro::Task<bool> isDeviceSupported() override {
         ++supportQueries;
+        while (holdSupport) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         co_return supported;
     }
     QCoro::Task<bool> authenticate(QString reason, PromptHandler onPrompt) override {
@@ -54,6 +56,7 @@ public:
     bool supported = true;
     bool succeeds = true;
     bool holdOpen = false;
+    bool holdSupport = false;
     QList<BiometricPrompt> prompts;
     int supportQueries = 0;
     int cancels = 0;
