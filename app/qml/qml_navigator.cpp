@@ -45,8 +45,9 @@ void QmlNavigator::replaceAll(const QString &screen, QObject *state) {
 }
 
 void QmlNavigator::pop(QObject *state) {
-    // The bottom page stays: there is nothing to go back to.
-    if (m_shown.size() < 2 || m_shown.back() != state) return;
+    // Only the top page closes. How far back the view may go is the view's to decide: it may hold
+    // a start page of its own below the first page it was given.
+    if (m_shown.empty() || m_shown.back() != state) return;
     close(state);
     m_shown.pop_back();
     Q_EMIT popRequested(state);

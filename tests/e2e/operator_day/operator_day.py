@@ -211,13 +211,17 @@ def main():
         fail("the form did not save: " + " | ".join(n for n in ui.names() if n))
     ok("a unit added through the form, its checks passed")
 
+    def dialog_accept():
+        """The file dialog's accept button; Qt's own texts speak the program's language, Italian here."""
+        return ui.find("Salva", "push button") or ui.find("Apri", "push button")
+
     def export_list():
         """Exports through the save dialog into the Documents folder it opens in; gives the file's list."""
         documents = os.path.join(home, "Documents")
         for old in os.listdir(documents):
             os.remove(os.path.join(documents, old))
-        press_until(texts["export_config"], lambda: ui.find("Save", "push button") or ui.find("Open", "push button"))
-        accept = within(5, lambda: ui.find("Save", "push button") or ui.find("Open", "push button"))
+        press_until(texts["export_config"], dialog_accept)
+        accept = within(5, dialog_accept)
         if not accept:
             fail("the save dialog did not open")
         accept.click()
@@ -250,7 +254,7 @@ def main():
     import_path = os.path.join(work, "config.nbr")
     with open(import_path, "w", encoding="utf-8") as f:
         json.dump(listing, f, separators=(",", ":"))
-    press_until(texts["import_config"], lambda: ui.find("Open", "push button"))
+    press_until(texts["import_config"], lambda: ui.find("Apri", "push button"))
     subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
     time.sleep(0.5)
     subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
