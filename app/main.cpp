@@ -22,6 +22,8 @@ AppRoot::AppRoot(Durations durations, const Profile &profile, QObject *parent)
     // The language store is made with the application, so the first screen already comes up
     // in the stored language when it has been read by then.
     m_texts = std::make_unique<QmlTexts>(m_services->translations());
+    // Before the window hears of a new language, so Qt's own texts are already in it then.
+    m_toolkitTexts = std::make_unique<ToolkitTranslations>(m_services->translations());
     connect(&m_services->translations(), &Translations::changed, this, &AppRoot::languageChanged);
     m_screens = std::make_unique<ScreenFactory>(*m_services, m_navigator, m_dialogs);
     plugInScreens();
@@ -37,6 +39,7 @@ AppRoot::~AppRoot() {
     qDeleteAll(m_navigator.children());
     m_screens.reset();
     m_texts.reset();
+    m_toolkitTexts.reset();
     m_services.reset();
 }
 

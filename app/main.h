@@ -4,6 +4,7 @@
 #include "app/qml/qml_dialog_presenter.h"
 #include "app/qml/qml_navigator.h"
 #include "app/qml/qml_texts.h"
+#include "app/qml/toolkit_translations.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 
@@ -33,6 +34,7 @@ public:
     QmlNavigator *navigator() { return &m_navigator; }
     QmlDialogPresenter *dialogs() { return &m_dialogs; }
     QmlTexts *texts() { return m_texts.get(); }
+    const ToolkitTranslations &toolkitTexts() const { return *m_toolkitTexts; }
     QString languageCode() const;
     Services &services() { return *m_services; }
     ScreenFactory &screens() { return *m_screens; }
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<PlatformRegistry> m_platform;
     std::unique_ptr<Services> m_services;
     std::unique_ptr<QmlTexts> m_texts;
+    std::unique_ptr<ToolkitTranslations> m_toolkitTexts;
     std::unique_ptr<ScreenFactory> m_screens;
     bool m_started = false;
 };

@@ -1,12 +1,12 @@
 #include "host/single_instance.h"
 
 #include "app/models/log_categories.h"
+#include "host/instance_names.h"
+
+#include <QFileInfo>
 
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
-
-#include <unistd.h>
 
 namespace nubrela::host {
 
@@ -30,13 +30,6 @@ SingleInstance::SingleInstance(QObject *parent)
     });
 }
 
-QString SingleInstance::runtimeFolder() {
-    // The runtime folder is private to the user; the uid keeps names apart where it is shared.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    return folder;
-}
-
 bool SingleInstance::askRunningCopyToRaise(const QString &name, int attempts) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         QLocalSocket probe;
@@ -53,11 +46,11 @@ bool SingleInstance::askRunningCopyToRaise(const QString &name, int attempts) {
 }
 
 bool SingleInstance::claim() {
-    const QString base = runtimeFolder() + QStringLiteral("/nubrela-%1").arg(::getuid());
-    const QString name = base + QStringLiteral(".socket");
+    const InstanceNames names = instanceNames();
+    const QString &name = names.serverName;
     // The lock decides who is first, also when two copies start at the same moment; a lock left
     // by a copy that crashed is recognised as stale and taken over.
-    m_lock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
+    m_lock = std::make_unique<QLockFile>(names.lockFile);
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
         if (m_lock->error() == QLockFile::LockFailedError) {
@@ -65,7 +58,8 @@ bool SingleInstance::claim() {
                 qCWarning(lcHost) << "another copy holds the lock but did not answer; this one ends";
             return false;
         }
-        qCWarning(lcHost) << "no lock file can be made in" << runtimeFolder() << "- the socket alone decides";
+        qCWarning(lcHost) << "no lock file can be made in" << QFileInfo(names.lockFile).path()
+                          << "- the socket alone decides";
         // The lock cannot be made at all (an unwritable folder): the socket alone decides.
         if (askRunningCopyToRaise(name, 1)) return false;
     }

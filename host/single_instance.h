@@ -24,7 +24,6 @@ Q_SIGNALS:
     void raiseRequested();
 
 private:
-    static QString runtimeFolder();
     bool askRunningCopyToRaise(const QString &name, int attempts);
 
     std::unique_ptr<QLockFile> m_lock;

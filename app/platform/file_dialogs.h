@@ -16,7 +16,8 @@ public:
     // A save dialog without a type filter, proposing suggestedName.
     virtual QCoro::Task<std::optional<QString>> saveFile(QString suggestedName) = 0;
 
-    // An open dialog with one type filter labelled filterLabel for files ending in "." + extension.
+    // An open dialog with one type filter labelled filterLabel for files ending in "." + extension,
+    // in any mix of upper and lower case.
     // An implementation whose dialog cannot apply the filter opens it without one instead: the
     // caller checks the chosen name itself.
     virtual QCoro::Task<std::optional<QString>> openFile(QString filterLabel, QString extension) = 0;

@@ -61,7 +61,8 @@ public:
 class UnavailableBiometric final : public BiometricAuthenticator {
 public:
     QCoro::Task<bool> isDeviceSupported() override { co_return false; }
-    QCoro::Task<bool> authenticate(QString) override { co_return false; }
+    QCoro::Task<bool> authenticate(QString, PromptHandler) override { co_return false; }
+    void cancel() override {}
 };
 
 class UnavailablePackageInfo final : public PackageInfo {

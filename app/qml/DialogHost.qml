@@ -328,7 +328,7 @@ Item {
             id: f
             required property DialogRequest request
             fileMode: FileDialog.OpenFile
-            nameFilters: [request.payload.filterLabel + " (*." + request.payload.extension + ")"]
+            nameFilters: [request.payload.nameFilter]
             currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
             onAccepted: { request.finish(selectedFile.toString()); destroy() }
             onRejected: { request.finish(undefined); destroy() }

@@ -19,44 +19,13 @@ ApplicationWindow {
     Material.primary: Material.Blue
     Material.accent: Material.Blue
 
-    // Each page gets its state and the translations; the state lives exactly as long as its page.
-    function makePage(screen, state) {
-        return { item: app.navigator.viewUrl(screen), properties: { state: state, texts: app.texts } }
-    }
-    function adoptTop(state) {
-        if (stack.currentItem)
-            app.navigator.adopt(stack.currentItem, state)
-    }
-
-    Connections {
-        target: window.app.navigator
-        function onPushRequested(screen, state) {
-            const page = window.makePage(screen, state)
-            stack.push(page.item, page.properties)
-            window.adoptTop(state)
-        }
-        function onReplaceRequested(screen, state) {
-            const page = window.makePage(screen, state)
-            stack.replace(page.item, page.properties)
-            window.adoptTop(state)
-        }
-        function onReplaceAllRequested(screen, state) {
-            const page = window.makePage(screen, state)
-            stack.clear(StackView.Immediate)
-            stack.push(page.item, page.properties, StackView.Immediate)
-            window.adoptTop(state)
-        }
-        function onPopRequested(state) {
-            if (stack.depth > 1 && stack.currentItem && stack.currentItem.state === state)
-                stack.pop()
-        }
-    }
-
-    StackView {
+    NavigationStack {
         id: stack
         objectName: "navigationStack"
         anchors.fill: parent
         focus: true
+        navigator: window.app.navigator
+        texts: window.app.texts
     }
 
     DialogHost {

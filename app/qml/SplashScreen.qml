@@ -79,6 +79,34 @@ Page {
             Layout.topMargin: 16
         }
 
+        // fprintd shows nothing itself: the reason and what the reader expects are shown here.
+        Label {
+            objectName: "biometricReasonText"
+            visible: page.state.biometricPending
+            text: page.texts.biometric_login_reason
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+        }
+        Label {
+            objectName: "biometricPromptText"
+            visible: page.state.biometricPending && text !== ""
+            text: page.state.biometricPromptText
+            font.bold: true
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+        }
+        Button {
+            objectName: "biometricCancelButton"
+            visible: page.state.biometricPending
+            text: page.texts.cancel
+            flat: true
+            Accessible.name: text
+            Layout.alignment: Qt.AlignHCenter
+            onClicked: page.state.cancelBiometric()
+        }
+
         Label {
             objectName: "biometricFailedText"
             visible: page.state.biometricFailed

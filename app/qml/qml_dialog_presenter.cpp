@@ -23,6 +23,18 @@ std::optional<QString> localPathOrNothing(const QVariant &value) {
 }
 } // namespace
 
+QString caseInsensitiveNameFilter(const QString &label, const QString &extension) {
+    // Qt's own dialog and the platform's match patterns by case; "[nN][bB][rR]" takes any mix.
+    QString pattern = QStringLiteral("*.");
+    for (const QChar c : extension) {
+        if (c.toLower() == c.toUpper())
+            pattern += c;
+        else
+            pattern += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+    }
+    return label + QStringLiteral(" (") + pattern + QLatin1Char(')');
+}
+
 QmlDialogPresenter::QmlDialogPresenter(QObject *parent)
     : QObject(parent) {}
 
@@ -105,8 +117,8 @@ QCoro::Task<std::optional<QString>> QmlDialogPresenter::saveFile(QString suggest
 }
 
 QCoro::Task<std::optional<QString>> QmlDialogPresenter::openFile(QString filterLabel, QString extension) {
-    const QVariantMap payload{{QStringLiteral("filterLabel"), filterLabel},
-                              {QStringLiteral("extension"), extension}};
+    const QVariantMap payload{
+        {QStringLiteral("nameFilter"), caseInsensitiveNameFilter(filterLabel, extension)}};
     const QVariant result =
         co_await run(QStringLiteral("openFile"), QString(), QString(), QStringList(), payload);
     co_return localPathOrNothing(result);

@@ -9,6 +9,9 @@
 
 namespace nubrela {
 
+// The open dialog's filter for files ending in "." + extension in any case, as "label (pattern)".
+QString caseInsensitiveNameFilter(const QString &label, const QString &extension);
+
 // The dialogs, notices and file dialogs of the main window: each request goes to Main.qml as a
 // DialogRequest, and its task completes when the view finishes it.
 class QmlDialogPresenter : public QObject, public DialogPresenter, public FileDialogs {

@@ -1,5 +1,7 @@
 #include "app/qml/qml_navigator.h"
 
+#include "app/screens/still_shown.h"
+
 #include <QUrl>
 
 namespace nubrela {
@@ -13,22 +15,41 @@ void QmlNavigator::hold(QObject *state) {
     QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
 }
 
+void QmlNavigator::close(QObject *state) {
+    if (state) StillShown::markClosed(state);
+}
+
 void QmlNavigator::push(const QString &screen, QObject *state) {
     hold(state);
+    m_shown.emplace_back(state);
     Q_EMIT pushRequested(screen, state);
 }
 
 void QmlNavigator::replace(const QString &screen, QObject *state) {
     hold(state);
+    if (m_shown.empty()) {
+        m_shown.emplace_back(state);
+    } else {
+        close(m_shown.back());
+        m_shown.back() = state;
+    }
     Q_EMIT replaceRequested(screen, state);
 }
 
 void QmlNavigator::replaceAll(const QString &screen, QObject *state) {
     hold(state);
+    for (const QPointer<QObject> &old : m_shown) close(old);
+    m_shown.clear();
+    m_shown.emplace_back(state);
     Q_EMIT replaceAllRequested(screen, state);
 }
 
 void QmlNavigator::pop(QObject *state) {
+    // Only the top page closes. How far back the view may go is the view's to decide: it may hold
+    // a start page of its own below the first page it was given.
+    if (m_shown.empty() || m_shown.back() != state) return;
+    close(state);
+    m_shown.pop_back();
     Q_EMIT popRequested(state);
 }
 

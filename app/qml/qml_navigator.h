@@ -3,12 +3,17 @@
 #include "app/screens/navigator.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
+
+#include <vector>
 
 namespace nubrela {
 
-// The navigation stack of the main window: the C++ screens ask, Main.qml's StackView does. A
-// state lives as long as the page that shows it (adopt), so closing a page ends its screen.
+// The navigation stack of the main window: the C++ screens ask, NavigationStack.qml's StackView
+// does. A state lives as long as the page that shows it (adopt), so closing a page ends its
+// screen; the state counts as no longer shown from the moment its page leaves the stack, before
+// the page's exit transition has run (StillShown).
 class QmlNavigator : public QObject, public Navigator {
     Q_OBJECT
     QML_ELEMENT
@@ -34,6 +39,10 @@ Q_SIGNALS:
 
 private:
     void hold(QObject *state);
+    void close(QObject *state);
+
+    // The states of the pages on the stack, bottom first, as the view's stack holds them.
+    std::vector<QPointer<QObject>> m_shown;
 };
 
 } // namespace nubrela

@@ -6,9 +6,8 @@
 #include "app/screens/dialog_presenter.h"
 #include "app/screens/navigator.h"
 #include "app/screens/services.h"
+#include "app/screens/still_shown.h"
 #include "app/service/unit_web_service.h"
-
-#include <QPointer>
 
 namespace nubrela {
 
@@ -203,14 +202,15 @@ QCoro::Task<> ConfigFormScreenState::saveConfiguration() {
     const Durations durations = m_ctx.services.durations();
 
     setSaving(true);
-    QPointer self = this;
+    const StillShown self(this);
     // Whatever ends the sequence, a form still shown is ready for another try.
     struct ClearSaving {
-        QPointer<ConfigFormScreenState> &form;
+        const StillShown &shown;
+        ConfigFormScreenState *form;
         ~ClearSaving() {
-            if (form) form->setSaving(false);
+            if (shown) form->setSaving(false);
         }
-    } clearSaving{self};
+    } clearSaving{self, this};
 
     const bool reachable = co_await isSystemReachable(record, durations);
     if (!self) co_return;
@@ -243,7 +243,7 @@ QCoro::Task<> ConfigFormScreenState::saveConfiguration() {
         store.addConfiguration(record);
     else
         store.updateConfiguration(record);
-    screens.replaceAll(QStringLiteral("HomeScreen"));
+    if (self) screens.replaceAll(QStringLiteral("HomeScreen"));
 }
 
 } // namespace nubrela

@@ -15,6 +15,7 @@
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/tray_presence.h"
+#include "app/screens/still_shown.h"
 #include "app/service/unit_web_service.h"
 
 #include <QGuiApplication>
@@ -216,7 +217,7 @@ void HomeScreenState::showStatusDialog(const QString &titleKey, const QString &m
 }
 
 QCoro::Task<> HomeScreenState::openConfiguration(Configuration config) {
-    QPointer self = this;
+    const StillShown self(this);
     const SystemCheckOutcome outcome = co_await checkSystemStatus(config, m_ctx.services.durations());
     if (!self) co_return;
     switch (outcome) {
@@ -249,7 +250,7 @@ QCoro::Task<> HomeScreenState::tryAutoDirectOpenIfNeeded() {
     const Configuration config = *m_autoDirectConfiguration;
     if (!enabled || configId.isEmpty() || configId != config.id()) co_return;
 
-    QPointer self = this;
+    const StillShown self(this);
     const ConfigMonitorStatus status = co_await probeConfigWithRetry(config, m_ctx.services.durations());
     if (!self) co_return;
     if (status == ConfigMonitorStatus::unreachable)
@@ -259,7 +260,7 @@ QCoro::Task<> HomeScreenState::tryAutoDirectOpenIfNeeded() {
 }
 
 QCoro::Task<> HomeScreenState::deleteConfiguration(Configuration config) {
-    QPointer self = this;
+    const StillShown self(this);
     Services &services = m_ctx.services;
     const bool confirmed = co_await m_ctx.dialogs.confirm(
         services.tr(QStringLiteral("delete_config_confirm_title")),
@@ -276,7 +277,7 @@ QCoro::Task<> HomeScreenState::deleteConfiguration(Configuration config) {
 }
 
 QCoro::Task<> HomeScreenState::showConfigAlertsDialog(Configuration config) {
-    QPointer self = this;
+    const StillShown self(this);
     const UnreadAlertList unread = m_monitor.unreadAlertsByConfig().value(config.id());
     if (unread.isEmpty()) co_return;
     const UnreadAlertList shown = sortedByTimeDescending(unread);
@@ -301,7 +302,7 @@ QCoro::Task<> HomeScreenState::updateBadgeFromMonitor() {
 }
 
 QCoro::Task<> HomeScreenState::showInfoDialog() {
-    QPointer self = this;
+    const StillShown self(this);
     std::optional<PackageVersion> version;
     try {
         version = co_await m_ctx.services.platform().packageInfo.version();
@@ -327,7 +328,7 @@ QCoro::Task<> HomeScreenState::showInfoDialog() {
 }
 
 QCoro::Task<> HomeScreenState::openSettings() {
-    QPointer self = this;
+    const StillShown self(this);
     QObject *settings = m_ctx.screens.make(QStringLiteral("SettingsScreen"));
     if (settings) co_await m_ctx.navigator.pushAndWait(QStringLiteral("SettingsScreen"), settings);
     if (!self) co_return;

@@ -14,8 +14,8 @@ namespace nubrela {
 
 // The navigation stack as the screens' state classes see it. A screen is named by its view
 // ("HomeScreen", "ConfigFormScreen", ...) and carried by its state object; the navigator owns the
-// state from the call on and destroys it when its page leaves the stack, so a QPointer to a state
-// tells whether that screen is still shown.
+// state from the call on, marks it closed the moment its page leaves the stack (StillShown tells)
+// and destroys it once the page has gone.
 class Navigator {
 public:
     virtual ~Navigator() = default;

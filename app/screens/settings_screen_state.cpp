@@ -11,8 +11,8 @@
 #include "app/screens/navigator.h"
 #include "app/screens/services.h"
 #include "app/screens/tray_presence.h"
+#include "app/screens/still_shown.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -135,7 +135,7 @@ QCoro::Task<> SettingsScreenState::loadPrefsAndCapabilities() {
     const QString autoDirectId =
         preferences.readText(store_keys::autoDirectAccessConfigId).value_or(QString());
 
-    QPointer self = this;
+    const StillShown self(this);
     PreferencesStore &store = m_ctx.services.preferences();
     const bool available = co_await isBiometricAvailable();
     // A login the device can no longer give must not be asked for at the next start.
@@ -230,7 +230,7 @@ QCoro::Task<> SettingsScreenState::autoDirectAccessSwitched(bool on) {
         co_return;
     }
 
-    QPointer self = this;
+    const StillShown self(this);
     QString candidate = m_autoDirectConfigId;
     if (candidate.isEmpty()) {
         const std::optional<QString> picked = co_await showPickConfigDialog();
@@ -280,7 +280,7 @@ QCoro::Task<> SettingsScreenState::biometricLoginSwitched(bool on) {
     }
     // Off until the user has been recognised.
     redraw();
-    QPointer self = this;
+    const StillShown self(this);
     const bool available = co_await isBiometricAvailable();
     if (!self) co_return;
     if (!available) {
@@ -290,7 +290,7 @@ QCoro::Task<> SettingsScreenState::biometricLoginSwitched(bool on) {
     bool authenticated = false;
     try {
         authenticated = co_await m_authenticator.authenticate(
-            m_ctx.services.tr(QStringLiteral("biometric_enable_reason")));
+            m_ctx.services.tr(QStringLiteral("biometric_enable_reason")), {});
     } catch (...) {
         qCWarning(lcScreens).noquote() << "fingerprint login failed:" << currentExceptionText();
         authenticated = false;
@@ -313,7 +313,7 @@ QCoro::Task<> SettingsScreenState::accessPinSwitched(bool on) {
     }
     // The switch follows the stored PIN, so it shows off until one has been stored.
     redraw();
-    QPointer self = this;
+    const StillShown self(this);
     const std::optional<QString> entered = co_await showSetPinDialog();
     if (!self) co_return;
     if (!entered || !isSixDigitPin(*entered)) {

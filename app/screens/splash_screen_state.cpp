@@ -10,6 +10,7 @@
 #include "app/screens/auto_direct_lookup.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
+#include "app/screens/still_shown.h"
 #include "app/screens/tray_presence.h"
 
 #include <QPointer>
@@ -17,6 +18,24 @@
 #include <exception>
 
 namespace nubrela {
+
+namespace {
+
+QString promptKey(BiometricPrompt prompt) {
+    switch (prompt) {
+    case BiometricPrompt::placeFinger: return QStringLiteral("biometric_place_finger");
+    case BiometricPrompt::swipeFinger: return QStringLiteral("biometric_swipe_finger");
+    case BiometricPrompt::placeAgain: return QStringLiteral("biometric_place_again");
+    case BiometricPrompt::swipeAgain: return QStringLiteral("biometric_swipe_again");
+    case BiometricPrompt::swipeTooShort: return QStringLiteral("biometric_swipe_too_short");
+    case BiometricPrompt::fingerNotCentered: return QStringLiteral("biometric_finger_not_centered");
+    case BiometricPrompt::removeAndRetry: return QStringLiteral("biometric_remove_and_retry");
+    case BiometricPrompt::noMatch: return QStringLiteral("biometric_no_match");
+    }
+    return QString();
+}
+
+} // namespace
 
 SplashScreenState::SplashScreenState(ScreenContext &context, QObject *parent)
     : QObject(parent)
@@ -34,13 +53,17 @@ void SplashScreenState::retry() {
     runStartupFlow();
 }
 
+void SplashScreenState::cancelBiometric() {
+    if (m_biometricPending) m_ctx.services.platform().biometric.cancel();
+}
+
 void SplashScreenState::continueWithEmptyList() {
     if (m_loadProblem != LoadProblem::configurationsUnreadable) return;
     runWithEmptyList();
 }
 
 QCoro::Task<> SplashScreenState::loadInfo() {
-    QPointer self = this;
+    const StillShown self(this);
     std::optional<PackageVersion> info;
     try {
         info = co_await m_ctx.services.platform().packageInfo.version();
@@ -60,7 +83,7 @@ QCoro::Task<> SplashScreenState::runStartupFlow() {
     m_loadProblem = LoadProblem::none;
     Q_EMIT changed();
 
-    QPointer self = this;
+    const StillShown self(this);
     const ConfigurationLoadResult loaded = co_await m_ctx.services.configurations().loadConfigurations();
     if (!self) co_return;
     if (!loaded.ok()) {
@@ -78,7 +101,7 @@ QCoro::Task<> SplashScreenState::runWithEmptyList() {
     m_loadProblem = LoadProblem::none;
     Q_EMIT changed();
 
-    QPointer self = this;
+    const StillShown self(this);
     const bool goingOn = co_await m_ctx.services.configurations().continueWithEmptyList();
     if (!self) co_return;
     if (!goingOn) {
@@ -89,7 +112,7 @@ QCoro::Task<> SplashScreenState::runWithEmptyList() {
 }
 
 QCoro::Task<> SplashScreenState::finishStartup() {
-    QPointer self = this;
+    const StillShown self(this);
     PinProvider &pins = m_ctx.services.pins();
     const SecureStoreResult pinLoaded = co_await pins.loadPin();
     if (!self) co_return;
@@ -132,17 +155,34 @@ QCoro::Task<> SplashScreenState::finishStartup() {
 }
 
 QCoro::Task<bool> SplashScreenState::tryBiometricAuth() {
-    QPointer self = this;
+    const StillShown self(this);
     BiometricAuthenticator &authenticator = m_ctx.services.platform().biometric;
+    bool recognised = false;
     try {
         if (!co_await authenticator.isDeviceSupported()) co_return false;
         if (!self) co_return false;
-        co_return co_await authenticator.authenticate(
-            m_ctx.services.tr(QStringLiteral("biometric_login_reason")));
+        m_biometricPending = true;
+        m_biometricPromptText.clear();
+        Q_EMIT changed();
+        // The reader may speak up after this screen has gone; then nobody listens.
+        const QPointer<SplashScreenState> listener(this);
+        const auto showPrompt = [listener](BiometricPrompt prompt) {
+            if (!listener) return;
+            listener->m_biometricPromptText = listener->m_ctx.services.tr(promptKey(prompt));
+            Q_EMIT listener->changed();
+        };
+        recognised = co_await authenticator.authenticate(
+            m_ctx.services.tr(QStringLiteral("biometric_login_reason")), showPrompt);
     } catch (const std::exception &) {
         qCWarning(lcScreens).noquote() << "fingerprint login failed:" << currentExceptionText();
-        co_return false;
+        recognised = false;
     }
+    if (self) {
+        m_biometricPending = false;
+        m_biometricPromptText.clear();
+        Q_EMIT changed();
+    }
+    co_return recognised;
 }
 
 void SplashScreenState::stopWith(LoadProblem problem) {

@@ -25,6 +25,10 @@ class SplashScreenState : public QObject {
     Q_PROPERTY(QString deviceText READ deviceText NOTIFY changed)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY changed)
     Q_PROPERTY(bool biometricFailed READ biometricFailed NOTIFY changed)
+    // While the biometric login waits for the reader: the reason is shown with what the reader
+    // expects, and the attempt can be cancelled.
+    Q_PROPERTY(bool biometricPending READ biometricPending NOTIFY changed)
+    Q_PROPERTY(QString biometricPromptText READ biometricPromptText NOTIFY changed)
     Q_PROPERTY(LoadProblem loadProblem READ loadProblem NOTIFY changed)
 public:
     // Why start-up stopped before the way in was decided. The stored data is never changed by
@@ -44,12 +48,16 @@ public:
     const QString &deviceText() const { return m_deviceText; }
     bool isRunning() const { return m_isRunning; }
     bool biometricFailed() const { return m_biometricFailed; }
+    bool biometricPending() const { return m_biometricPending; }
+    const QString &biometricPromptText() const { return m_biometricPromptText; }
     LoadProblem loadProblem() const { return m_loadProblem; }
 
     // The retry button, after a failed biometric login or a failed load.
     Q_INVOKABLE void retry();
     // Only after an unreadable list: start with no systems; the unreadable text stays aside.
     Q_INVOKABLE void continueWithEmptyList();
+    // Ends the biometric attempt under way; it counts as a failed login.
+    Q_INVOKABLE void cancelBiometric();
 
 Q_SIGNALS:
     void changed();
@@ -71,6 +79,8 @@ private:
     QString m_deviceText; // filled only on phones, so it stays empty on the desktop
     bool m_isRunning = false;
     bool m_biometricFailed = false;
+    bool m_biometricPending = false;
+    QString m_biometricPromptText;
     LoadProblem m_loadProblem = LoadProblem::none;
 };
 

@@ -9,6 +9,7 @@
 #include "app/screens/services.h"
 #include "app/screens/speech_relay.h"
 #include "app/screens/speech_service.h"
+#include "app/screens/still_shown.h"
 #include "app/screens/web_view_addresses.h"
 
 #include <QCoro/QCoroSignal>
@@ -98,7 +99,7 @@ void WebConsoleScreenState::loadAutoHideSetting() {
 }
 
 QCoro::Task<> WebConsoleScreenState::initializeWebView2() {
-    QPointer self = this;
+    const StillShown self(this);
     std::optional<QString> failure;
     std::unique_ptr<BrowserEnvironment> environment;
     if (!m_browser.runtimeVersion()) {
@@ -257,7 +258,7 @@ void WebConsoleScreenState::injectSpeechScript() {
 }
 
 QCoro::Task<> WebConsoleScreenState::goHomeFlow() {
-    QPointer self = this;
+    const StillShown self(this);
     co_await m_tts->stop();
     if (!self) co_return;
     m_loadError.reset();
@@ -266,14 +267,14 @@ QCoro::Task<> WebConsoleScreenState::goHomeFlow() {
 }
 
 QCoro::Task<> WebConsoleScreenState::goBackFlow() {
-    QPointer self = this;
+    const StillShown self(this);
     co_await m_tts->stop();
     if (!self) co_return;
     if (m_webViewController && m_webViewController->canGoBack()) m_webViewController->goBack();
 }
 
 QCoro::Task<> WebConsoleScreenState::reloadFlow() {
-    QPointer self = this;
+    const StillShown self(this);
     co_await m_tts->stop();
     if (!self) co_return;
     m_loadError.reset();
@@ -296,7 +297,7 @@ QCoro::Task<> WebConsoleScreenState::logoutAndCloseFlow() {
     if (m_isClosing) co_return;
     m_isClosing = true;
     emit changed();
-    QPointer self = this;
+    const StillShown self(this);
     co_await m_tts->stop();
     if (!self) co_return;
     if (m_webViewController) {

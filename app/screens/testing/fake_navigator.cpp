@@ -1,5 +1,7 @@
 #include "app/screens/testing/fake_navigator.h"
 
+#include "app/screens/still_shown.h"
+
 namespace nubrela::testing {
 
 FakeNavigator::~FakeNavigator() {
@@ -24,6 +26,7 @@ void FakeNavigator::replace(const QString &screen, QObject *state) {
     if (!m_stack.empty()) {
         Page old = m_stack.back();
         m_stack.back() = {screen, state};
+        StillShown::markClosed(old.state);
         old.state->deleteLater();
     } else {
         m_stack.push_back({screen, state});
@@ -36,7 +39,10 @@ void FakeNavigator::replaceAll(const QString &screen, QObject *state) {
     old.swap(m_stack);
     m_stack.push_back({screen, state});
     // Later, as the real stack does: the caller may still be running inside one of them.
-    for (Page &page : old) page.state->deleteLater();
+    for (Page &page : old) {
+        StillShown::markClosed(page.state);
+        page.state->deleteLater();
+    }
 }
 
 void FakeNavigator::pop(QObject *state) {
@@ -44,6 +50,7 @@ void FakeNavigator::pop(QObject *state) {
     if (m_stack.empty() || m_stack.back().state != state) return;
     Page page = m_stack.back();
     m_stack.pop_back();
+    StillShown::markClosed(page.state);
     page.state->deleteLater();
 }
 
@@ -55,6 +62,7 @@ void FakeNavigator::popTop() {
     if (m_stack.empty()) return;
     Page page = m_stack.back();
     m_stack.pop_back();
+    StillShown::markClosed(page.state);
     page.state->deleteLater();
 }
 

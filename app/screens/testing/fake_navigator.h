@@ -12,7 +12,8 @@
 namespace nubrela::testing {
 
 // Records every navigation and keeps the stack of states like the real navigator: a state that
-// leaves the stack is destroyed, so the screens' "still shown" checks behave as in the product.
+// leaves the stack is closed at once and destroyed later, so the screens' "still shown" checks
+// behave as in the product.
 class FakeNavigator final : public Navigator {
 public:
     struct Call {

@@ -1,3 +1,4 @@
+#include "app/platform/store_keys.h"
 #include "app/screens/splash_screen_state.h"
 #include "tests/support/qml_view_fixture.h"
 
@@ -23,11 +24,24 @@ public slots:
         m_view.prepare(engine, durations);
         m_state = std::make_unique<SplashScreenState>(m_view.context());
         engine->rootContext()->setContextProperty(QStringLiteral("splashState"), m_state.get());
+
+        // A second splash whose fingerprint login waits for the reader at once.
+        m_fingerprint.platform.preferences.seed(store_keys::biometricLoginEnabled, true);
+        m_fingerprint.platform.biometric.holdOpen = true;
+        m_fingerprint.platform.biometric.prompts = {BiometricPrompt::placeFinger};
+        Durations quick;
+        quick.splashDelay = std::chrono::milliseconds(1);
+        m_fingerprint.prepare(engine, quick);
+        m_fingerprintState = std::make_unique<SplashScreenState>(m_fingerprint.context());
+        engine->rootContext()->setContextProperty(QStringLiteral("fingerprintState"),
+                                                  m_fingerprintState.get());
     }
 
 private:
     QmlViewFixture m_view;
     std::unique_ptr<SplashScreenState> m_state;
+    QmlViewFixture m_fingerprint;
+    std::unique_ptr<SplashScreenState> m_fingerprintState;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(splash_screen, Setup)

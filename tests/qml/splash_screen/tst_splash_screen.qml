@@ -26,4 +26,22 @@ TestCase {
         if (screenshotDir !== "")
             grabImage(page).save(screenshotDir + "/splash.png")
     }
+
+    function test_aWaitingFingerprintLoginShowsTheReasonTheReaderAndACancel() {
+        const page = createTemporaryObject(splashComponent, testCase,
+                                           { state: fingerprintState, texts: appTexts })
+        verify(page)
+        const reason = findChild(page, "biometricReasonText")
+        const prompt = findChild(page, "biometricPromptText")
+        const cancel = findChild(page, "biometricCancelButton")
+        tryVerify(() => reason.visible && prompt.visible && cancel.visible)
+        compare(reason.text, appTexts.biometric_login_reason)
+        compare(prompt.text, appTexts.biometric_place_finger)
+        verify(!findChild(page, "biometricFailedText").visible)
+
+        mouseClick(cancel)
+        tryVerify(() => findChild(page, "biometricFailedText").visible)
+        verify(findChild(page, "retryButton").visible)
+        verify(!reason.visible && !prompt.visible && !cancel.visible)
+    }
 }

@@ -1,5 +1,7 @@
 #include "home_fixture.h"
 
+#include <QQuickWindow>
+
 namespace nubrela::testing {
 namespace {
 
@@ -106,10 +108,27 @@ TEST_F(HomeFixture, AutoDirectOpensOnlyTheChosenSystemOnceAfterTheFirstFrame) {
         const auto callsBefore = navigator.calls().size();
         HomeScreenState &state = openHome(c.handOver ? std::optional(config) : std::nullopt);
 
-        state.frameDrawn();
-        state.frameDrawn(); // a later frame never starts it again
+        // The screen's window draws its first frame, and that alone starts the attempt.
+        QQuickWindow window;
+        int frames = 0;
+        QObject::connect(&window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+        state.attachWindow(&window);
+        window.resize(200, 200);
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return frames >= 1; }));
+        const auto settledOn = [&] {
+            const bool requestsDone =
+                units.back()->requests(RequestKind::status).size() >= c.wantStatusRequests;
+            const bool consoleDone = !c.wantConsole || navigator.calls().size() > callsBefore;
+            const bool dialogDone = !c.wantUnreachableDialog || dialogs.shown().size() > dialogsBefore;
+            return requestsDone && consoleDone && dialogDone;
+        };
+        ASSERT_TRUE(waitUntil(settledOn));
+        // Later frames never start it again.
+        const int drawn = frames;
+        window.update();
+        ASSERT_TRUE(waitUntil([&] { return frames > drawn; }));
         sleepFor(150ms);
-        QCoro::waitFor(state.tryAutoDirectOpenIfNeeded());
 
         EXPECT_EQ(units.back()->requests(RequestKind::status).size(), c.wantStatusRequests);
         const bool consoleOpened = navigator.calls().size() > callsBefore;

@@ -1,4 +1,5 @@
 #include "app/models/json_limits.h"
+#include "app/models/json_text.h"
 #include "app/models/uuid.h"
 #include "app/platform/store_keys.h"
 #include "app/platform/testing/fake_file_dialogs.h"
@@ -16,6 +17,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace nubrela;
 using nubrela::testing::settle;
@@ -279,6 +284,39 @@ TEST(ConfigFileExport, AFailedExportKeepsTheEarlierFileAndSaysSo) {
     home.dialogs.savePath.reset();
     QCoro::waitFor(home.actions.exportConfig());
     EXPECT_EQ(home.notices.size(), 2) << "cancelling shows nothing";
+}
+
+// The device fails in the middle of the write: a file limit smaller than the export, as a full
+// disk would. The earlier file must come through whole, not cut to what fitted.
+TEST(ConfigFileExport, AWriteThatFailsMidwayLeavesTheEarlierFileWhole) {
+    HomeScreenSide home;
+    for (int i = 0; i < 60; ++i)
+        home.provider.addConfiguration(record(
+            QString("cccccccc-0000-4000-8000-%1").arg(i, 12, 10, QChar('0')), QString("system %1").arg(i)));
+    settle();
+    const QByteArray earlier = encodeConfigurations({record(A, "a")}).toUtf8();
+    home.writeFile("config.nbr", earlier);
+    home.dialogs.savePath = home.path("config.nbr");
+
+    constexpr rlim_t limit = 4096;
+    ASSERT_GT(compactJsonUtf8(configurationsToJson(home.provider.configurations())).size(), qsizetype(limit));
+    ASSERT_LT(earlier.size(), qsizetype(limit));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+    rlimit small = before;
+    small.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QCoro::waitFor(home.actions.exportConfig());
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(home.notices, QStringList{"<export_failed>"});
+    QFile file(home.path("config.nbr"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == earlier) << "the earlier file must not be cut to what fitted";
+    EXPECT_EQ(QDir(home.folder.path()).entryList(QDir::Files), QStringList{"config.nbr"})
+        << "no partial file left";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/providers/configuration_provider.h"
 #include "app/screens/splash_screen_state.h"
+#include "tests/support/event_loop_waits.h"
 #include "tests/unit/screens_startup/startup_fixture.h"
 
 #include <QCoro/QCoroTimer>
@@ -111,7 +112,7 @@ TEST(SplashScreen, BiometricFailureOffersRetryWithTheTranslatedReason) {
 class HeldBiometric final : public BiometricAuthenticator {
 public:
     QCoro::Task<bool> isDeviceSupported() override { co_return true; }
-    QCoro::Task<bool> authenticate(QString) override {
+    QCoro::Task<bool> authenticate(QString, PromptHandler) override {
         ++requests;
         // Polled rather than awaited on QTimer::timeout, whose private-signal argument QCoro binds
         // through a null reference.
@@ -123,6 +124,7 @@ public:
         answer = recognised;
         answered = true;
     }
+    void cancel() override {}
     bool answered = false;
     bool answer = false;
     int requests = 0;
@@ -146,6 +148,47 @@ TEST(SplashScreen, ARunningFlowIsNotStartedTwiceAndAClosedSplashNavigatesNowhere
     biometric.answerWith(true);
     settle();
     EXPECT_TRUE(f.opened.isEmpty());
+}
+
+// fprintd shows nothing itself: the splash shows what the reader expects while the attempt
+// waits, and a cancel is a failed login with the Part's way on.
+TEST(SplashScreen, AWaitingFingerprintLoginShowsTheReaderAndCanBeCancelled) {
+    struct Case {
+        const char *name;
+        bool pinSet;
+        const char *wantScreen; // "": the splash stays with the failure text and retry
+    };
+    const Case cases[] = {{"PIN set: the PIN screen", true, "PinScreen"}, {"no PIN: retry", false, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupFixture f;
+        f.platform.preferences.seed(store_keys::biometricLoginEnabled, true);
+        if (c.pinSet) f.setPin("123456");
+        f.platform.biometric.holdOpen = true;
+        f.platform.biometric.prompts = {BiometricPrompt::swipeFinger, BiometricPrompt::noMatch};
+        QPointer splash = f.show<SplashScreenState>("SplashScreen");
+        ASSERT_TRUE(waitUntil([&] { return f.platform.biometric.waiting(); }));
+        EXPECT_TRUE(splash->biometricPending());
+        EXPECT_EQ(splash->biometricPromptText(), f.services.tr("biometric_no_match"));
+        EXPECT_NE(splash->biometricPromptText(), "biometric_no_match");
+
+        splash->cancelBiometric();
+        ASSERT_TRUE(
+            waitUntil([&] { return !f.platform.biometric.waiting() && (!splash || !splash->isRunning()); }));
+        EXPECT_EQ(f.platform.biometric.cancels, 1);
+        if (*c.wantScreen) {
+            ASSERT_EQ(f.opened.size(), 1);
+            EXPECT_EQ(f.opened[0].screen, c.wantScreen);
+            continue;
+        }
+        EXPECT_TRUE(f.opened.isEmpty());
+        ASSERT_TRUE(splash);
+        EXPECT_TRUE(splash->biometricFailed());
+        EXPECT_FALSE(splash->biometricPending());
+        EXPECT_EQ(splash->biometricPromptText(), "");
+        splash->cancelBiometric(); // nothing runs any more
+        EXPECT_EQ(f.platform.biometric.cancels, 1);
+    }
 }
 
 TEST(SplashScreen, VersionLineIsVersionAndBuildOrNothing) {
