@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Nubrela
 
 // One system on the home screen: its name in the colour of its status, its address, and at the
 // end of the row the alert bell, edit and delete. Everything shown comes in as inputs; the card
@@ -18,7 +19,7 @@ Item {
     property int unreadAlertsCount: 0
     property int blinkIntervalMs: 500
     property int blinkFadeMs: 500
-    property QtObject texts: null // the page's translations, for the bell's tooltip
+    property QmlTexts texts: null // the page's translations, for the bell's tooltip
 
     signal tapped()
     signal editRequested()

@@ -9,7 +9,7 @@ Page {
     id: page
 
     required property ConfigFormScreenState state
-    required property QtObject texts
+    required property QmlTexts texts
 
     readonly property int noSuggestions: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
 

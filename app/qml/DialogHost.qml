@@ -12,7 +12,7 @@ Item {
     id: host
 
     required property QmlDialogPresenter presenter
-    required property QtObject texts
+    required property QmlTexts texts
 
     readonly property var kinds: ({
         "message": messageDialog, "confirm": confirmDialog, "alerts": alertsDialog, "info": infoDialog,

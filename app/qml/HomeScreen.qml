@@ -10,7 +10,7 @@ Page {
     id: page
 
     required property HomeScreenState state
-    required property QtObject texts
+    required property QmlTexts texts
 
     objectName: "homeScreen"
     title: texts.app_title

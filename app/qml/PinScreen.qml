@@ -10,7 +10,7 @@ Page {
     id: page
 
     required property PinScreenState state
-    required property QtObject texts
+    required property QmlTexts texts
 
     // The dot row's sideways offset for a shake progress of 0 to 1 (already eased): four straight
     // segments 0 → -10 → 10 → -10 → 0 with weights 1, 2, 2 and 1.

@@ -9,7 +9,7 @@ Page {
     id: page
 
     required property SettingsScreenState state
-    required property QtObject texts
+    required property QmlTexts texts
 
     // Both drop-downs line up; a system name is cut to 180 logical pixels inside it.
     readonly property int dropDownWidth: 250

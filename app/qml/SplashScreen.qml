@@ -10,7 +10,7 @@ Page {
     id: page
 
     required property SplashScreenState state
-    required property QtObject texts
+    required property QmlTexts texts
 
     objectName: "splashScreen"
 

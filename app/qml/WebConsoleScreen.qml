@@ -12,7 +12,7 @@ Page {
     objectName: "webConsolePage"
 
     required property WebConsoleScreenState state
-    required property QtObject texts
+    required property QmlTexts texts
 
     readonly property WebViewControls controls: state.controls
     readonly property bool autoHide: controls.autoHideEnabled
