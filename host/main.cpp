@@ -5,6 +5,7 @@
 #include "app/main.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -50,6 +51,8 @@ int main(int argc, char *argv[]) {
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("nubrela"));
+    // One drawing for the window at every size the desktop asks for.
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Nubrela/assets/icons/nubrela.svg")));
 
     nubrela::host::SingleInstance instance;
     if (!instance.claim()) return 0;

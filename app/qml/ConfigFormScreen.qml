@@ -14,7 +14,7 @@ Page {
     readonly property int noSuggestions: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
 
     function requiredText(field) {
-        return page.state.failingFields.indexOf(field) >= 0 ? page.texts.required : ""
+        return page.state.failingFields.includes(field) ? page.texts.required : ""
     }
 
     objectName: "configFormScreen"
@@ -35,7 +35,9 @@ Page {
                 Accessible.name: page.texts.back
                 ToolTip.visible: hovered
                 ToolTip.text: page.texts.back
-                contentItem: StrokeIcon { shape: "back"; color: page.Material.toolTextColor }
+                display: AbstractButton.IconOnly
+                icon.source: "qrc:/Nubrela/assets/icons/back.svg"
+                icon.color: page.Material.toolTextColor
                 onClicked: page.state.back()
             }
             Label {

@@ -26,4 +26,14 @@ TestCase {
         if (screenshotDir !== "")
             grabImage(page).save(screenshotDir + "/splash.png")
     }
+
+    // The view names the problem the state stopped at and offers what the operator may do.
+    function test_anUnreadableListIsReportedWithItsChoices() {
+        const page = createTemporaryObject(splashComponent, testCase, { state: unreadableSplashState, texts: appTexts })
+        verify(page)
+        tryVerify(() => !unreadableSplashState.isRunning && findChild(page, "loadProblemText").visible)
+        compare(findChild(page, "loadProblemText").text, appTexts.configs_unreadable_message)
+        verify(findChild(page, "retryButton").visible)
+        verify(findChild(page, "continueEmptyButton").visible)
+    }
 }
