@@ -14,7 +14,11 @@ Page {
     readonly property int noSuggestions: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
 
     function requiredText(field) {
-        return page.state.failingFields.includes(field) ? page.texts.required : ""
+        for (const failing of page.state.failingFields) {
+            if (failing === field)
+                return page.texts.required
+        }
+        return ""
     }
 
     objectName: "configFormScreen"
