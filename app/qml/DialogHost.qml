@@ -311,28 +311,32 @@ Item {
         }
     }
 
-    // The platform's file dialogs word themselves; they take the translations as every dialog does.
-    component RequestFileDialog: FileDialog {
-        required property DialogRequest request
-        required property QmlTexts texts
-        currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
-        onAccepted: { request.finish(String(selectedFile)); destroy() }
-        onRejected: { request.finish(undefined); destroy() }
-    }
-
+    // The file dialogs word themselves; they are given the translations as every dialog is.
     Component {
         id: saveFileDialog
-        RequestFileDialog {
+        FileDialog {
+            id: f
+            required property DialogRequest request
+            required property QmlTexts texts
             fileMode: FileDialog.SaveFile
             selectedFile: currentFolder + "/" + request.text
+            currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
+            onAccepted: { request.finish(String(selectedFile)); destroy() }
+            onRejected: { request.finish(undefined); destroy() }
         }
     }
 
     Component {
         id: openFileDialog
-        RequestFileDialog {
+        FileDialog {
+            id: f
+            required property DialogRequest request
+            required property QmlTexts texts
             fileMode: FileDialog.OpenFile
             nameFilters: [request.payload.filterLabel + " (*." + request.payload.extension + ")"]
+            currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
+            onAccepted: { request.finish(String(selectedFile)); destroy() }
+            onRejected: { request.finish(undefined); destroy() }
         }
     }
 }
