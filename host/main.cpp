@@ -9,6 +9,7 @@
 #include "app/platform/xdg_autostart.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -67,6 +68,8 @@ int main(int argc, char *argv[]) {
     // The widget application object: the tray icon's menu is made of widgets.
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("nubrela"));
+    // One drawing for the window at every size the desktop asks for.
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Nubrela/assets/icons/nubrela.svg")));
 
     nubrela::host::SingleInstance instance;
     if (!instance.claim()) return 0;

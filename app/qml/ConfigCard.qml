@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Nubrela
 
 // One system on the home screen: its name in the colour of its status, its address, and at the
 // end of the row the alert bell, edit and delete. Everything shown comes in as inputs; the card
@@ -18,7 +19,7 @@ Item {
     property int unreadAlertsCount: 0
     property int blinkIntervalMs: 500
     property int blinkFadeMs: 500
-    property QtObject texts: null // the page's translations, for the bell's tooltip
+    property QmlTexts texts: null // the page's translations, for the bell's tooltip
 
     signal tapped()
     signal editRequested()
@@ -58,7 +59,7 @@ Item {
     property bool shown: false
     function inputsChanged() {
         if (shown)
-            Qt.callLater(card.setupBlink)
+            setupLater.restart()
     }
     onStatusChanged: inputsChanged()
     onMonitoringEnabledChanged: inputsChanged()
@@ -69,6 +70,11 @@ Item {
         shown = true
     }
 
+    Timer {
+        id: setupLater
+        interval: 0
+        onTriggered: card.setupBlink()
+    }
     Timer {
         id: blinkTimer
         objectName: "blinkTimer"
@@ -145,8 +151,15 @@ Item {
                 visible: card.alertNotificationsEnabled
                 implicitWidth: 36
                 implicitHeight: 36
-                padding: 0
+                padding: 6
                 Layout.rightMargin: 2
+                display: AbstractButton.IconOnly
+                icon.source: "qrc:/Nubrela/assets/icons/bell.svg"
+                icon.color: card.unreadAlertsCount < 1 ? "#9E9E9E" : "#F44336"
+                icon.width: 24
+                icon.height: 24
+                opacity: card.bellOpacity
+                Behavior on opacity { FadeAnimation { duration: card.blinkFadeMs } }
                 Accessible.role: Accessible.Button
                 Accessible.name: tip.text
                 ToolTip {
@@ -156,52 +169,39 @@ Item {
                     text: card.texts ? card.texts.alert_notifications_tooltip : ""
                 }
                 onClicked: card.alertsTapped()
-                contentItem: Item {
-                    objectName: "bellContent"
-                    opacity: card.bellOpacity
-                    Behavior on opacity { FadeAnimation { duration: card.blinkFadeMs } }
-                    HomeIcon {
-                        objectName: "bellIcon"
+                Rectangle {
+                    objectName: "bellBadge"
+                    visible: card.unreadAlertsCount > 0
+                    x: 19
+                    y: 1
+                    height: Math.max(16, badgeLabel.implicitHeight + 2)
+                    width: Math.max(height, badgeLabel.implicitWidth + 8)
+                    radius: height / 2
+                    color: "#F44336"
+                    border.color: "white"
+                    border.width: 1.1
+                    Label {
+                        id: badgeLabel
+                        objectName: "bellBadgeText"
                         anchors.centerIn: parent
-                        width: 24
-                        height: 24
-                        shape: "bell"
-                        color: card.unreadAlertsCount < 1 ? "#9E9E9E" : "#F44336"
-                    }
-                    Rectangle {
-                        objectName: "bellBadge"
-                        visible: card.unreadAlertsCount > 0
-                        x: 19
-                        y: 1
-                        height: Math.max(16, badgeLabel.implicitHeight + 2)
-                        width: Math.max(height, badgeLabel.implicitWidth + 8)
-                        radius: height / 2
-                        color: "#F44336"
-                        border.color: "white"
-                        border.width: 1.1
-                        Label {
-                            id: badgeLabel
-                            objectName: "bellBadgeText"
-                            anchors.centerIn: parent
-                            text: card.badgeText
-                            color: "white"
-                            font.bold: true
-                            font.pointSize: 9
-                        }
+                        text: card.badgeText
+                        color: "white"
+                        font.bold: true
+                        font.pointSize: 9
                     }
                 }
             }
 
             IconButton {
                 objectName: "cardEdit"
-                shape: "pencil"
+                iconName: "pencil"
                 tip: "Modifica"
                 onClicked: card.editRequested()
             }
             Item { implicitWidth: 4 }
             IconButton {
                 objectName: "cardDelete"
-                shape: "bin"
+                iconName: "bin"
                 iconColor: "#F44336"
                 tip: "Elimina"
                 onClicked: card.deleteRequested()

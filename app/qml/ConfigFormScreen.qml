@@ -9,12 +9,16 @@ Page {
     id: page
 
     required property ConfigFormScreenState state
-    required property QtObject texts
+    required property QmlTexts texts
 
     readonly property int noSuggestions: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
 
     function requiredText(field) {
-        return page.state.failingFields.indexOf(field) >= 0 ? page.texts.required : ""
+        for (const failing of page.state.failingFields) {
+            if (failing === field)
+                return page.texts.required
+        }
+        return ""
     }
 
     objectName: "configFormScreen"
@@ -35,7 +39,9 @@ Page {
                 Accessible.name: page.texts.back
                 ToolTip.visible: hovered
                 ToolTip.text: page.texts.back
-                contentItem: StrokeIcon { shape: "back"; color: page.Material.toolTextColor }
+                display: AbstractButton.IconOnly
+                icon.source: "qrc:/Nubrela/assets/icons/back.svg"
+                icon.color: page.Material.toolTextColor
                 onClicked: page.state.back()
             }
             Label {

@@ -12,7 +12,7 @@ Item {
     id: host
 
     required property QmlDialogPresenter presenter
-    required property QtObject texts
+    required property QmlTexts texts
 
     readonly property var kinds: ({
         "message": messageDialog, "confirm": confirmDialog, "alerts": alertsDialog, "info": infoDialog,
@@ -27,19 +27,25 @@ Item {
                 request.finish(undefined)
                 return
             }
-            const dialog = component.createObject(host, { request: request })
+            const dialog = component.createObject(host, { request: request, texts: host.texts })
             dialog.open()
         }
     }
 
+    // Each dialog is made with its request and the translations: what it shows comes from these
+    // two alone, and its size from the window it opens over.
     component RequestDialog: Dialog {
         id: dialog
         required property DialogRequest request
+        required property QmlTexts texts
         property var answer: undefined
 
         function closeWith(value) {
             answer = value
             close()
+        }
+        function escaped(text) {
+            return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
         }
 
         parent: Overlay.overlay
@@ -59,7 +65,7 @@ Item {
         RequestDialog {
             id: d
             objectName: "messageDialog"
-            width: Math.min(480, host.width - 48)
+            width: Math.min(480, parent.width - 48)
             Label {
                 objectName: "messageText"
                 width: parent.width
@@ -82,7 +88,7 @@ Item {
         RequestDialog {
             id: d
             objectName: "confirmDialog"
-            width: Math.min(480, host.width - 48)
+            width: Math.min(480, parent.width - 48)
             answer: false
             Label {
                 width: parent.width
@@ -113,15 +119,15 @@ Item {
         RequestDialog {
             id: d
             objectName: "alertsDialog"
-            width: Math.min(520 + 48, host.width - 48)
-            height: Math.min(implicitHeight, host.height - 48)
+            width: Math.min(520 + 48, parent.width - 48)
+            height: Math.min(implicitHeight, parent.height - 48)
             header: Label {
                 padding: 24
                 bottomPadding: 8
                 textFormat: Text.StyledText
                 wrapMode: Text.Wrap
                 font.pixelSize: 22
-                text: d.request.title + " - <b>" + host.escaped(d.request.payload.systemName) + "</b>"
+                text: d.request.title + " - <b>" + d.escaped(d.request.payload.systemName) + "</b>"
             }
             ScrollView {
                 anchors.fill: parent
@@ -132,31 +138,27 @@ Item {
                     width: 520
                     spacing: 8
                     Repeater {
-                        model: d.request.payload.boxes
+                        // One box per alert, its lines written out here, where the escaping lives.
+                        model: d.request.payload.boxes.map(box => box.map(
+                            line => "<b>" + d.escaped(line.label) + "</b>: " + d.escaped(line.value)).join("<br>"))
                         delegate: Rectangle {
-                            required property var modelData
+                            id: box
+                            required property string modelData
                             objectName: "alertBox"
-                            width: column.width
+                            width: 520 // the column's
                             height: lines.implicitHeight + 16
                             radius: 6
                             color: "#ffebee"
                             border.color: "#ef9a9a"
-                            Column {
+                            Label {
                                 id: lines
                                 x: 8
                                 y: 8
-                                width: parent.width - 16
-                                Repeater {
-                                    model: modelData
-                                    delegate: Label {
-                                        required property var modelData
-                                        width: lines.width
-                                        wrapMode: Text.Wrap
-                                        textFormat: Text.StyledText
-                                        color: "#212121"
-                                        text: "<b>" + host.escaped(modelData.label) + "</b>: " + host.escaped(modelData.value)
-                                    }
-                                }
+                                width: box.width - 16
+                                wrapMode: Text.Wrap
+                                textFormat: Text.StyledText
+                                color: "#212121"
+                                text: box.modelData
                             }
                         }
                     }
@@ -178,8 +180,8 @@ Item {
         RequestDialog {
             id: d
             objectName: "infoDialog"
-            width: Math.min(480, host.width - 48)
-            height: Math.min(implicitHeight, host.height - 48)
+            width: Math.min(480, parent.width - 48)
+            height: Math.min(implicitHeight, parent.height - 48)
             ScrollView {
                 anchors.fill: parent
                 implicitHeight: info.implicitHeight
@@ -215,7 +217,7 @@ Item {
         RequestDialog {
             id: d
             objectName: "pickDialog"
-            width: Math.min(420, host.width - 48)
+            width: Math.min(420, parent.width - 48)
             ComboBox {
                 id: choice
                 objectName: "pickChoice"
@@ -226,11 +228,11 @@ Item {
                 currentIndex: 0
                 Accessible.name: d.request.title
                 delegate: ItemDelegate {
+                    id: option
                     required property var modelData
-                    required property int index
-                    width: choice.width
-                    contentItem: Label { text: modelData.label; elide: Text.ElideRight }
-                    highlighted: choice.highlightedIndex === index
+                    width: ListView.view.width
+                    contentItem: Label { text: option.modelData.label; elide: Text.ElideRight }
+                    highlighted: ListView.isCurrentItem
                 }
                 contentItem: Label {
                     leftPadding: 12
@@ -248,7 +250,7 @@ Item {
                 }
                 Button {
                     objectName: "pickSaveButton"
-                    text: host.texts.save
+                    text: d.texts.save
                     flat: true
                     Accessible.name: text
                     onClicked: d.closeWith(choice.currentValue)
@@ -262,7 +264,7 @@ Item {
         RequestDialog {
             id: d
             objectName: "setPinDialog"
-            width: Math.min(360, host.width - 48)
+            width: Math.min(360, parent.width - 48)
             property string entered: ""
             header: Label {
                 padding: 24
@@ -309,15 +311,17 @@ Item {
         }
     }
 
+    // The file dialogs word themselves; they are given the translations as every dialog is.
     Component {
         id: saveFileDialog
         FileDialog {
             id: f
             required property DialogRequest request
+            required property QmlTexts texts
             fileMode: FileDialog.SaveFile
             selectedFile: currentFolder + "/" + request.text
             currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
-            onAccepted: { request.finish(selectedFile.toString()); destroy() }
+            onAccepted: { request.finish(String(selectedFile)); destroy() }
             onRejected: { request.finish(undefined); destroy() }
         }
     }
@@ -327,15 +331,12 @@ Item {
         FileDialog {
             id: f
             required property DialogRequest request
+            required property QmlTexts texts
             fileMode: FileDialog.OpenFile
             nameFilters: [request.payload.nameFilter]
             currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
-            onAccepted: { request.finish(selectedFile.toString()); destroy() }
+            onAccepted: { request.finish(String(selectedFile)); destroy() }
             onRejected: { request.finish(undefined); destroy() }
         }
-    }
-
-    function escaped(text) {
-        return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
     }
 }

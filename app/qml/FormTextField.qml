@@ -53,10 +53,11 @@ ColumnLayout {
             Accessible.name: root.hidden ? root.showText : root.hideText
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
-            contentItem: StrokeIcon {
-                shape: root.hidden ? "eye" : "eyeOff"
-                color: toggle.Material.foreground
-            }
+            display: AbstractButton.IconOnly
+            icon.source: root.hidden ? "qrc:/Nubrela/assets/icons/eye.svg" : "qrc:/Nubrela/assets/icons/eye-off.svg"
+            icon.color: toggle.Material.foreground
+            icon.width: 24
+            icon.height: 24
             onClicked: root.visibilityToggled()
         }
     }

@@ -10,7 +10,7 @@ Page {
     id: page
 
     required property HomeScreenState state
-    required property QtObject texts
+    required property QmlTexts texts
 
     objectName: "homeScreen"
     title: texts.app_title
@@ -29,8 +29,9 @@ Page {
             spacing: 10
             Image {
                 objectName: "homeLogo"
-                source: "qrc:/Nubrela/assets/images/splash.png"
-                sourceSize: Qt.size(64, 64)
+                source: "qrc:/Nubrela/assets/icons/nubrela.svg"
+                sourceSize.width: 64
+                sourceSize.height: 64
                 Layout.preferredWidth: 32
                 Layout.preferredHeight: 32
                 fillMode: Image.PreserveAspectFit
@@ -52,7 +53,7 @@ Page {
             }
             IconButton {
                 objectName: "settingsButton"
-                shape: "gear"
+                iconName: "gear"
                 tip: page.texts.settings
                 iconColor: Material.foreground
                 onClicked: page.state.tapSettings()
@@ -60,9 +61,11 @@ Page {
         }
     }
 
-    ListView {
+    CardList {
         id: list
         objectName: "configList"
+        screen: page.state
+        texts: page.texts
         anchors.fill: parent
         topMargin: 8
         bottomMargin: bottomBar.height + 24
@@ -71,6 +74,7 @@ Page {
         model: page.state.cards
         ScrollBar.vertical: ScrollBar {}
         delegate: ConfigCard {
+            readonly property CardList cards: ListView.view as CardList
             required property string configId
             required property int statusIndex
             required name
@@ -81,13 +85,13 @@ Page {
 
             width: ListView.view.width
             status: statusIndex
-            texts: page.texts
-            blinkIntervalMs: page.state.blinkIntervalMs
-            blinkFadeMs: page.state.blinkFadeMs
-            onTapped: page.state.tapCard(configId)
-            onEditRequested: page.state.editCard(configId)
-            onDeleteRequested: page.state.deleteCard(configId)
-            onAlertsTapped: page.state.tapAlerts(configId)
+            texts: cards.texts
+            blinkIntervalMs: cards.screen.blinkIntervalMs
+            blinkFadeMs: cards.screen.blinkFadeMs
+            onTapped: cards.screen.tapCard(configId)
+            onEditRequested: cards.screen.editCard(configId)
+            onDeleteRequested: cards.screen.deleteCard(configId)
+            onAlertsTapped: cards.screen.tapAlerts(configId)
         }
     }
 
@@ -139,19 +143,19 @@ Page {
             Item { Layout.fillWidth: true }
             BarButton {
                 objectName: "importButton"
-                shape: "download"
+                iconName: "download"
                 tip: page.texts.import_config
                 onClicked: page.state.tapImport()
             }
             BarButton {
                 objectName: "exportButton"
-                shape: "upload"
+                iconName: "upload"
                 tip: page.texts.export_config
                 onClicked: page.state.tapExport()
             }
             BarButton {
                 objectName: "addButton"
-                shape: "plus"
+                iconName: "plus"
                 tip: page.texts.add_config
                 onClicked: page.state.tapAdd()
             }
@@ -159,16 +163,16 @@ Page {
     }
 
     component BarButton: RoundButton {
-        id: barButton
-        property string shape
+        property string iconName
         property string tip
         implicitWidth: 44
         implicitHeight: 44
         Material.background: Material.primary
-        contentItem: HomeIcon {
-            shape: barButton.shape
-            color: "white"
-        }
+        display: AbstractButton.IconOnly
+        icon.source: "qrc:/Nubrela/assets/icons/" + iconName + ".svg"
+        icon.color: "white"
+        icon.width: 24
+        icon.height: 24
         ToolTip.visible: hovered
         ToolTip.delay: 500
         ToolTip.text: tip

@@ -2,21 +2,23 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
-// A 36 × 36 button showing one of the home screen's icons, with its tooltip as accessible name.
+// A 36 × 36 button showing one of the application's icons (app/assets/icons/<iconName>.svg) in
+// the given colour, with its tooltip as accessible name.
 ToolButton {
     id: button
 
-    property string shape: "gear"
+    property string iconName: "gear"
     property color iconColor: Material.foreground
     property string tip: ""
 
     implicitWidth: 36
     implicitHeight: 36
     padding: 6
-    contentItem: HomeIcon {
-        shape: button.shape
-        color: button.iconColor
-    }
+    display: AbstractButton.IconOnly
+    icon.source: "qrc:/Nubrela/assets/icons/" + iconName + ".svg"
+    icon.color: iconColor
+    icon.width: 24
+    icon.height: 24
     ToolTip.visible: hovered && tip !== ""
     ToolTip.text: tip
     ToolTip.delay: 500

@@ -10,7 +10,7 @@ Page {
     id: page
 
     required property PinScreenState state
-    required property QtObject texts
+    required property QmlTexts texts
 
     // The dot row's sideways offset for a shake progress of 0 to 1 (already eased): four straight
     // segments 0 → -10 → 10 → -10 → 0 with weights 1, 2, 2 and 1.
@@ -74,23 +74,17 @@ Page {
         anchors.margins: 24
         spacing: 16
 
-        Row {
+        PinDotRow {
             id: dots
             objectName: "pinDots"
+            length: page.state.pinLength
+            filledCount: page.state.filledDots
             spacing: 16
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 32
             transform: Translate { x: page.shakeOffset(page.shakeProgress) }
             Accessible.role: Accessible.Indicator
             Accessible.name: page.texts.enter_pin
-            Repeater {
-                model: page.state.pinLength
-                PinDot {
-                    required property int index
-                    objectName: "pinDot" + index
-                    filled: index < page.state.filledDots
-                }
-            }
         }
         Label {
             objectName: "pinError"

@@ -9,7 +9,7 @@ Page {
     id: page
 
     required property SettingsScreenState state
-    required property QtObject texts
+    required property QmlTexts texts
 
     // Both drop-downs line up; a system name is cut to 180 logical pixels inside it.
     readonly property int dropDownWidth: 250
@@ -28,7 +28,9 @@ Page {
                 Accessible.name: page.texts.back
                 ToolTip.visible: hovered
                 ToolTip.text: page.texts.back
-                contentItem: StrokeIcon { shape: "back"; color: page.Material.toolTextColor }
+                display: AbstractButton.IconOnly
+                icon.source: "qrc:/Nubrela/assets/icons/back.svg"
+                icon.color: page.Material.toolTextColor
                 onClicked: page.state.back()
             }
             Label {
@@ -63,21 +65,22 @@ Page {
                 ComboBox {
                     id: languageChoice
                     objectName: "languageChoice"
-                    model: ["it", "en"]
+                    model: [{ code: "it", name: page.texts.italian }, { code: "en", name: page.texts.english }]
+                    textRole: "name"
+                    valueRole: "code"
                     width: page.dropDownWidth
                     currentIndex: page.state.languageCode === "en" ? 1 : 0
-                    displayText: page.languageName(currentValue)
                     font.pixelSize: 14 * TextScale.factor
                     Accessible.name: page.texts.language
+                    // A delegate sees only what it is given and the list it is in.
                     delegate: ItemDelegate {
-                        required property string modelData
-                        required property int index
-                        width: languageChoice.width
-                        text: page.languageName(modelData)
+                        required property var modelData
+                        width: ListView.view.width
+                        text: modelData.name
                         font.pixelSize: 14 * TextScale.factor
-                        highlighted: languageChoice.highlightedIndex === index
+                        highlighted: ListView.isCurrentItem
                     }
-                    onActivated: (index) => page.state.setLanguage(model[index])
+                    onActivated: (index) => page.state.setLanguage(valueAt(index))
                 }
             }
             SettingsRow {
@@ -141,13 +144,12 @@ Page {
                         }
                     }
                     delegate: ItemDelegate {
+                        id: systemOption
                         required property var modelData
-                        required property int index
-                        width: systemChoice.width
-                        highlighted: systemChoice.highlightedIndex === index
+                        width: ListView.view.width
+                        highlighted: ListView.isCurrentItem
                         contentItem: Label {
-                            width: page.systemNameWidth
-                            text: modelData.name
+                            text: systemOption.modelData.name
                             font.pixelSize: 14 * TextScale.factor
                             elide: Text.ElideRight
                         }
@@ -211,9 +213,5 @@ Page {
                 }
             }
         }
-    }
-
-    function languageName(code) {
-        return code === "en" ? page.texts.english : page.texts.italian
     }
 }

@@ -10,7 +10,7 @@ Page {
     id: page
 
     required property SplashScreenState state
-    required property QtObject texts
+    required property QmlTexts texts
 
     objectName: "splashScreen"
 
@@ -31,7 +31,9 @@ Page {
 
         Image {
             objectName: "splashImage"
-            source: "qrc:/Nubrela/assets/images/splash.png"
+            source: "qrc:/Nubrela/assets/icons/nubrela.svg"
+            sourceSize.width: 400 // sharp on a display with twice the pixels
+            sourceSize.height: 400
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 200
             Layout.preferredHeight: 200 * (implicitWidth > 0 ? implicitHeight / implicitWidth : 1)

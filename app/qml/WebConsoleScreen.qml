@@ -12,7 +12,7 @@ Page {
     objectName: "webConsolePage"
 
     required property WebConsoleScreenState state
-    required property QtObject texts
+    required property QmlTexts texts
 
     readonly property WebViewControls controls: state.controls
     readonly property bool autoHide: controls.autoHideEnabled
@@ -35,11 +35,12 @@ Page {
     }
 
     component BarButton: ToolButton {
-        required property string glyph
+        required property string iconName
         required property string tip
-        property int glyphSize: 18
-        text: glyph
-        font.pixelSize: glyphSize
+        display: AbstractButton.IconOnly
+        icon.source: "qrc:/Nubrela/assets/icons/" + iconName + ".svg"
+        icon.width: 20
+        icon.height: 20
         padding: 0
         implicitWidth: 36
         implicitHeight: 36
@@ -50,22 +51,24 @@ Page {
         onPressed: page.controls.barPressed() // a press on the bar, as on its empty part
     }
 
+    // The bar knows the page only through what it is given.
     component ControlBar: Rectangle {
         id: bar
+        required property WebConsoleScreenState state
+        required property QmlTexts texts
         property int insetTop: 0
-        color: page.Material.background
+        color: Material.background
         Row {
             id: leftSide
             anchors.left: parent.left
             anchors.leftMargin: 4
             y: bar.insetTop
-            height: page.state.barHeight
+            height: bar.state.barHeight
             BarButton {
                 objectName: "exitButton"
-                glyph: "\u2715"
-                glyphSize: 20
-                tip: page.texts.web_exit
-                onClicked: page.state.logoutAndClose()
+                iconName: "close"
+                tip: bar.texts.web_exit
+                onClicked: bar.state.logoutAndClose()
             }
         }
         Label {
@@ -75,10 +78,10 @@ Page {
             anchors.leftMargin: 8
             anchors.rightMargin: 8
             y: bar.insetTop
-            height: page.state.barHeight
+            height: bar.state.barHeight
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignHCenter
-            text: page.state.name
+            text: bar.state.name
             font.pixelSize: 14
             font.weight: Font.Medium
             elide: Text.ElideRight
@@ -89,24 +92,24 @@ Page {
             anchors.right: parent.right
             anchors.rightMargin: 4
             y: bar.insetTop
-            height: page.state.barHeight
+            height: bar.state.barHeight
             BarButton {
                 objectName: "backButton"
-                glyph: "\u2190"
-                tip: page.texts.web_back
-                onClicked: page.state.goBack()
+                iconName: "back"
+                tip: bar.texts.web_back
+                onClicked: bar.state.goBack()
             }
             BarButton {
                 objectName: "reloadButton"
-                glyph: "\u27f3"
-                tip: page.texts.web_reload
-                onClicked: page.state.reload()
+                iconName: "reload"
+                tip: bar.texts.web_reload
+                onClicked: bar.state.reload()
             }
             BarButton {
                 objectName: "homeButton"
-                glyph: "\u2302"
-                tip: page.texts.web_home
-                onClicked: page.state.goHome()
+                iconName: "home"
+                tip: bar.texts.web_home
+                onClicked: bar.state.goHome()
             }
         }
     }
@@ -116,7 +119,7 @@ Page {
         property string title
         property string message
         signal retry()
-        color: page.Material.background
+        color: Material.background
         Column {
             anchors.centerIn: parent
             width: Math.min(520, panel.width - 48)
@@ -155,6 +158,8 @@ Page {
     ControlBar {
         id: fixedBar
         objectName: "controlBar"
+        state: page.state
+        texts: page.texts
         visible: !page.autoHide
         anchors.top: parent.top
         anchors.left: parent.left
@@ -261,6 +266,8 @@ Page {
     ControlBar {
         id: slidingBar
         objectName: "slidingControlBar"
+        state: page.state
+        texts: page.texts
         visible: page.autoHide
         insetTop: page.systemInsetTop
         anchors.left: parent.left

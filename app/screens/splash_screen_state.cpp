@@ -58,7 +58,7 @@ void SplashScreenState::cancelBiometric() {
 }
 
 void SplashScreenState::continueWithEmptyList() {
-    if (m_loadProblem != LoadProblem::configurationsUnreadable) return;
+    if (m_loadProblem != LoadProblem::ConfigurationsUnreadable) return;
     runWithEmptyList();
 }
 
@@ -80,7 +80,7 @@ QCoro::Task<> SplashScreenState::runStartupFlow() {
     if (m_isRunning) co_return;
     m_isRunning = true;
     m_biometricFailed = false;
-    m_loadProblem = LoadProblem::none;
+    m_loadProblem = LoadProblem::None;
     Q_EMIT changed();
 
     const StillShown self(this);
@@ -88,8 +88,8 @@ QCoro::Task<> SplashScreenState::runStartupFlow() {
     if (!self) co_return;
     if (!loaded.ok()) {
         stopWith(loaded.outcome == ConfigurationLoadResult::Outcome::unreadable
-                     ? LoadProblem::configurationsUnreadable
-                     : LoadProblem::configurationsUnavailable);
+                     ? LoadProblem::ConfigurationsUnreadable
+                     : LoadProblem::ConfigurationsUnavailable);
         co_return;
     }
     co_await finishStartup();
@@ -98,14 +98,14 @@ QCoro::Task<> SplashScreenState::runStartupFlow() {
 QCoro::Task<> SplashScreenState::runWithEmptyList() {
     if (m_isRunning) co_return;
     m_isRunning = true;
-    m_loadProblem = LoadProblem::none;
+    m_loadProblem = LoadProblem::None;
     Q_EMIT changed();
 
     const StillShown self(this);
     const bool goingOn = co_await m_ctx.services.configurations().continueWithEmptyList();
     if (!self) co_return;
     if (!goingOn) {
-        stopWith(LoadProblem::keepAsideFailed);
+        stopWith(LoadProblem::KeepAsideFailed);
         co_return;
     }
     co_await finishStartup();
@@ -118,7 +118,7 @@ QCoro::Task<> SplashScreenState::finishStartup() {
     if (!self) co_return;
     // Going on without knowing whether a PIN is set would skip the lock the operator asked for.
     if (!pinLoaded) {
-        stopWith(LoadProblem::pinUnavailable);
+        stopWith(LoadProblem::PinUnavailable);
         co_return;
     }
 

@@ -32,13 +32,14 @@ class SplashScreenState : public QObject {
     Q_PROPERTY(LoadProblem loadProblem READ loadProblem NOTIFY changed)
 public:
     // Why start-up stopped before the way in was decided. The stored data is never changed by
-    // the stop; the operator chooses how to go on.
+    // the stop; the operator chooses how to go on. Capitalised, because QML reaches an enumerator
+    // only by a capitalised name.
     enum class LoadProblem {
-        none,
-        configurationsUnreadable,  // retry, or go on with an empty list (the old text kept aside)
-        configurationsUnavailable, // the secure store did not answer: retry only
-        keepAsideFailed,           // the unreadable text could not be kept aside: retry only
-        pinUnavailable,            // without the PIN the lock cannot be honoured: retry only
+        None,
+        ConfigurationsUnreadable,  // retry, or go on with an empty list (the old text kept aside)
+        ConfigurationsUnavailable, // the secure store did not answer: retry only
+        KeepAsideFailed,           // the unreadable text could not be kept aside: retry only
+        PinUnavailable,            // without the PIN the lock cannot be honoured: retry only
     };
     Q_ENUM(LoadProblem)
 
@@ -81,7 +82,7 @@ private:
     bool m_biometricFailed = false;
     bool m_biometricPending = false;
     QString m_biometricPromptText;
-    LoadProblem m_loadProblem = LoadProblem::none;
+    LoadProblem m_loadProblem = LoadProblem::None;
 };
 
 } // namespace nubrela

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Nubrela
 
 // The main window's navigation alone: the console is pushed over a blank page, as over the home
 // screen, and popping it brings that page back.
 ApplicationWindow {
     id: window
-    required property QtObject navigator
-    required property QtObject texts
+    required property QmlNavigator navigator
+    required property QmlTexts texts
     width: 1024
     height: 700
     visible: true

@@ -74,20 +74,20 @@ Item {
             if (data.badge !== "")
                 compare(part(card, "bellBadgeText").text, data.badge)
             if (data.bell)
-                verify(Qt.colorEqual(part(card, "bellIcon").color, data.count > 0 ? "#F44336" : "#9E9E9E"))
+                verify(Qt.colorEqual(part(card, "cardBell").icon.color, data.count > 0 ? "#F44336" : "#9E9E9E"))
             compare(part(card, "blinkTimer").running, data.nameBlinks || data.bellBlinks)
 
             // What blinks fades to a quarter and back; what does not stays at full opacity.
             if (data.nameBlinks)
                 tryCompare(nameLabel, "opacity", 0.25, 1000)
             if (data.bellBlinks)
-                tryCompare(part(card, "bellContent"), "opacity", 0.25, 1000)
+                tryCompare(part(card, "cardBell"), "opacity", 0.25, 1000)
             if (data.nameBlinks || data.bellBlinks)
                 wait(100)
             if (!data.nameBlinks)
                 compare(nameLabel.opacity, 1.0)
             if (data.bell && !data.bellBlinks)
-                compare(part(card, "bellContent").opacity, 1.0)
+                compare(part(card, "cardBell").opacity, 1.0)
         }
 
         function test_name_and_bell_blink_in_step() {

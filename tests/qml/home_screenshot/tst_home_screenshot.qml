@@ -50,5 +50,27 @@ Item {
             if (screenshotDir !== "")
                 grabImage(root).save(screenshotDir + "/home_screen.png")
         }
+
+        // The icons are single-colour drawings tinted by the theme: in the dark theme the card's
+        // pencil turns light with the text, the bin stays red, the bar's icons stay white.
+        function test_the_icons_follow_the_dark_theme() {
+            root.Material.theme = Material.Dark
+            const page = createTemporaryObject(homeComponent, root, { state: homeState, texts: appTexts })
+            verify(page)
+            const list = findChild(page, "configList")
+            tryCompare(list, "count", 5)
+            list.currentIndex = 0
+            const card = list.currentItem
+            const edit = findChild(card, "cardEdit")
+            verify(Qt.colorEqual(edit.icon.color, card.Material.foreground))
+            verify(Qt.colorEqual(card.Material.foreground, root.Material.foreground))
+            verify(edit.icon.color.hslLightness > 0.8, String(edit.icon.color))
+            verify(Qt.colorEqual(findChild(card, "cardDelete").icon.color, "#F44336"))
+            verify(Qt.colorEqual(findChild(page, "addButton").icon.color, "white"))
+            waitForRendering(page)
+            if (screenshotDir !== "")
+                grabImage(root).save(screenshotDir + "/home_screen_dark.png")
+            root.Material.theme = Material.Light
+        }
     }
 }

@@ -85,6 +85,35 @@ TestCase {
         compare(pinAsker.answer, undefined)
     }
 
+    // The language drop-down offers each language by its name in the language in force, and a
+    // choice redraws every text of the screen at once.
+    function test_theLanguageChoiceRedrawsTheScreen() {
+        const page = createTemporaryObject(settingsComponent, testCase, { state: settingsState, texts: appTexts })
+        verify(page)
+        const choice = findChild(page, "languageChoice")
+        const title = findChild(page, "settingsTitle")
+        compare(choice.displayText, appTexts.italian)
+        const italianTitle = title.text
+        mouseClick(choice)
+        tryVerify(() => choice.popup.opened)
+        const options = choice.popup.contentItem
+        tryCompare(options, "count", 2)
+        options.currentIndex = 1
+        compare(options.currentItem.text, appTexts.english)
+        verify(options.currentItem.highlighted)
+        mouseClick(options.currentItem)
+        tryCompare(settingsState, "languageCode", "en")
+        tryCompare(appTexts, "languageCode", "en")
+        compare(title.text, appTexts.settings)
+        verify(title.text !== italianTitle)
+        compare(choice.displayText, appTexts.english)
+        compare(choice.currentIndex, 1)
+        settingsState.setLanguage("it")
+        tryCompare(appTexts, "languageCode", "it")
+        compare(title.text, italianTitle)
+        compare(choice.displayText, appTexts.italian)
+    }
+
     // Pictures for scripts/screenshots; skipped in ordinary runs. The dialog is opened over the
     // settings screen, where the operator meets it.
     function test_screenshots() {

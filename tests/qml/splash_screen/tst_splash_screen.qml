@@ -44,4 +44,14 @@ TestCase {
         verify(findChild(page, "retryButton").visible)
         verify(!reason.visible && !prompt.visible && !cancel.visible)
     }
+
+    // The view names the problem the state stopped at and offers what the operator may do.
+    function test_anUnreadableListIsReportedWithItsChoices() {
+        const page = createTemporaryObject(splashComponent, testCase, { state: unreadableSplashState, texts: appTexts })
+        verify(page)
+        tryVerify(() => !unreadableSplashState.isRunning && findChild(page, "loadProblemText").visible)
+        compare(findChild(page, "loadProblemText").text, appTexts.configs_unreadable_message)
+        verify(findChild(page, "retryButton").visible)
+        verify(findChild(page, "continueEmptyButton").visible)
+    }
 }

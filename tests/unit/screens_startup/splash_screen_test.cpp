@@ -209,14 +209,14 @@ TEST(SplashScreen, UnreadableListStopsStartupUntilTheOperatorChoosesAndKeepsTheT
     QPointer splash = f.show<SplashScreenState>("SplashScreen");
     settle();
     ASSERT_TRUE(splash);
-    EXPECT_EQ(splash->loadProblem(), Problem::configurationsUnreadable);
+    EXPECT_EQ(splash->loadProblem(), Problem::ConfigurationsUnreadable);
     EXPECT_FALSE(splash->isRunning());
     EXPECT_TRUE(f.opened.isEmpty());
     EXPECT_EQ(f.platform.secureStore.value(store_keys::configurationsUnreadable), broken);
 
     splash->retry(); // still broken: same answer, nothing lost
     settle();
-    EXPECT_EQ(splash->loadProblem(), Problem::configurationsUnreadable);
+    EXPECT_EQ(splash->loadProblem(), Problem::ConfigurationsUnreadable);
 
     splash->continueWithEmptyList();
     settle();
@@ -232,7 +232,7 @@ TEST(SplashScreen, RetryAfterTheStoreAnswersAgainLoadsTheList) {
     QPointer splash = f.show<SplashScreenState>("SplashScreen");
     settle();
     ASSERT_TRUE(splash);
-    EXPECT_EQ(splash->loadProblem(), Problem::configurationsUnavailable);
+    EXPECT_EQ(splash->loadProblem(), Problem::ConfigurationsUnavailable);
     // A list that was never read cannot be kept aside, so an empty start would risk the stored
     // one: that way is not offered.
     splash->continueWithEmptyList();
@@ -257,7 +257,7 @@ TEST(SplashScreen, KeepingAsideThatFailsLeavesTheListLocked) {
     splash->continueWithEmptyList();
     settle();
     ASSERT_TRUE(splash);
-    EXPECT_EQ(splash->loadProblem(), Problem::keepAsideFailed);
+    EXPECT_EQ(splash->loadProblem(), Problem::KeepAsideFailed);
     EXPECT_TRUE(f.opened.isEmpty());
     EXPECT_EQ(f.platform.secureStore.value(store_keys::configurations), "not a list");
 }
@@ -269,7 +269,7 @@ TEST(SplashScreen, UnreadablePinNeverOpensTheHomeScreen) {
     QPointer splash = f.show<SplashScreenState>("SplashScreen");
     settle();
     ASSERT_TRUE(splash);
-    EXPECT_EQ(splash->loadProblem(), Problem::pinUnavailable);
+    EXPECT_EQ(splash->loadProblem(), Problem::PinUnavailable);
     EXPECT_TRUE(f.opened.isEmpty());
 
     f.platform.secureStore.clearFailures();
