@@ -14,8 +14,8 @@
 #include "app/screens/navigator.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
-#include "app/screens/tray_presence.h"
 #include "app/screens/still_shown.h"
+#include "app/screens/tray_presence.h"
 #include "app/service/unit_web_service.h"
 
 #include <QGuiApplication>

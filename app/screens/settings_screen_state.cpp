@@ -10,8 +10,8 @@
 #include "app/screens/dialog_presenter.h"
 #include "app/screens/navigator.h"
 #include "app/screens/services.h"
-#include "app/screens/tray_presence.h"
 #include "app/screens/still_shown.h"
+#include "app/screens/tray_presence.h"
 
 #include <QTimer>
 #include <QVariantMap>

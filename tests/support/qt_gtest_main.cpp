@@ -26,7 +26,8 @@ int main(int argc, char **argv) {
 #ifdef NUBRELA_TEST_NEEDS_PRIVATE_SESSION
     if (!onlyListing(argc, argv) && nubrela::testing::refuseOutsidePrivateSession(argv[0])) return 2;
 #endif
-    if (qEnvironmentVariableIsEmpty("NUBRELA_PRIVATE_SESSION_DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("NUBRELA_PRIVATE_SESSION_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
