@@ -1,6 +1,7 @@
 #include "app/service/http_connection.h"
 
 #include "app/service/http_request_text.h"
+#include "app/service/tls_session_cache.h"
 
 #include <QNetworkProxy>
 #include <QSslConfiguration>
@@ -56,7 +57,7 @@ void HttpConnection::start() {
     // The default configuration: the system's roots, the host name checked, TLS 1.2 or later.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
-    secure->setSslConfiguration(tls);
+    TlsSessionCache::shared().attach(*secure, tls, host, port, acceptUnverifiedCertificate_);
     connect(secure, &QSslSocket::sslErrors, this, [this, secure](const QList<QSslError> &) {
         if (acceptUnverifiedCertificate_) secure->ignoreSslErrors();
     });
