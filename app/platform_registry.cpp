@@ -6,7 +6,7 @@
 #include "app/platform/launcher_entry_badge.h"
 #include "app/platform/package_info.h"
 #include "app/platform/path_service.h"
-#include "app/platform/settings_preferences_store.h"
+#include "app/platform/local_preferences_store.h"
 #include "app/platform/sound_effect_player.h"
 #include "app/platform/unavailable_services.h"
 #include "app/platform/url_launcher.h"
@@ -87,7 +87,7 @@ PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs)
         QStringLiteral("folders"), [] { return std::make_unique<StandardPathService>(); },
         [] { return std::make_unique<UnavailablePaths>(); });
     m->preferences = attempt<PreferencesStore>(
-        QStringLiteral("preferences"), [] { return std::make_unique<SettingsPreferencesStore>(); },
+        QStringLiteral("preferences"), [] { return std::make_unique<LocalPreferencesStore>(); },
         [] { return std::make_unique<UnavailablePreferencesStore>(); });
     m->urlLauncher = attempt<UrlLauncher>(
         QStringLiteral("address launcher"), [] { return std::make_unique<DesktopUrlLauncher>(); },
