@@ -4,9 +4,9 @@
 #include "app/platform/freedesktop_notifications.h"
 #include "app/platform/keychain_secure_store.h"
 #include "app/platform/launcher_entry_badge.h"
+#include "app/platform/local_preferences_store.h"
 #include "app/platform/package_info.h"
 #include "app/platform/path_service.h"
-#include "app/platform/settings_preferences_store.h"
 #include "app/platform/sound_effect_player.h"
 #include "app/platform/system_tray_icon.h"
 #include "app/platform/unavailable_services.h"
@@ -93,7 +93,7 @@ PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs, const Profile &prof
         [] { return std::make_unique<UnavailablePaths>(); });
     m->preferences = attempt<PreferencesStore>(
         QStringLiteral("preferences"),
-        [&profile] { return std::make_unique<SettingsPreferencesStore>(profile); },
+        [&profile] { return std::make_unique<LocalPreferencesStore>(profile); },
         [] { return std::make_unique<UnavailablePreferencesStore>(); });
     m->urlLauncher = attempt<UrlLauncher>(
         QStringLiteral("address launcher"), [] { return std::make_unique<DesktopUrlLauncher>(); },

@@ -215,7 +215,7 @@ int main(int argc, char **argv) {
     Figures &b = g_figures["bare"];
     if (n.openMs.empty() || b.openMs.empty()) return 1;
     const auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : 0.0; };
-    std::printf("first open, tap to page loaded: nubrela %.0f ms, bare %.0f ms, ratio %.2f\n",
+    std::printf("first open, tap to page loaded: nubrela %.0f ms, bare %.0f ms, ratio %.2f (goal <= 1.3)\n",
                 n.openMs.front(), b.openMs.front(), ratio(n.openMs.front(), b.openMs.front()));
     std::printf("later opens (mean of %zu): nubrela %.0f ms, bare %.0f ms, ratio %.2f (goal <= 1.3)\n",
                 n.openMs.size() - 1, mean(n.openMs, 1), mean(b.openMs, 1),
@@ -225,7 +225,7 @@ int main(int argc, char **argv) {
                 n.rssMb.front(), b.rssMb.front(), ratio(n.rssMb.front(), b.rssMb.front()), n.pssMb.front(),
                 b.pssMb.front(), ratio(n.pssMb.front(), b.pssMb.front()));
     std::printf("process tree with the page open, last open: RSS nubrela %.0f MB, bare %.0f MB, ratio %.2f; "
-                "PSS nubrela %.0f MB, bare %.0f MB, ratio %.2f\n",
+                "PSS nubrela %.0f MB, bare %.0f MB, ratio %.2f (no goal)\n",
                 n.rssMb.back(), b.rssMb.back(), ratio(n.rssMb.back(), b.rssMb.back()), n.pssMb.back(),
                 b.pssMb.back(), ratio(n.pssMb.back(), b.pssMb.back()));
     return 0;

@@ -1,27 +1,30 @@
 // Monitoring cycles over many simulated units on loopback (status monitoring on, alert
-// notifications on, 10 alerts each, none new), next to the same requests made by curl with a new
-// connection each, in the same run. Also the application's CPU per unit and cycle with 10 and with
-// 10,000 unread alerts stored per unit, and the resident size over 50 cycles.
+// notifications on, 10 alerts each, none new), over HTTP and HTTPS, next to the same requests made
+// by curl with a new connection each, in the same run. Also the application's CPU per unit and
+// cycle with 10 and with 10,000 unread alerts stored per unit, and the resident size over 50
+// cycles. The units are nubrela-unit-sim programs of their own, so that every figure of this
+// process (its CPU, its resident size) is the application's alone.
 #include "app/models/json_text.h"
 #include "app/monitoring/alert_beep.h"
 #include "app/monitoring/alert_notifications.h"
 #include "app/monitoring/alert_signature.h"
 #include "app/monitoring/alert_tracking.h"
 #include "app/monitoring/status_monitor.h"
-#include "app/platform/settings_preferences_store.h"
+#include "app/platform/local_preferences_store.h"
 #include "app/platform/store_keys.h"
 #include "app/platform/testing/fake_badge_service.h"
 #include "app/platform/testing/fake_notification_service.h"
 #include "app/platform/testing/fake_secure_store.h"
 #include "app/providers/configuration_provider.h"
-
-#include "unit_simulator.h"
+#include "app/service/unit_web_service.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -29,7 +32,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -52,33 +57,74 @@ long residentKiB(const char *field) {
     return 0;
 }
 
+// Simulated units, each a program of its own with 10 alerts.
+class UnitPrograms {
+public:
+    UnitPrograms(int count, bool https) {
+        for (int i = 0; i < count; ++i) {
+            auto program = std::make_unique<QProcess>();
+            QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--alerts"),
+                             QStringLiteral("10")};
+            if (https) args << QStringLiteral("--https");
+            program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            program->start(QStringLiteral(NUBRELA_UNIT_SIM_PROGRAM), args);
+            m_programs.push_back(std::move(program));
+        }
+        for (auto &program : m_programs) {
+            while (!program->canReadLine() && program->waitForReadyRead(10'000)) {
+            }
+            const QString line = QString::fromUtf8(program->readLine()).trimmed();
+            m_ports.push_back(line.section(QLatin1Char(':'), -1).toInt());
+            if (!line.startsWith(QLatin1String("listening on ")) || m_ports.back() <= 0)
+                throw std::runtime_error("a simulated unit did not start: " + line.toStdString());
+        }
+    }
+    ~UnitPrograms() {
+        for (auto &program : m_programs) program->terminate();
+        for (auto &program : m_programs) program->waitForFinished(5'000);
+    }
+    const std::vector<int> &ports() const { return m_ports; }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_programs;
+    std::vector<int> m_ports;
+};
+
+// Units that take the connection and never say a word, as a unit whose service hangs.
+class SilentUnits {
+public:
+    int add() {
+        auto server = std::make_unique<QTcpServer>();
+        if (!server->listen(QHostAddress::LocalHost)) throw std::runtime_error("no silent unit");
+        m_servers.push_back(std::move(server));
+        return m_servers.back()->serverPort();
+    }
+
+private:
+    std::vector<std::unique_ptr<QTcpServer>> m_servers;
+};
+
 // Units, stores and a monitor as the home screen has them, every unit already tracked once so
-// that no alert of theirs is new.
+// that no alert of theirs is new. With `deadEvery`, every such unit never answers.
 struct Rig {
-    Rig(int unitCount, int unreadPerUnit) {
+    Rig(int unitCount, int unreadPerUnit, bool https = false, int deadEvery = 0)
+        : units(unitCount, https) {
         for (int i = 0; i < unitCount; ++i) {
-            auto unit = std::make_unique<sim::UnitSimulator>();
-            unit->start(0);
-            for (int a = 0; a < 10; ++a)
-                unit->addAlert({{"id", a + 1},
-                                {"logType", "A"},
-                                {"device", "Sensore " + std::to_string(a)},
-                                {"interface", "Zona 1"},
-                                {"state", "ALLARME"},
-                                {"time", "2024-05-01 10:00:00"}});
             Configuration::Fields fields;
             fields.id = QStringLiteral("unit-%1").arg(i);
             fields.name = QStringLiteral("Unit %1").arg(i);
             fields.url = QStringLiteral("127.0.0.1");
-            fields.port = unit->port();
+            const bool dead = deadEvery > 0 && i % deadEvery == 0;
+            fields.port = dead ? silent.add() : units.ports()[std::size_t(i)];
+            if (dead) deadIds.insert(QStringLiteral("unit-%1").arg(i));
             fields.username = QStringLiteral("admin");
             fields.password = QStringLiteral("admin");
+            fields.useHttps = https;
             fields.enableAlertNotifications = true;
             configs.append(Configuration(fields));
-            units.push_back(std::move(unit));
         }
         seedPreferences(unreadPerUnit);
-        preferences = std::make_unique<SettingsPreferencesStore>(iniPath());
+        preferences = std::make_unique<LocalPreferencesStore>(iniPath());
         notifications = std::make_unique<AlertNotifications>(service, badge, QStringLiteral("en"));
         tracking = std::make_unique<AlertTracking>(*preferences, *notifications);
         provider = std::make_unique<ConfigurationProvider>(secureStore, *preferences);
@@ -89,21 +135,21 @@ struct Rig {
         monitor->stopPolling();
         while (monitor->isPolling()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    ~Rig() {
-        for (auto &unit : units) unit->stop();
-    }
 
     QString iniPath() const { return dir.filePath(QStringLiteral("prefs.ini")); }
 
-    // Written in one go: the store itself writes the whole file on every change.
+    // As an older release left them in the INI file, which the store moves to its database.
     void seedPreferences(int unreadPerUnit) {
         QSettings settings(iniPath(), QSettings::IniFormat);
         settings.setValue(QString(store_keys::homeMonitoringEnabled), true);
-        const std::vector<Json> fetched = units.front()->alerts();
-        const AlertSignatureSet signatures = alertSignatureSet(fetched);
-        Json set = Json::array();
-        for (const QString &s : signatures) set.push_back(s.toStdString());
         for (const Configuration &config : configs) {
+            if (deadIds.contains(config.id())) continue;
+            // Each unit stamped its alerts when it started: what it sends is what was seen last.
+            const AlertPollResult result = QCoro::waitFor(fetchRecentAlerts(config));
+            const std::vector<Json> fetched(result.alerts.begin(), result.alerts.end());
+            if (fetched.empty()) throw std::runtime_error("a simulated unit sent no alerts");
+            Json set = Json::array();
+            for (const QString &s : alertSignatureSet(fetched)) set.push_back(s.toStdString());
             settings.setValue(store_keys::alertStateKey(config.id()), compactJson(set));
             Json unread = Json::array();
             for (int i = 0; i < unreadPerUnit; ++i)
@@ -118,30 +164,33 @@ struct Rig {
     void cycle() { QCoro::waitFor(monitor->pollAllOnce()); }
 
     QTemporaryDir dir;
-    std::vector<std::unique_ptr<sim::UnitSimulator>> units;
+    UnitPrograms units;
+    SilentUnits silent;
+    QSet<QString> deadIds;
     ConfigurationList configs;
     FakeSecureStore secureStore;
     FakeNotificationService service;
     FakeBadgeService badge;
     AlertBeep beep{nullptr};
-    std::unique_ptr<SettingsPreferencesStore> preferences;
+    std::unique_ptr<LocalPreferencesStore> preferences;
     std::unique_ptr<AlertNotifications> notifications;
     std::unique_ptr<AlertTracking> tracking;
     std::unique_ptr<ConfigurationProvider> provider;
     std::unique_ptr<StatusMonitor> monitor;
 };
 
-double g_cycleSeconds = 0, g_curlSeconds = 0;
+std::map<bool, double> g_cycleSeconds, g_curlSeconds; // by https
 
 void BM_Cycle(benchmark::State &state) {
     const int unitCount = int(state.range(0));
     const int unread = int(state.range(1));
-    Rig rig(unitCount, unread);
+    const bool https = state.range(2) != 0;
+    Rig rig(unitCount, unread, https);
     rig.cycle(); // warm: connections' first-use costs, the caches filled
     double wall = 0, cpu = 0, appCpu = 0;
     for (auto _ : state) {
-        // The application's whole cycle runs on this thread (requests included); the simulators
-        // serve on their own threads, which the process figure adds.
+        // The cycle runs on this thread (requests included), the store's writes on their own; the
+        // units are other processes.
         const double cpuStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double appStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const auto start = Clock::now();
@@ -157,7 +206,7 @@ void BM_Cycle(benchmark::State &state) {
     state.counters["wall_ms_per_cycle"] = wall * 1e3 / cycles;
     state.counters["app_cpu_ms_per_unit"] = appCpu * 1e3 / cycles / unitCount;
     state.counters["process_cpu_ms_per_unit"] = cpu * 1e3 / cycles / unitCount;
-    if (unitCount == 100 && unread == 10) g_cycleSeconds = wall / cycles;
+    if (unitCount == 100 && unread == 10) g_cycleSeconds[https] = wall / cycles;
 }
 
 // With product time limits: 100 units of which every tenth never answers, as a site with a few
@@ -165,11 +214,7 @@ void BM_Cycle(benchmark::State &state) {
 // alert limit, so how those add up across dead units is what the figure shows.
 void BM_CycleWithDeadUnits(benchmark::State &state) {
     const int unitCount = int(state.range(0));
-    const int deadEvery = unitCount / int(state.range(1));
-    Rig rig(unitCount, 10);
-    rig.cycle();
-    for (int i = 0; i < unitCount; i += deadEvery)
-        rig.units[std::size_t(i)]->setFaultForAll(sim::Fault{.neverAnswer = true});
+    Rig rig(unitCount, 10, false, unitCount / int(state.range(1)));
     double wall = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -183,12 +228,16 @@ void BM_CycleWithDeadUnits(benchmark::State &state) {
     state.counters["wall_s_per_cycle"] = wall / double(state.iterations());
 }
 
+// One curl for all 200 requests: it resumes a unit's TLS session for that unit's second request.
 void BM_CurlSameRequests(benchmark::State &state) {
-    Rig rig(100, 0);
-    QStringList args{QStringLiteral("-s"), QStringLiteral("-H"), QStringLiteral("Connection: close")};
+    const bool https = state.range(0) != 0;
+    Rig rig(100, 0, https);
+    QStringList args{QStringLiteral("-s"), QStringLiteral("-k"), QStringLiteral("-H"),
+                     QStringLiteral("Connection: close")};
     for (const Configuration &config : rig.configs) {
-        const QString base =
-            QStringLiteral("http://127.0.0.1:%1/?username=admin&password=admin").arg(config.port());
+        const QString base = QStringLiteral("%1://127.0.0.1:%2/?username=admin&password=admin")
+                                 .arg(https ? QStringLiteral("https") : QStringLiteral("http"))
+                                 .arg(config.port());
         args << QStringLiteral("-o") << QStringLiteral("/dev/null")
              << base + QStringLiteral("&nbr=status&format=json");
         args << QStringLiteral("-o") << QStringLiteral("/dev/null")
@@ -203,17 +252,16 @@ void BM_CurlSameRequests(benchmark::State &state) {
         wall += std::chrono::duration<double>(Clock::now() - start).count();
     }
     state.counters["wall_ms_per_200_requests"] = wall * 1e3 / double(state.iterations());
-    g_curlSeconds = wall / double(state.iterations());
+    g_curlSeconds[https] = wall / double(state.iterations());
 }
 
+// The resident size of this process alone: the units run elsewhere.
 void BM_ResidentOver50Cycles(benchmark::State &state) {
     for (auto _ : state) {
         Rig rig(100, 10);
         long afterFirst = 0, afterTenth = 0, afterFifty = 0;
         for (int cycle = 1; cycle <= int(state.range(0)); ++cycle) {
             rig.cycle();
-            // The simulators keep a record of every request; that is theirs, not the monitor's.
-            for (auto &unit : rig.units) unit->clearRequests();
             if (cycle == 1) afterFirst = residentKiB("VmRSS:");
             if (cycle == 10) afterTenth = residentKiB("VmRSS:");
             if (cycle == 50) afterFifty = residentKiB("VmRSS:");
@@ -226,11 +274,14 @@ void BM_ResidentOver50Cycles(benchmark::State &state) {
     }
 }
 
+// First, so that no earlier benchmark's freed memory stands in the figures.
+BENCHMARK(BM_ResidentOver50Cycles)->ArgName("cycles")->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cycle)
-    ->ArgNames({"units", "unread"})
-    ->Args({100, 10})
-    ->Args({20, 10'000})
-    ->Args({5, 10})
+    ->ArgNames({"units", "unread", "https"})
+    ->Args({100, 10, 0})
+    ->Args({100, 10, 1})
+    ->Args({20, 10'000, 0})
+    ->Args({5, 10, 0})
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CycleWithDeadUnits)
@@ -238,8 +289,12 @@ BENCHMARK(BM_CycleWithDeadUnits)
     ->Args({100, 10})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurlSameRequests)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResidentOver50Cycles)->ArgName("cycles")->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlSameRequests)
+    ->ArgName("https")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -248,8 +303,13 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_cycleSeconds > 0 && g_curlSeconds > 0)
-        std::printf("\ncycle over 100 units %.1f ms, curl 200 requests %.1f ms, ratio %.2f (goal <= 1.5)\n",
-                    g_cycleSeconds * 1e3, g_curlSeconds * 1e3, g_cycleSeconds / g_curlSeconds);
+    std::printf("\n");
+    for (const bool https : {false, true}) {
+        if (g_cycleSeconds[https] > 0 && g_curlSeconds[https] > 0)
+            std::printf(
+                "cycle over 100 %s units %.1f ms, curl 200 requests %.1f ms, ratio %.2f (goal <= 1.5)\n",
+                https ? "HTTPS" : "HTTP", g_cycleSeconds[https] * 1e3, g_curlSeconds[https] * 1e3,
+                g_cycleSeconds[https] / g_curlSeconds[https]);
+    }
     return 0;
 }

@@ -1,7 +1,7 @@
 // Sequential status probes against a simulated unit on loopback, over HTTP and HTTPS, next to the
-// same number of curl requests with a new connection each, measured in the same run. curl resumes
-// TLS sessions between its requests; the probes share nothing between operations and make a full
-// handshake every time, so HTTPS is also set next to curl with session reuse switched off.
+// same number of curl requests with a new connection each, measured in the same run. Both resume
+// the unit's TLS session from one request to the next; HTTPS is also set next to curl with session
+// reuse switched off, the cost of a full handshake every time.
 #include "app/service/unit_web_service.h"
 
 #include "unit_simulator.h"

@@ -1,4 +1,4 @@
-set(NUBRELA_QT_COMPONENTS Core Concurrent Network DBus Gui)
+set(NUBRELA_QT_COMPONENTS Core Concurrent Network DBus Gui Sql)
 if(NUBRELA_BUILD_APP)
     list(APPEND NUBRELA_QT_COMPONENTS Qml Quick QuickControls2 Multimedia TextToSpeech WebEngineQuick WebChannel
          QuickTest Test Widgets)

@@ -4,6 +4,8 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 namespace nubrela {
 
 SettingsPreferencesStore::SettingsPreferencesStore() {
@@ -32,6 +34,26 @@ void SettingsPreferencesStore::reopen() {
 
 QString SettingsPreferencesStore::fileName() const {
     return m_settings->fileName();
+}
+
+QList<QPair<QString, QString>>
+SettingsPreferencesStore::textsWithPrefixes(const QStringList &prefixes) const {
+    QList<QPair<QString, QString>> texts;
+    for (const QString &key : m_settings->allKeys()) {
+        const bool wanted = std::any_of(prefixes.cbegin(), prefixes.cend(),
+                                        [&key](const QString &prefix) { return key.startsWith(prefix); });
+        if (!wanted) continue;
+        if (const std::optional<QString> text = readText(key)) texts.append({key, *text});
+    }
+    return texts;
+}
+
+bool SettingsPreferencesStore::removeKeys(const QStringList &keys) {
+    for (const QString &key : keys) m_settings->remove(key);
+    m_settings->sync();
+    if (m_settings->status() == QSettings::NoError) return true;
+    reopen();
+    return false;
 }
 
 std::optional<bool> SettingsPreferencesStore::readBool(const QString &key) const {

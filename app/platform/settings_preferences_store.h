@@ -3,6 +3,9 @@
 #include "app/platform/preferences_store.h"
 #include "app/platform/profile.h"
 
+#include <QList>
+#include <QPair>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -28,6 +31,11 @@ public:
     QCoro::Task<bool> remove(QString key) override;
 
     QString fileName() const;
+
+    // The texts under the keys that start with one of the prefixes, for moving them elsewhere.
+    QList<QPair<QString, QString>> textsWithPrefixes(const QStringList &prefixes) const;
+    // Removes the keys in one write of the file; false when that write failed.
+    bool removeKeys(const QStringList &keys);
 
     static constexpr const char *organisationName = "Nubrela";
     static constexpr const char *applicationName = "Nubrela";

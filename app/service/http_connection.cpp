@@ -2,6 +2,7 @@
 
 #include "app/models/log_categories.h"
 #include "app/service/http_request_text.h"
+#include "app/service/tls_session_cache.h"
 
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -65,7 +66,7 @@ void HttpConnection::connectedTo(QAbstractSocket *socket) {
     // The default configuration: the system's roots, the host name checked, TLS 1.2 or later.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
-    secure->setSslConfiguration(tls);
+    TlsSessionCache::shared().attach(*secure, tls, host, port, acceptUnverifiedCertificate_);
     connect(secure, &QSslSocket::sslErrors, this, [this, secure](const QList<QSslError> &) {
         if (acceptUnverifiedCertificate_) secure->ignoreSslErrors();
     });

@@ -7,6 +7,7 @@
 #include "console_pages.h"
 #include "query_text.h"
 #include "service_answers.h"
+#include "tls_session_marks.h"
 #include "unit_simulator_impl.h"
 
 namespace nubrela::sim {
@@ -64,6 +65,10 @@ RecordedRequest recordOf(const httplib::Request &request) {
         if (!isLibraryHeader(name)) record.headers.emplace_back(name, value);
     }
     record.kind = classify(record);
+    if (request.ssl) {
+        record.tlsSessionOffered = sessionWasOffered(request.ssl);
+        record.tlsSessionResumed = SSL_session_reused(request.ssl) == 1;
+    }
     return record;
 }
 

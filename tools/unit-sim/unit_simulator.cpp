@@ -6,6 +6,7 @@
 
 #include "connection_abort.h"
 #include "service_answers.h"
+#include "tls_session_marks.h"
 #include "unit_simulator_impl.h"
 
 #ifndef NUBRELA_SIM_CERT_DIR
@@ -49,6 +50,7 @@ int UnitSimulator::Impl::start(int port) {
         auto secure = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
         if (!secure->is_valid())
             throw std::runtime_error("cannot load the certificate " + cert + " and its key " + key);
+        noteOfferedSessions(secure->ssl_context());
         created = std::move(secure);
     } else {
         created = std::make_unique<httplib::Server>();

@@ -31,6 +31,10 @@ struct RecordedRequest {
     std::vector<std::pair<std::string, std::string>> paramList{}; // decoded, in order of appearance
     std::vector<std::pair<std::string, std::string>> headers{};   // names as sent
     RequestKind kind = RequestKind::other;
+    // Over https: the client's hello offered an earlier session, and the server took it up (no
+    // certificate exchange, no full handshake).
+    bool tlsSessionOffered = false;
+    bool tlsSessionResumed = false;
 
     // The first value of that header, name compared without regard to case; "" when missing.
     std::string header(const std::string &nameCaseInsensitive) const;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/platform/alert_database.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QThread;
+
+namespace nubrela {
+
+// The per-system alert data (unread lists, signature sets) in the SQLite database, as texts by
+// key. Writes go to the database on a thread of their own, one transaction each, in the order
+// they were asked for; a long list therefore never holds up the interface. Reads answer at once:
+// from the change still on its way, else from the last value read or written, else from the
+// database, read once per key.
+//
+// A change reads back from the moment it is asked for; one that the database refused reads as
+// the value before it again. Opened once, at construction; the destructor waits for the writes
+// still on their way.
+class AlertDataStore {
+public:
+    explicit AlertDataStore(QString databasePath);
+    ~AlertDataStore();
+    AlertDataStore(const AlertDataStore &) = delete;
+    AlertDataStore &operator=(const AlertDataStore &) = delete;
+
+    const QString &databasePath() const { return m_path; }
+    // How the opening went: a database kept aside, or one that cannot be used at all.
+    const AlertDatabase::Preparation &preparation() const { return m_preparation; }
+
+    std::optional<QString> readText(const QString &key);
+    // nullopt removes the key. True once the change is in the database.
+    QCoro::Task<bool> write(QString key, std::optional<QString> value);
+
+    // The one-time move from the INI file, on the calling thread, before any other use.
+    bool iniMoveDone();
+    bool moveFromIni(const QList<QPair<QString, QString>> &entries);
+
+private:
+    struct Pending {
+        quint64 sequence = 0;
+        std::optional<QString> value;
+    };
+    class Writer;
+
+    std::optional<QString> readThrough(const QString &key);
+    void written(const QString &key, quint64 sequence, const std::optional<QString> &value, bool ok);
+
+    QString m_path;
+    AlertDatabase::Preparation m_preparation;
+    std::unique_ptr<AlertDatabase> m_reader; // the constructing thread's connection
+    QThread *m_readerThread = nullptr;
+    std::unique_ptr<QThread> m_writerThread;
+    std::unique_ptr<Writer> m_writer; // lives on m_writerThread
+
+    QMutex m_mutex; // guards the two maps and the sequence, never held across database work
+    QHash<QString, std::optional<QString>> m_known; // values as stored
+    QHash<QString, Pending> m_pending;              // the latest change asked for, per key
+    quint64 m_sequence = 0;
+};
+
+} // namespace nubrela

@@ -1,0 +1,242 @@
+#include "app/platform/alert_database.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace nubrela {
+namespace {
+
+constexpr int kLayoutVersion = 1;
+const QString kIniMove = QStringLiteral("ini");
+
+// SQLite's own codes for a file that is not a database, or a damaged one.
+bool isUnreadable(const QSqlError &error) {
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("11") || code == QLatin1String("26");
+}
+
+QString reasonOf(const QSqlError &error) {
+    return error.text().trimmed();
+}
+
+// Each connection: write-ahead log, so that the reader on the interface thread never waits for a
+// write under way; and a sync of the log at every commit, so that a write reported as stored
+// survives a power cut as the INI file's writes do. A lock held by another connection is waited
+// for rather than failed at once.
+bool configure(QSqlDatabase &db, QSqlError *failure) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()) {
+        *failure = query.lastError();
+        return false;
+    }
+    if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        *failure = QSqlError(QStringLiteral("the write-ahead log could not be switched on"));
+        return false;
+    }
+    if (!query.exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
+        *failure = query.lastError();
+        return false;
+    }
+    return true;
+}
+
+enum class Check { usable, unreadable, failed };
+
+struct CheckResult {
+    Check check = Check::failed;
+    QString problem;
+};
+
+CheckResult unreadable(QString problem) {
+    return CheckResult{Check::unreadable, std::move(problem)};
+}
+CheckResult fromError(const QSqlError &error) {
+    return CheckResult{isUnreadable(error) ? Check::unreadable : Check::failed, reasonOf(error)};
+}
+
+// Looks before it changes anything, so that a file kept aside is kept as it was found.
+CheckResult checkOrCreate(QSqlDatabase &db) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
+        return fromError(query.lastError());
+    if (query.value(0).toString() != QLatin1String("ok"))
+        return unreadable(QStringLiteral("damaged: %1").arg(query.value(0).toString()));
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return fromError(query.lastError());
+    const int version = query.value(0).toInt();
+    if (version == kLayoutVersion) {
+        if (!query.exec(QStringLiteral("SELECT key, value FROM alert_data LIMIT 0")) ||
+            !query.exec(QStringLiteral("SELECT name FROM moves LIMIT 0")))
+            return unreadable(QStringLiteral("tables missing: %1").arg(reasonOf(query.lastError())));
+        return CheckResult{Check::usable, {}};
+    }
+    if (version != 0) return unreadable(QStringLiteral("layout %1 is not known here").arg(version));
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
+        return fromError(query.lastError());
+    if (query.value(0).toInt() != 0) return unreadable(QStringLiteral("a database of another kind"));
+    query.finish(); // the journal mode changes only outside a read
+    QSqlError error;
+    if (!configure(db, &error)) return fromError(error);
+    const bool created = query.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+                         query.exec(QStringLiteral("CREATE TABLE alert_data (key TEXT PRIMARY KEY NOT NULL, "
+                                                   "value TEXT NOT NULL)")) &&
+                         query.exec(QStringLiteral("CREATE TABLE moves (name TEXT PRIMARY KEY NOT NULL)")) &&
+                         query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kLayoutVersion)) &&
+                         query.exec(QStringLiteral("COMMIT"));
+    if (created) return CheckResult{Check::usable, {}};
+    const QSqlError failure = query.lastError();
+    query.exec(QStringLiteral("ROLLBACK"));
+    return CheckResult{Check::failed, reasonOf(failure)};
+}
+
+CheckResult checkFile(const QString &path) {
+    const QString name = QStringLiteral("nubrela-alert-check-%1").arg(quintptr(&path));
+    CheckResult result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            result = fromError(db.lastError());
+        else
+            result = checkOrCreate(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+// The file keeps its log beside it under the new name, so that the copy kept aside is whole.
+QString keepAside(const QString &path) {
+    QString target = path + QStringLiteral(".unreadable");
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = QStringLiteral("%1.unreadable-%2-%3")
+                     .arg(path, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))
+                     .arg(n);
+    if (!QFile::rename(path, target)) return {};
+    if (QFileInfo::exists(path + QStringLiteral("-wal")))
+        QFile::rename(path + QStringLiteral("-wal"), target + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    return target;
+}
+
+} // namespace
+
+AlertDatabase::Preparation AlertDatabase::prepare(const QString &path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    Preparation preparation;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const CheckResult result = checkFile(path);
+        if (result.check == Check::usable) {
+            preparation.ok = true;
+            return preparation;
+        }
+        if (result.check == Check::failed || !preparation.keptAsidePath.isEmpty()) {
+            preparation.problem = preparation.keptAsidePath.isEmpty()
+                                      ? result.problem
+                                      : preparation.problem + QStringLiteral("; then ") + result.problem;
+            return preparation;
+        }
+        preparation.problem = result.problem;
+        preparation.keptAsidePath = keepAside(path);
+        if (preparation.keptAsidePath.isEmpty()) {
+            preparation.problem += QStringLiteral("; it could not be renamed");
+            return preparation;
+        }
+    }
+    return preparation;
+}
+
+AlertDatabase::AlertDatabase(const QString &path, const QString &connectionName)
+    : m_connectionName(connectionName) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    QSqlError failure;
+    if (!db.open())
+        m_error = reasonOf(db.lastError());
+    else if (!configure(db, &failure))
+        m_error = reasonOf(failure);
+    else
+        m_usable = true;
+}
+
+AlertDatabase::~AlertDatabase() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+bool AlertDatabase::exec(const QString &statement) {
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    return query.exec(statement);
+}
+
+std::optional<QString> AlertDatabase::read(const QString &key, bool *failed) {
+    if (failed) *failed = !m_usable;
+    if (!m_usable) return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT value FROM alert_data WHERE key = ?"));
+    query.addBindValue(key);
+    if (!query.exec()) {
+        if (failed) *failed = true;
+        return std::nullopt;
+    }
+    if (!query.next()) return std::nullopt;
+    return query.value(0).toString();
+}
+
+bool AlertDatabase::write(const QString &key, const std::optional<QString> &value) {
+    if (!m_usable) return false;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) return false;
+    if (value) {
+        query.prepare(QStringLiteral("INSERT INTO alert_data (key, value) VALUES (?, ?) "
+                                     "ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
+        query.addBindValue(key);
+        query.addBindValue(*value);
+    } else {
+        query.prepare(QStringLiteral("DELETE FROM alert_data WHERE key = ?"));
+        query.addBindValue(key);
+    }
+    if (query.exec() && query.exec(QStringLiteral("COMMIT"))) return true;
+    exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
+bool AlertDatabase::iniMoveDone() {
+    if (!m_usable) return false;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.prepare(QStringLiteral("SELECT 1 FROM moves WHERE name = ?"));
+    query.addBindValue(kIniMove);
+    return query.exec() && query.next();
+}
+
+bool AlertDatabase::moveFromIni(const QList<QPair<QString, QString>> &entries) {
+    if (!m_usable) return false;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) return false;
+    bool ok = query.prepare(QStringLiteral("INSERT OR IGNORE INTO alert_data (key, value) VALUES (?, ?)"));
+    for (qsizetype i = 0; ok && i < entries.size(); ++i) {
+        query.bindValue(0, entries[i].first);
+        query.bindValue(1, entries[i].second);
+        ok = query.exec();
+    }
+    ok = ok && query.prepare(QStringLiteral("INSERT OR IGNORE INTO moves (name) VALUES (?)"));
+    if (ok) {
+        query.addBindValue(kIniMove);
+        ok = query.exec() && query.exec(QStringLiteral("COMMIT"));
+    }
+    if (!ok) exec(QStringLiteral("ROLLBACK"));
+    return ok;
+}
+
+} // namespace nubrela

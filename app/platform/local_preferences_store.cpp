@@ -1,0 +1,76 @@
+#include "app/platform/local_preferences_store.h"
+
+#include "app/platform/store_keys.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace nubrela {
+
+LocalPreferencesStore::LocalPreferencesStore()
+    : m_alertData(databasePathFor(m_settings.fileName())) {
+    moveAlertKeysFromIni();
+}
+
+LocalPreferencesStore::LocalPreferencesStore(const Profile &profile)
+    : m_settings(profile)
+    , m_alertData(databasePathFor(m_settings.fileName())) {
+    moveAlertKeysFromIni();
+}
+
+LocalPreferencesStore::LocalPreferencesStore(QString iniFilePath)
+    : m_settings(std::move(iniFilePath))
+    , m_alertData(databasePathFor(m_settings.fileName())) {
+    moveAlertKeysFromIni();
+}
+
+LocalPreferencesStore::~LocalPreferencesStore() = default;
+
+bool LocalPreferencesStore::isAlertDataKey(const QString &key) {
+    return key.startsWith(store_keys::unreadAlertsPrefix) || key.startsWith(store_keys::alertStatePrefix);
+}
+
+QString LocalPreferencesStore::databasePathFor(const QString &iniFilePath) {
+    const QFileInfo ini(iniFilePath);
+    return QDir(ini.path()).filePath(ini.completeBaseName() + QStringLiteral("-alerts.sqlite"));
+}
+
+void LocalPreferencesStore::moveAlertKeysFromIni() {
+    const QList<QPair<QString, QString>> entries =
+        m_settings.textsWithPrefixes({store_keys::unreadAlertsPrefix, store_keys::alertStatePrefix});
+    if (entries.isEmpty()) return;
+    // Copies left behind by a move that was cut short after the database had taken them are
+    // removed without being taken again: the database's own values are newer.
+    if (!m_alertData.iniMoveDone() && !m_alertData.moveFromIni(entries)) return;
+    QStringList keys;
+    keys.reserve(entries.size());
+    for (const auto &entry : entries) keys.append(entry.first);
+    m_settings.removeKeys(keys);
+}
+
+std::optional<bool> LocalPreferencesStore::readBool(const QString &key) const {
+    if (isAlertDataKey(key)) return std::nullopt; // alert data is text only
+    return m_settings.readBool(key);
+}
+
+std::optional<QString> LocalPreferencesStore::readText(const QString &key) const {
+    if (isAlertDataKey(key)) return m_alertData.readText(key);
+    return m_settings.readText(key);
+}
+
+QCoro::Task<bool> LocalPreferencesStore::writeBool(QString key, bool value) {
+    if (isAlertDataKey(key)) co_return false;
+    co_return co_await m_settings.writeBool(std::move(key), value);
+}
+
+QCoro::Task<bool> LocalPreferencesStore::writeText(QString key, QString value) {
+    if (isAlertDataKey(key)) co_return co_await m_alertData.write(std::move(key), std::move(value));
+    co_return co_await m_settings.writeText(std::move(key), std::move(value));
+}
+
+QCoro::Task<bool> LocalPreferencesStore::remove(QString key) {
+    if (isAlertDataKey(key)) co_return co_await m_alertData.write(std::move(key), std::nullopt);
+    co_return co_await m_settings.remove(std::move(key));
+}
+
+} // namespace nubrela

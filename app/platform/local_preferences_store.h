@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/platform/alert_data_store.h"
+#include "app/platform/preferences_store.h"
+#include "app/platform/settings_preferences_store.h"
+
+namespace nubrela {
+
+// The program's preferences store: the small preferences in the INI file, and the per-system
+// alert data (unread lists and signature sets, which grow with every alert nobody has read) in an
+// SQLite database beside it, written off the interface thread. Callers see one store.
+//
+// Alert keys left in the INI file by earlier releases move to the database once, at opening; the
+// INI copies are removed only after the database holds them, so an interrupted move loses nothing
+// and is finished at the next opening.
+class LocalPreferencesStore final : public PreferencesStore {
+public:
+    LocalPreferencesStore();
+    explicit LocalPreferencesStore(const Profile &profile);
+    explicit LocalPreferencesStore(QString iniFilePath);
+    ~LocalPreferencesStore() override;
+
+    std::optional<bool> readBool(const QString &key) const override;
+    std::optional<QString> readText(const QString &key) const override;
+    QCoro::Task<bool> writeBool(QString key, bool value) override;
+    QCoro::Task<bool> writeText(QString key, QString value) override;
+    QCoro::Task<bool> remove(QString key) override;
+
+    static bool isAlertDataKey(const QString &key);
+    // Beside the INI file: its name with "-alerts.sqlite" in place of ".ini".
+    static QString databasePathFor(const QString &iniFilePath);
+
+    QString fileName() const { return m_settings.fileName(); }
+    const AlertDataStore &alertData() const { return m_alertData; }
+
+private:
+    void moveAlertKeysFromIni();
+
+    SettingsPreferencesStore m_settings;
+    mutable AlertDataStore m_alertData; // reads fill its memory of values
+};
+
+} // namespace nubrela

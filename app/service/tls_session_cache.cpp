@@ -1,0 +1,72 @@
+#include "app/service/tls_session_cache.h"
+
+#include <QMutexLocker>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
+
+#include <algorithm>
+
+namespace nubrela {
+
+TlsSessionCache &TlsSessionCache::shared() {
+    static TlsSessionCache cache;
+    return cache;
+}
+
+QString TlsSessionCache::addressKey(const QString &host, quint16 port) {
+    return host.toLower() + QLatin1Char(' ') + QString::number(port);
+}
+
+void TlsSessionCache::attach(QSslSocket &socket, QSslConfiguration tls, const QString &host, quint16 port,
+                             bool isConfiguredUnit) {
+    if (!isConfiguredUnit) {
+        socket.setSslConfiguration(tls);
+        return;
+    }
+    // Without this Qt neither hands out the new session nor takes an old one.
+    tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    if (const QByteArray ticket = ticketFor(host, port); !ticket.isEmpty()) tls.setSessionTicket(ticket);
+    socket.setSslConfiguration(tls);
+
+    QPointer<QSslSocket> guarded(&socket);
+    const auto keepNewSession = [this, guarded, host, port] {
+        // Only a socket whose handshake passed has a session worth offering again.
+        if (!guarded || !guarded->isEncrypted()) return;
+        const QByteArray ticket = guarded->sslConfiguration().sessionTicket();
+        if (!ticket.isEmpty()) keep(host, port, ticket);
+    };
+    // TLS 1.2 hands the session over with the handshake, TLS 1.3 in tickets sent after it.
+    QObject::connect(&socket, &QSslSocket::encrypted, &socket, keepNewSession);
+    QObject::connect(&socket, &QSslSocket::newSessionTicketReceived, &socket, keepNewSession);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &socket,
+                     [this, host, port](QAbstractSocket::SocketError error) {
+                         if (error == QAbstractSocket::SslHandshakeFailedError) forget(host, port);
+                     });
+}
+
+QByteArray TlsSessionCache::ticketFor(const QString &host, quint16 port) const {
+    const QMutexLocker lock(&m_mutex);
+    return m_sessions.value(addressKey(host, port)).ticket;
+}
+
+void TlsSessionCache::keep(const QString &host, quint16 port, QByteArray ticket) {
+    const QMutexLocker lock(&m_mutex);
+    m_sessions.insert(addressKey(host, port), Entry{std::move(ticket), ++m_keeps});
+    if (m_sessions.size() <= kMaxSessions) return;
+    const auto oldest = std::min_element(m_sessions.begin(), m_sessions.end(),
+                                         [](const Entry &a, const Entry &b) { return a.keptAt < b.keptAt; });
+    m_sessions.erase(oldest);
+}
+
+void TlsSessionCache::forget(const QString &host, quint16 port) {
+    const QMutexLocker lock(&m_mutex);
+    m_sessions.remove(addressKey(host, port));
+}
+
+void TlsSessionCache::clear() {
+    const QMutexLocker lock(&m_mutex);
+    m_sessions.clear();
+}
+
+} // namespace nubrela

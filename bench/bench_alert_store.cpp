@@ -1,0 +1,259 @@
+// What one monitoring cycle costs the interface thread when one system has one new alert and
+// every system keeps 10,000 unread alerts: the longest time the event loop could not run (a frame
+// is 16 ms), with the alert data in the database and, in the same run, in today's INI file. Also
+// the one-time move of those lists out of the INI file and the first cycle, which reads them all.
+#include "app/models/json_text.h"
+#include "app/monitoring/alert_beep.h"
+#include "app/monitoring/alert_notifications.h"
+#include "app/monitoring/alert_signature.h"
+#include "app/monitoring/alert_tracking.h"
+#include "app/monitoring/status_monitor.h"
+#include "app/platform/local_preferences_store.h"
+#include "app/platform/settings_preferences_store.h"
+#include "app/platform/store_keys.h"
+#include "app/platform/testing/fake_badge_service.h"
+#include "app/platform/testing/fake_notification_service.h"
+#include "app/platform/testing/fake_secure_store.h"
+#include "app/providers/configuration_provider.h"
+
+#include "unit_simulator.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace nubrela;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kUnreadPerSystem = 10'000;
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The longest stretch in which this thread's event loop served no timer: a 1 ms timer notes the
+// gaps between its runs.
+class StallWatch {
+public:
+    StallWatch() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_sinceLast.nsecsElapsed() / 1e6 - 1.0);
+            m_sinceLast.restart();
+        });
+    }
+    void start() {
+        m_longest = 0;
+        m_sinceLast.start();
+        m_timer.start();
+    }
+    double stop() {
+        m_longest = std::max(m_longest, m_sinceLast.nsecsElapsed() / 1e6 - 1.0);
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    double m_longest = 0;
+};
+
+Json alertNumbered(int n) {
+    return Json{{"id", n},
+                {"logType", "A"},
+                {"device", "Sensore " + std::to_string(n)},
+                {"interface", "Zona 1"},
+                {"state", "ALLARME"},
+                {"time", "2024-05-01 10:00:00"}};
+}
+
+// System 0 on a unit of its own, where the new alerts come; the others share a quiet one.
+struct Rig {
+    Rig(bool database, int systemCount) {
+        busy.start(0);
+        quiet.start(0);
+        for (int a = 1; a <= 10; ++a) {
+            busy.addAlert(alertNumbered(a));
+            quiet.addAlert(alertNumbered(a));
+        }
+        for (int i = 0; i < systemCount; ++i) {
+            Configuration::Fields fields;
+            fields.id = QStringLiteral("system-%1").arg(i);
+            fields.name = QStringLiteral("System %1").arg(i);
+            fields.url = QStringLiteral("127.0.0.1");
+            fields.port = i == 0 ? busy.port() : quiet.port();
+            fields.username = QStringLiteral("admin");
+            fields.password = QStringLiteral("admin");
+            fields.enableAlertNotifications = true;
+            configs.append(Configuration(fields));
+        }
+        seed();
+        const auto opening = Clock::now();
+        if (database)
+            preferences = std::make_unique<LocalPreferencesStore>(iniPath());
+        else
+            preferences = std::make_unique<SettingsPreferencesStore>(iniPath());
+        openingSeconds = std::chrono::duration<double>(Clock::now() - opening).count();
+        notifications = std::make_unique<AlertNotifications>(service, badge, QStringLiteral("en"));
+        tracking = std::make_unique<AlertTracking>(*preferences, *notifications);
+        provider = std::make_unique<ConfigurationProvider>(secureStore, *preferences);
+        QCoro::waitFor(provider->loadConfigurations());
+        for (const Configuration &config : configs) provider->addConfiguration(config);
+        monitor = std::make_unique<StatusMonitor>(*provider, *preferences, *tracking, *notifications, beep);
+        // The set-up starts the first cycle, which reads every list once.
+        StallWatch watch;
+        watch.start();
+        QCoro::waitFor(monitor->loadMonitoringPrefAndSetup());
+        monitor->stopPolling();
+        while (monitor->isPolling()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        firstCycleStallMs = watch.stop();
+    }
+    ~Rig() {
+        busy.stop();
+        quiet.stop();
+    }
+
+    QString iniPath() const { return dir.filePath(QStringLiteral("Nubrela.ini")); }
+
+    // As an older release left them: every list in the INI file, each system already polled once.
+    void seed() {
+        QSettings settings(iniPath(), QSettings::IniFormat);
+        settings.setValue(QString(store_keys::homeMonitoringEnabled), true);
+        const AlertSignatureSet signatures = alertSignatureSet(busy.alerts());
+        Json set = Json::array();
+        for (const QString &s : signatures) set.push_back(s.toStdString());
+        const QString setText = compactJson(set);
+        for (const Configuration &config : configs) {
+            settings.setValue(store_keys::alertStateKey(config.id()), setText);
+            Json unread = Json::array();
+            for (int i = 0; i < kUnreadPerSystem; ++i)
+                unread.push_back(unreadEntryFor(config.id(), config.name(), alertNumbered(i % 10 + 1)));
+            settings.setValue(store_keys::unreadAlertsKey(config.id()), compactJson(unread));
+        }
+        settings.sync();
+    }
+
+    struct CycleCost {
+        double stallMs = 0, cpuMs = 0, wallMs = 0;
+    };
+    CycleCost cycle() {
+        StallWatch watch;
+        watch.start();
+        const double cpu = threadCpuSeconds();
+        const auto start = Clock::now();
+        QCoro::waitFor(monitor->pollAllOnce());
+        CycleCost cost;
+        cost.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        cost.cpuMs = (threadCpuSeconds() - cpu) * 1e3;
+        cost.stallMs = watch.stop();
+        return cost;
+    }
+
+    QTemporaryDir dir;
+    sim::UnitSimulator busy, quiet;
+    ConfigurationList configs;
+    FakeSecureStore secureStore;
+    FakeNotificationService service;
+    FakeBadgeService badge;
+    AlertBeep beep{nullptr};
+    std::unique_ptr<PreferencesStore> preferences;
+    std::unique_ptr<AlertNotifications> notifications;
+    std::unique_ptr<AlertTracking> tracking;
+    std::unique_ptr<ConfigurationProvider> provider;
+    std::unique_ptr<StatusMonitor> monitor;
+    double openingSeconds = 0;
+    double firstCycleStallMs = 0;
+};
+
+struct Figures {
+    double stallMs = 0, cpuMs = 0, wallMs = 0, firstCycleStallMs = 0, openingMs = 0;
+};
+std::map<std::pair<bool, int>, Figures> g_figures; // (database, systems)
+
+void BM_CycleWithOneNewAlert(benchmark::State &state) {
+    const bool database = state.range(0) != 0;
+    const int systems = int(state.range(1));
+    Rig rig(database, systems);
+    Figures figures;
+    figures.openingMs = rig.openingSeconds * 1e3;
+    figures.firstCycleStallMs = rig.firstCycleStallMs;
+    int next = 100;
+    for (auto _ : state) {
+        rig.busy.addAlert(alertNumbered(++next));
+        const Rig::CycleCost cost = rig.cycle();
+        figures.stallMs = std::max(figures.stallMs, cost.stallMs);
+        figures.cpuMs += cost.cpuMs;
+        figures.wallMs += cost.wallMs;
+    }
+    figures.cpuMs /= double(state.iterations());
+    figures.wallMs /= double(state.iterations());
+    if (rig.monitor->unreadAlertsCount(rig.configs.front().id()) !=
+        kUnreadPerSystem + int(state.iterations()))
+        state.SkipWithError("the new alerts did not reach the unread list");
+    state.counters["longest_stall_ms"] = figures.stallMs;
+    state.counters["interface_cpu_ms"] = figures.cpuMs;
+    state.counters["cycle_wall_ms"] = figures.wallMs;
+    state.counters["first_cycle_stall_ms"] = figures.firstCycleStallMs;
+    state.counters["opening_ms"] = figures.openingMs;
+    g_figures[{database, systems}] = figures;
+}
+
+BENCHMARK(BM_CycleWithOneNewAlert)
+    ->ArgNames({"database", "systems"})
+    ->Args({1, 10})
+    ->Args({1, 100})
+    ->Args({0, 10})
+    ->Args({0, 100})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\none new alert on one system, 10,000 unread alerts on every system:\n");
+    for (const auto &[key, f] : g_figures) {
+        const auto &[database, systems] = key;
+        std::printf("%-8s %3d systems: interface blocked at most %7.1f ms, its CPU %7.1f ms, cycle %7.1f ms; "
+                    "first cycle blocked %7.1f ms; opening %7.1f ms\n",
+                    database ? "database" : "INI", systems, f.stallMs, f.cpuMs, f.wallMs, f.firstCycleStallMs,
+                    f.openingMs);
+    }
+    const auto found = [](bool database, int systems) {
+        const auto it = g_figures.find({database, systems});
+        return it == g_figures.end() ? nullptr : &it->second;
+    };
+    if (const Figures *db = found(true, 100)) {
+        std::printf("alert cycle, 100 systems, database: interface blocked %.1f ms (goal <= 16 ms)\n",
+                    db->stallMs);
+        if (const Figures *ini = found(false, 100))
+            std::printf("alert cycle, 100 systems, INI file as before: interface blocked %.1f ms (no goal)\n",
+                        ini->stallMs);
+        if (const Figures *few = found(true, 10); few && few->cpuMs > 0)
+            std::printf(
+                "alert cycle, database, interface CPU at 100 systems over at 10: ratio %.2f (no goal)\n",
+                db->cpuMs / few->cpuMs);
+    }
+    return 0;
+}
