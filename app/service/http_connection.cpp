@@ -66,7 +66,8 @@ void HttpConnection::connectedTo(QAbstractSocket *socket) {
     // The default configuration: the system's roots, the host name checked, TLS 1.2 or later.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
-    TlsSessionCache::shared().attach(*secure, tls, host, port, acceptUnverifiedCertificate_);
+    TlsSessionCache::shared().attach(*secure, tls, url_.host(), quint16(effectivePort(url_)),
+                                     acceptUnverifiedCertificate_);
     connect(secure, &QSslSocket::sslErrors, this, [this, secure](const QList<QSslError> &) {
         if (acceptUnverifiedCertificate_) secure->ignoreSslErrors();
     });
