@@ -12,8 +12,8 @@ import time
 
 import dbus
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "operator_day"))
-from atspi_driver import Driver  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_driver import Driver, within  # noqa: E402
 
 run_script, build_dir = sys.argv[1:3]
 work = tempfile.mkdtemp(prefix="demo-run.")
@@ -37,18 +37,11 @@ def ok(message):
     print(f"ok: {message}", flush=True)
 
 
-def within(seconds, condition, step=0.2):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return None
-
-
-def colour_count(node, colour, tolerance=40):
-    x, y, w, h = node.extents()
+def colour_count(ui, node, colour, tolerance=40):
+    place = node and ui.settled(node)  # where the name is drawn once the page is at rest
+    if not place:
+        return 0
+    x, y, w, h = place
     raw = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "rgb:-"],
                          capture_output=True, check=True).stdout
     r, g, b = colour
@@ -74,7 +67,7 @@ def main():
     notifications = dbus.Interface(session.get_object("org.freedesktop.Notifications", "/org/freedesktop/Notifications"),
                                    "org.freedesktop.DBus.Mock")
 
-    env = dict(os.environ, NUBRELA_RUN_PREBUILT="1", NUBRELA_BUILD_DIR=os.path.abspath(build_dir),
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", NUBRELA_RUN_PREBUILT="1", NUBRELA_BUILD_DIR=os.path.abspath(build_dir),
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu",
                LANG="it_IT.UTF-8", LC_ALL="it_IT.UTF-8", LANGUAGE="it")
     log = open(os.path.join(work, "run.log"), "w")
@@ -89,9 +82,8 @@ def main():
         fail("the three demo cards did not appear: " + " | ".join(n for n in (ui.names() or []) if n))
     shown = time.monotonic()
     ok("the demo profile opens on the three units")
-    time.sleep(1)  # the home screen's slide-in is over, so the extents are where the names are drawn
     for name, colour in CARDS.items():
-        if not within(20, lambda: all(colour_count(ui.find(name, "label"), colour) > 20 for _ in range(3)), step=0.5):
+        if not within(20, lambda: all(colour_count(ui, ui.find(name, "label"), colour) > 20 for _ in range(3)), step=0.5):
             fail(f"{name} is not drawn in its status colour {colour}")
     ok(f"the three cards show their colours {time.monotonic() - shown:.1f} s after they appeared")
 

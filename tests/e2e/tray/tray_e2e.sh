@@ -31,7 +31,8 @@ requests() { curl -s "http://127.0.0.1:$port/__sim/requests" | /usr/bin/python3 
 "$democonfig" "$work/config.nbr" "$port" "$port" "$port" --into-stores || fail "the systems could not be stored"
 printf 'keep_watching_when_closed=true\n' >>"$XDG_CONFIG_HOME/Nubrela/Nubrela.ini"
 
-export NUBRELA_REPORT_FIRST_FRAME=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+# A real X window, whatever platform the caller's environment asks Qt for.
+export QT_QPA_PLATFORM=xcb NUBRELA_REPORT_FIRST_FRAME=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 "$program" >"$work/out" 2>"$work/err" &
 pid=$!
 within 300 grep -q '^first-frame$' "$work/err" || fail "no first frame; stderr: $(cat "$work/err")"
@@ -50,11 +51,10 @@ within 300 more_requests_than 0 || fail "the unit was never asked for its status
 wmctrl -i -c "$(window_id)"
 within 50 window_gone || fail "the window did not go when closed"
 closed=$(requests)
-sleep 1
-kill -0 "$pid" 2>/dev/null || fail "the program ended when its window was closed"
 # A cycle every 10 seconds: the next one comes after the close.
 within 250 more_requests_than "$closed" ||
     fail "no status request after the window was closed ($closed before)"
+kill -0 "$pid" 2>/dev/null || fail "the program ended when its window was closed"
 echo "ok: the window closed to the tray and the unit is still polled"
 
 /usr/bin/python3 "$here/tray_item.py" "$item" "$path" activate || fail "the icon could not be activated"
