@@ -54,29 +54,47 @@ QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration c
                              classifyAlertValidation(*outcome.answer, config.enableWebServerAuth()));
 }
 
-QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations) {
+QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations) {
     const auto outcome = co_await exchange(
         unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit));
     constexpr char kOperation[] = "status probe";
-    if (!outcome.answer) co_return loggedExchange(kOperation, config, outcome, probeFailure(outcome.failure));
-    co_return loggedExchange(kOperation, config, outcome,
-                             classifyProbeAnswer(*outcome.answer, config.enableWebServerAuth()));
+    if (!outcome.answer)
+        co_return ProbeOutcome{loggedExchange(kOperation, config, outcome, probeFailure(outcome.failure)),
+                               failureOfExchange(outcome.failure)};
+    co_return ProbeOutcome{loggedExchange(kOperation, config, outcome,
+                                          classifyProbeAnswer(*outcome.answer, config.enableWebServerAuth())),
+                           failureOfStatusAnswer(*outcome.answer, config.enableWebServerAuth())};
 }
 
-QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations) {
-    const ConfigMonitorStatus first = co_await probeConfigOnce(config, durations);
-    if (first != ConfigMonitorStatus::unreachable) co_return first;
+QCoro::Task<ProbeOutcome> probeOutcomeWithRetry(Configuration config, Durations durations) {
+    const ProbeOutcome first = co_await probeOutcomeOnce(config, durations);
+    if (first.status != ConfigMonitorStatus::unreachable) co_return first;
     co_await QCoro::sleepFor(durations.probeRetryDelay);
-    co_return co_await probeConfigOnce(config, durations);
+    co_return co_await probeOutcomeOnce(config, durations);
 }
 
-QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations) {
+QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations) {
     const auto outcome = co_await exchange(
         unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit));
     constexpr char kOperation[] = "status check";
-    if (!outcome.answer) co_return loggedExchange(kOperation, config, outcome, checkFailure(outcome.failure));
-    co_return loggedExchange(kOperation, config, outcome,
-                             classifyCheckAnswer(*outcome.answer, config.enableWebServerAuth()));
+    if (!outcome.answer)
+        co_return CheckOutcome{loggedExchange(kOperation, config, outcome, checkFailure(outcome.failure)),
+                               failureOfExchange(outcome.failure)};
+    co_return CheckOutcome{loggedExchange(kOperation, config, outcome,
+                                          classifyCheckAnswer(*outcome.answer, config.enableWebServerAuth())),
+                           failureOfStatusAnswer(*outcome.answer, config.enableWebServerAuth())};
+}
+
+QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations) {
+    co_return (co_await probeOutcomeOnce(std::move(config), durations)).status;
+}
+
+QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations) {
+    co_return (co_await probeOutcomeWithRetry(std::move(config), durations)).status;
+}
+
+QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations) {
+    co_return (co_await checkSystemOutcome(std::move(config), durations)).outcome;
 }
 
 QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations) {
