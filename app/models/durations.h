@@ -22,6 +22,9 @@ struct Durations {
     milliseconds speechCallLimit{1'000}; // longest wait for one text-to-speech call
     milliseconds shakeDuration{400};     // wrong PIN
 
+    // How often due reminders of unread alerts are looked for.
+    milliseconds unreadReminderCheck{5'000};
+
     static Durations product() { return {}; }
 };
 

@@ -90,6 +90,7 @@ void StatusMonitor::setAlertRuntimeActive(bool active) {
 
 void StatusMonitor::forgetConfiguration(const QString &configId) {
     m_configStatuses.remove(configId);
+    m_probeReasons.forget(configId);
     m_unreadAlertsByConfig.remove(configId);
     emit changed();
 }
@@ -125,6 +126,7 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
         }
 
         StatusMap newStatuses = m_configStatuses;
+        ProbeReasons newReasons = m_probeReasons;
         UnreadMap newUnread;
         bool foundNewAlerts = false;
 
@@ -141,19 +143,27 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
             const Configuration config = list.at(index);
 
             // A status found after the screen has gone could never be shown: skip the probe.
-            if (self && self->statusMonitoringShown())
-                newStatuses.insert(config.id(), co_await probeConfigWithRetry(config, durations));
+            if (self && self->statusMonitoringShown()) {
+                const ProbeOutcome probe = co_await probeOutcomeWithRetry(config, durations);
+                newStatuses.insert(config.id(), probe.status);
+                newReasons.record(config.id(), probe, QDateTime::currentDateTime());
+            }
             if (!config.enableAlertNotifications()) continue;
 
             AlertPollResult result = co_await fetchRecentAlerts(config, durations);
-            if (co_await tracking.notifyOnlyNewAlertsForConfig(config, std::move(result)) > 0)
+            // A muted system's new alerts are kept like any others, but do not beep.
+            if (co_await tracking.notifyOnlyNewAlertsForConfig(config, std::move(result)) > 0 &&
+                !notifications.alertsHeldBack(config.id()))
                 foundNewAlerts = true;
             UnreadAlertList unread = co_await tracking.loadUnreadAlerts(config.id());
             if (!unread.isEmpty()) newUnread.insert(config.id(), std::move(unread));
         }
 
         if (!self) co_return;
-        if (self->statusMonitoringShown()) self->m_configStatuses = std::move(newStatuses);
+        if (self->statusMonitoringShown()) {
+            self->m_configStatuses = std::move(newStatuses);
+            self->m_probeReasons = std::move(newReasons);
+        }
         qint64 total = 0;
         for (const UnreadAlertList &entries : newUnread) total += entries.size();
         self->m_unreadAlertsByConfig = std::move(newUnread);

@@ -78,6 +78,9 @@ Page {
             required monitoringEnabled
             required alertNotificationsEnabled
             required unreadAlertsCount
+            required muted
+            required muteText
+            required statusReason
 
             width: ListView.view.width
             status: statusIndex
@@ -88,6 +91,7 @@ Page {
             onEditRequested: page.state.editCard(configId)
             onDeleteRequested: page.state.deleteCard(configId)
             onAlertsTapped: page.state.tapAlerts(configId)
+            onMuteChosen: (choice) => page.state.muteCard(configId, choice)
         }
     }
 

@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Nubrela
 
-// Every option of the application, in seven rows; each change shows at once.
+// Every option of the application, in eight rows; each change shows at once.
 Page {
     id: page
 
@@ -90,6 +90,31 @@ Page {
                     Accessible.name: page.texts.monitoring_systems
                     checked: page.state.homeMonitoringEnabled
                     onToggled: page.state.setHomeMonitoringEnabled(checked)
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.unread_reminder
+                secondary: page.texts.unread_reminder_help
+                responds: page.state.prefsLoaded
+                ComboBox {
+                    id: reminderChoice
+                    objectName: "unreadReminderChoice"
+                    model: page.state.unreadReminderChoices
+                    width: page.dropDownWidth
+                    currentIndex: model.indexOf(page.state.unreadReminderMinutes)
+                    displayText: page.reminderName(page.state.unreadReminderMinutes)
+                    font.pixelSize: 14 * TextScale.factor
+                    Accessible.name: page.texts.unread_reminder
+                    delegate: ItemDelegate {
+                        required property int modelData
+                        required property int index
+                        width: reminderChoice.width
+                        text: page.reminderName(modelData)
+                        font.pixelSize: 14 * TextScale.factor
+                        highlighted: reminderChoice.highlightedIndex === index
+                    }
+                    onActivated: (index) => page.state.setUnreadReminderMinutes(model[index])
                 }
             }
             SettingsRow {
@@ -180,6 +205,10 @@ Page {
                 }
             }
         }
+    }
+
+    function reminderName(minutes) {
+        return minutes > 0 ? page.texts.unread_reminder_every.arg(minutes) : page.texts.unread_reminder_off
     }
 
     function languageName(code) {

@@ -9,6 +9,7 @@
 
 namespace nubrela {
 
+class AlertMutes;
 class AlertNotifications;
 class AlertSoundPlayer;
 class AlertTracking;
@@ -66,6 +67,7 @@ public:
 
     AlertTracking &alertTracking();
     AlertNotifications &alertNotifications();
+    AlertMutes &alertMutes();
 
 private:
     QString translateKey(const QString &key);
@@ -77,6 +79,8 @@ private:
     std::unique_ptr<LanguageProvider> m_language;
     std::unique_ptr<Translations> m_translations;
     std::unique_ptr<AlertTracking> m_alertTracking;
+    // Before the notifications that consult it, so it goes after them.
+    std::unique_ptr<AlertMutes> m_alertMutes;
     std::unique_ptr<AlertNotifications> m_alertNotifications;
 };
 

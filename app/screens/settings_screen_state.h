@@ -28,6 +28,9 @@ class SettingsScreenState : public QObject {
     Q_PROPERTY(bool biometricAvailable READ biometricAvailable NOTIFY changed)
     Q_PROPERTY(bool prefsLoaded READ prefsLoaded NOTIFY changed)
     Q_PROPERTY(bool hasPin READ hasPin NOTIFY changed)
+    // Minutes between reminders of unread alerts, 0 for off; the choices in the order shown.
+    Q_PROPERTY(int unreadReminderMinutes READ unreadReminderMinutes NOTIFY changed)
+    Q_PROPERTY(QVariantList unreadReminderChoices READ unreadReminderChoices CONSTANT)
     // Every configuration in list order, as {id, name}.
     Q_PROPERTY(QVariantList configOptions READ configOptions NOTIFY configurationsChanged)
     // The entry the system drop-down shows; -1 with no configurations.
@@ -47,6 +50,8 @@ public:
     bool biometricAvailable() const { return m_biometricAvailable; }
     bool prefsLoaded() const { return m_prefsLoaded; }
     bool hasPin() const;
+    int unreadReminderMinutes() const { return m_unreadReminderMinutes; }
+    static QVariantList unreadReminderChoices();
     QVariantList configOptions() const;
     int autoDirectIndex() const;
     bool autoDirectSystemRowDimmed() const;
@@ -61,6 +66,7 @@ public:
     Q_INVOKABLE void setAutoDirectConfigId(const QString &id);
     Q_INVOKABLE void setBiometricLoginEnabled(bool on) { biometricLoginSwitched(on); }
     Q_INVOKABLE void setAccessPinEnabled(bool on) { accessPinSwitched(on); }
+    Q_INVOKABLE void setUnreadReminderMinutes(int minutes);
     Q_INVOKABLE void back();
 
     QCoro::Task<> autoDirectAccessSwitched(bool on);
@@ -95,6 +101,7 @@ private:
     bool m_homeMonitoringEnabled = false;
     bool m_biometricLoginEnabled = false;
     bool m_autoDirectAccessEnabled = false;
+    int m_unreadReminderMinutes = 0;
     QString m_autoDirectConfigId;
     bool m_biometricAvailable = false;
     bool m_prefsLoaded = false;
