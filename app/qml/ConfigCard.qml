@@ -32,6 +32,7 @@ Item {
     signal muteChosen(int choice) // a HomeScreenState.MuteChoice
 
     function openMuteMenu(atX, atY) {
+        muteMenu.currentIndex = -1 // the arrow keys start from the first entry every time
         muteMenu.popup(pane, atX, atY)
     }
 
@@ -148,6 +149,7 @@ Item {
         Menu {
             id: muteMenu
             objectName: "cardMuteMenu"
+            width: 300
             MenuItem {
                 objectName: "muteOneHour"
                 text: card.texts ? card.texts.mute_one_hour : ""
