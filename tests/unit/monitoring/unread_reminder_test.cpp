@@ -95,21 +95,36 @@ TEST_F(UnreadReminderTest, NewAlertsStartAWholeIntervalAgain) {
 
 TEST_F(UnreadReminderTest, NoneWhileMutedAndAWholeIntervalAfterTheMuteEnds) {
     unread(plant, 1);
-    unread(depot, 1);
     QCoro::waitFor(mutes.muteFor(plant.id(), 1h));
     for (const auto minutes : {5min, 30min, 59min}) {
         at(minutes);
         check();
     }
     EXPECT_EQ(shownFor(plant), 0);
-    EXPECT_GE(shownFor(depot), 1) << "the other system is still reminded";
+    EXPECT_EQ(beeps, 0) << "no beep for a muted system either";
 
-    at(61min); // the mute has ended: nothing at once
-    check();
+    // The mute has ended at 60: nothing at once, and nothing before a whole interval.
+    for (const auto minutes : {61min, 65min}) {
+        at(minutes);
+        check();
+    }
     EXPECT_EQ(shownFor(plant), 0);
+    EXPECT_EQ(beeps, 0);
     at(66min);
     check();
     EXPECT_EQ(shownFor(plant), 1);
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(UnreadReminderTest, AMutedSystemDoesNotSilenceTheOthers) {
+    unread(plant, 1);
+    unread(depot, 1);
+    QCoro::waitFor(mutes.muteUntilUnmuted(plant.id()));
+    at(5min);
+    check();
+    EXPECT_EQ(shownFor(plant), 0);
+    EXPECT_EQ(shownFor(depot), 1);
+    EXPECT_EQ(beeps, 1);
 }
 
 TEST_F(UnreadReminderTest, NoneAfterReadingUntilNewAlertsCome) {
