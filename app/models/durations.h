@@ -26,6 +26,9 @@ struct Durations {
     // unit that does not answer then holds up only its own turn, not every unit after it.
     int unitsAskedAtOnce{8};
 
+    // How often due reminders of unread alerts are looked for.
+    milliseconds unreadReminderCheck{5'000};
+
     static Durations product() { return {}; }
 };
 

@@ -1,6 +1,7 @@
 #include "app/monitoring/alert_notifications.h"
 
 #include "app/models/log_categories.h"
+#include "app/monitoring/alert_mutes.h"
 
 #include "app/platform/badge_service.h"
 #include "app/platform/notification_service.h"
@@ -23,8 +24,12 @@ QCoro::Task<bool> AlertNotifications::ensureNotificationsReady() {
     co_return true;
 }
 
+bool AlertNotifications::alertsHeldBack(const QString &configId) const {
+    return m_mutes && m_mutes->isMuted(configId);
+}
+
 QCoro::Task<> AlertNotifications::showAlertNotification(Configuration config, AlertList newAlerts) {
-    if (newAlerts.empty()) co_return;
+    if (newAlerts.empty() || alertsHeldBack(config.id())) co_return;
     try {
         co_await ensureNotificationsReady();
         co_await m_service.show(notificationIdForConfig(config.id()),

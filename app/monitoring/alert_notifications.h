@@ -8,6 +8,7 @@
 
 namespace nubrela {
 
+class AlertMutes;
 class BadgeService;
 class NotificationService;
 
@@ -30,6 +31,10 @@ public:
     // Never fails.
     QCoro::Task<> showAlertNotification(Configuration config, AlertList newAlerts);
 
+    // A muted system's notifications are held back (and so is the beep, by the monitor).
+    void setMutes(const AlertMutes *mutes) { m_mutes = mutes; }
+    bool alertsHeldBack(const QString &configId) const;
+
     // Never fails; a negative count shows as 0.
     QCoro::Task<> updateAppBadgeCount(qint64 count);
 
@@ -40,6 +45,7 @@ private:
     BadgeService &m_badge;
     QString m_systemLanguage;
     bool m_notificationsReady = false;
+    const AlertMutes *m_mutes = nullptr;
 };
 
 } // namespace nubrela

@@ -30,7 +30,7 @@ struct CycleWork {
     qsizetype nextUnit = 0;
     bool stopped = false; // the list changed length, or an operation failed
     std::vector<QString> ids;
-    std::vector<std::optional<ConfigMonitorStatus>> statuses;
+    std::vector<std::optional<ProbeOutcome>> probes;
     std::vector<UnreadAlertList> unreadLists;
     bool foundNewAlerts = false;
 
@@ -48,9 +48,9 @@ QCoro::Task<> askConfiguration(std::shared_ptr<CycleWork> work, qsizetype index,
     const Durations durations = work->request.durations;
 
     if (work->request.probesWanted && work->request.probesWanted()) {
-        const ConfigMonitorStatus status = co_await probeConfigWithRetry(config, durations);
+        const ProbeOutcome probe = co_await probeOutcomeWithRetry(config, durations);
         if (!work->stillListed(id)) co_return;
-        work->statuses[std::size_t(index)] = status;
+        work->probes[std::size_t(index)] = probe;
     }
     if (!config.enableAlertNotifications()) co_return;
 
@@ -62,7 +62,8 @@ QCoro::Task<> askConfiguration(std::shared_ptr<CycleWork> work, qsizetype index,
     std::function<bool()> stillListed = [work, id] { return work->stillListed(id); };
     const int fresh =
         co_await tracking.notifyOnlyNewAlertsForConfig(config, std::move(result), std::move(stillListed));
-    if (fresh > 0) work->foundNewAlerts = true;
+    const bool heldBack = work->request.alertsHeldBack && work->request.alertsHeldBack(id);
+    if (fresh > 0 && !heldBack) work->foundNewAlerts = true;
     UnreadAlertList unread = co_await tracking.loadUnreadAlerts(id);
     if (!work->stillListed(id)) co_return;
     work->unreadLists[std::size_t(index)] = std::move(unread);
@@ -97,7 +98,7 @@ QCoro::Task<CycleOutcome> askEveryUnit(CycleRequest request) {
     const ConfigurationList &list = work->list();
     work->length = list.size();
     work->ids.resize(std::size_t(work->length));
-    work->statuses.resize(std::size_t(work->length));
+    work->probes.resize(std::size_t(work->length));
     work->unreadLists.resize(std::size_t(work->length));
     QHash<QString, qsizetype> unitOf;
     for (qsizetype index = 0; index < list.size(); ++index) {
@@ -122,7 +123,10 @@ QCoro::Task<CycleOutcome> askEveryUnit(CycleRequest request) {
     outcome.complete = !work->stopped && work->listUnchanged();
     outcome.foundNewAlerts = work->foundNewAlerts;
     for (std::size_t index = 0; index < work->ids.size(); ++index) {
-        if (work->statuses[index]) outcome.statuses.append({work->ids[index], *work->statuses[index]});
+        if (work->probes[index]) {
+            outcome.statuses.append({work->ids[index], work->probes[index]->status});
+            outcome.probes.append({work->ids[index], *work->probes[index]});
+        }
         if (!work->unreadLists[index].isEmpty())
             outcome.unreadLists.append({work->ids[index], std::move(work->unreadLists[index])});
     }

@@ -3,6 +3,7 @@
 #include "app/models/config_monitor_status.h"
 #include "app/models/durations.h"
 #include "app/monitoring/alert_signature.h"
+#include "app/service/unit_failure.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -23,6 +24,8 @@ struct CycleRequest {
     Durations durations;
     // Asked before each status probe: statuses are probed only while they can still be shown.
     std::function<bool()> probesWanted;
+    // Whether a system's new alerts are held back (muted): they are kept, but do not beep.
+    std::function<bool(const QString &configId)> alertsHeldBack;
 };
 
 // What a cycle found, in list order, ready for the monitor's one commit.
@@ -31,6 +34,7 @@ struct CycleOutcome {
     // may be committed. Alert work already done (notifications, stored lists) stays.
     bool complete = false;
     QList<std::pair<QString, ConfigMonitorStatus>> statuses;
+    QList<std::pair<QString, ProbeOutcome>> probes;         // the same probes, with why they failed
     QList<std::pair<QString, UnreadAlertList>> unreadLists; // only lists that are not empty
     bool foundNewAlerts = false;
 };

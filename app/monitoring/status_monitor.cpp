@@ -90,6 +90,7 @@ void StatusMonitor::setAlertRuntimeActive(bool active) {
 
 void StatusMonitor::forgetConfiguration(const QString &configId) {
     m_configStatuses.remove(configId);
+    m_probeReasons.forget(configId);
     m_unreadAlertsByConfig.remove(configId);
     emit changed();
 }
@@ -122,8 +123,10 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
 
         // A status found after the screen has gone could never be shown: no probe then. Named, not
         // a temporary: GCC 12 destroys a temporary in a co_await expression twice.
-        CycleRequest request{m_configurations, m_tracking, m_durations,
-                             [self] { return self && self->statusMonitoringShown(); }};
+        CycleRequest request{
+            m_configurations, m_tracking, m_durations,
+            [self] { return self && self->statusMonitoringShown(); },
+            [&notifications](const QString &id) { return notifications.alertsHeldBack(id); }};
         CycleOutcome outcome = co_await askEveryUnit(std::move(request));
         if (!self) co_return;
         if (!outcome.complete) {
@@ -136,6 +139,8 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
             StatusMap newStatuses = self->m_configStatuses;
             for (const auto &[id, status] : outcome.statuses) newStatuses.insert(id, status);
             self->m_configStatuses = std::move(newStatuses);
+            const QDateTime now = QDateTime::currentDateTime();
+            for (const auto &[id, probe] : outcome.probes) self->m_probeReasons.record(id, probe, now);
         }
         UnreadMap newUnread;
         qint64 total = 0;

@@ -4,6 +4,7 @@
 #include "app/models/durations.h"
 #include "app/monitoring/alert_signature.h"
 #include "app/monitoring/app_lifecycle.h"
+#include "app/monitoring/probe_reasons.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -50,6 +51,8 @@ public:
     qint64 totalUnreadAlerts() const;
     const StatusMap &configStatuses() const { return m_configStatuses; }
     const UnreadMap &unreadAlertsByConfig() const { return m_unreadAlertsByConfig; }
+    // Why each system's committed status is what it is, and when it last answered "enabled".
+    const ProbeReasons &probeReasons() const { return m_probeReasons; }
     bool isPolling() const { return m_isPolling; }
     bool isPollTimerActive() const { return m_pollTimer != nullptr; }
     bool alertRuntimeActive() const { return m_alertRuntimeActive; }
@@ -93,6 +96,7 @@ private:
     QTimer *m_pollTimer = nullptr;
     bool m_isPolling = false;
     StatusMap m_configStatuses;
+    ProbeReasons m_probeReasons;
     UnreadMap m_unreadAlertsByConfig;
     bool m_alertRuntimeActive = false;
 };

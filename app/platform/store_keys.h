@@ -33,12 +33,21 @@ inline constexpr QLatin1String languageCode{"language_code"};                   
 // the signatures seen in the last fetch.
 inline constexpr QLatin1String unreadAlertsPrefix{"nbr_unread_alerts_"};
 inline constexpr QLatin1String alertStatePrefix{"nbr_alert_state_"};
+// Preferences store, per system: until when its notifications and beep are held back, a UTC time
+// in ISO 8601 or "until_unmuted"; absent when it is not muted.
+inline constexpr QLatin1String alertMutePrefix{"nbr_alert_mute_"};
+// Preferences store, text: the minutes between reminders of unread alerts, "5", "15" or "30";
+// absent (or anything else) is off.
+inline constexpr QLatin1String unreadReminderMinutes{"unread_reminder_minutes"};
 
 inline QString unreadAlertsKey(const QString &configId) {
     return unreadAlertsPrefix + configId;
 }
 inline QString alertStateKey(const QString &configId) {
     return alertStatePrefix + configId;
+}
+inline QString alertMuteKey(const QString &configId) {
+    return alertMutePrefix + configId;
 }
 
 } // namespace nubrela::store_keys

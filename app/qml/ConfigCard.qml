@@ -6,7 +6,8 @@ import Nubrela
 
 // One system on the home screen: its name in the colour of its status, its address, and at the
 // end of the row the alert bell, edit and delete. Everything shown comes in as inputs; the card
-// owns only its blink.
+// owns only its blink. A right click, a long press or the menu key (Shift+F10) opens the menu that
+// mutes the system's notifications; the tooltip says why the status is what it is.
 Item {
     id: card
 
@@ -17,6 +18,9 @@ Item {
     property bool monitoringEnabled: false
     property bool alertNotificationsEnabled: false
     property int unreadAlertsCount: 0
+    property bool muted: false
+    property string muteText: ""
+    property string statusReason: ""
     property int blinkIntervalMs: 500
     property int blinkFadeMs: 500
     property QmlTexts texts: null // the page's translations, for the bell's tooltip
@@ -25,6 +29,12 @@ Item {
     signal editRequested()
     signal deleteRequested()
     signal alertsTapped()
+    signal muteChosen(int choice) // a HomeScreenState.MuteChoice
+
+    function openMuteMenu(atX, atY) {
+        muteMenu.currentIndex = -1 // the arrow keys start from the first entry every time
+        muteMenu.popup(pane, atX, atY)
+    }
 
     // --- the blink
     property bool blinkVisible: true
@@ -88,7 +98,19 @@ Item {
     implicitHeight: pane.implicitHeight + 8
     Accessible.role: Accessible.Button
     Accessible.name: name
+    Accessible.description: statusReason !== "" && muteText !== "" ? statusReason + ". " + muteText
+                                                                      : statusReason + muteText
     Accessible.onPressAction: card.tapped()
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            card.openMuteMenu(16, pane.height / 2)
+            event.accepted = true
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            card.tapped()
+            event.accepted = true
+        }
+    }
 
     Rectangle {
         id: pane
@@ -101,12 +123,60 @@ Item {
         implicitHeight: row.implicitHeight + 20
         radius: 8
         color: card.Material.dialogColor
-        border.color: card.Material.theme === Material.Dark ? "#424242" : "#E0E0E0"
+        border.color: card.activeFocus ? card.Material.accent
+                                       : card.Material.theme === Material.Dark ? "#424242" : "#E0E0E0"
+        border.width: card.activeFocus ? 2 : 1
 
         MouseArea {
+            id: tapArea
             objectName: "cardTapArea"
             anchors.fill: parent
-            onClicked: card.tapped()
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: (mouse) => {
+                if (mouse.button === Qt.RightButton)
+                    card.openMuteMenu(mouse.x, mouse.y)
+                else if (!mouse.wasHeld)
+                    card.tapped()
+            }
+            onPressAndHold: (mouse) => {
+                if (mouse.button === Qt.LeftButton)
+                    card.openMuteMenu(mouse.x, mouse.y)
+            }
+        }
+
+        ToolTip {
+            objectName: "cardReasonTip"
+            visible: card.statusReason !== "" && (tapArea.containsMouse || card.activeFocus) && !muteMenu.visible
+            delay: 500
+            text: card.statusReason
+        }
+
+        Menu {
+            id: muteMenu
+            objectName: "cardMuteMenu"
+            width: 300
+            MenuItem {
+                objectName: "muteOneHour"
+                text: card.texts ? card.texts.mute_one_hour : ""
+                onTriggered: card.muteChosen(HomeScreenState.MuteOneHour)
+            }
+            MenuItem {
+                objectName: "muteEightHours"
+                text: card.texts ? card.texts.mute_eight_hours : ""
+                onTriggered: card.muteChosen(HomeScreenState.MuteEightHours)
+            }
+            MenuItem {
+                objectName: "muteUntilUnmuted"
+                text: card.texts ? card.texts.mute_until_unmuted : ""
+                onTriggered: card.muteChosen(HomeScreenState.MuteUntilUnmuted)
+            }
+            MenuItem {
+                objectName: "unmute"
+                text: card.texts ? card.texts.unmute : ""
+                enabled: card.muted
+                onTriggered: card.muteChosen(HomeScreenState.Unmute)
+            }
         }
 
         RowLayout {
@@ -140,6 +210,17 @@ Item {
                     text: card.address
                     font.pointSize: 13
                     color: "#616161"
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Label {
+                    objectName: "cardMuted"
+                    Layout.fillWidth: true
+                    visible: card.muted
+                    text: card.muteText
+                    font.pointSize: 11
+                    font.italic: true
+                    color: "#757575"
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }

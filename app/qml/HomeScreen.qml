@@ -82,6 +82,9 @@ Page {
             required monitoringEnabled
             required alertNotificationsEnabled
             required unreadAlertsCount
+            required muted
+            required muteText
+            required statusReason
 
             width: ListView.view.width
             status: statusIndex
@@ -92,6 +95,7 @@ Page {
             onEditRequested: cards.screen.editCard(configId)
             onDeleteRequested: cards.screen.deleteCard(configId)
             onAlertsTapped: cards.screen.tapAlerts(configId)
+            onMuteChosen: (choice) => cards.screen.muteCard(configId, choice)
         }
     }
 

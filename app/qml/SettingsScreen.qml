@@ -97,6 +97,33 @@ Page {
             }
             SettingsRow {
                 Layout.fillWidth: true
+                title: page.texts.unread_reminder
+                secondary: page.texts.unread_reminder_help
+                responds: page.state.prefsLoaded
+                ComboBox {
+                    id: reminderChoice
+                    objectName: "unreadReminderChoice"
+                    model: [{ minutes: 0, name: page.reminderName(0) }, { minutes: 5, name: page.reminderName(5) },
+                        { minutes: 15, name: page.reminderName(15) }, { minutes: 30, name: page.reminderName(30) }]
+                    textRole: "name"
+                    valueRole: "minutes"
+                    width: page.dropDownWidth
+                    currentIndex: Math.max(0, indexOfValue(page.state.unreadReminderMinutes))
+                    font.pixelSize: 14 * TextScale.factor
+                    Accessible.name: page.texts.unread_reminder
+                    // A delegate sees only what it is given and the list it is in.
+                    delegate: ItemDelegate {
+                        required property var modelData
+                        width: ListView.view.width
+                        text: modelData.name
+                        font.pixelSize: 14 * TextScale.factor
+                        highlighted: ListView.isCurrentItem
+                    }
+                    onActivated: (index) => page.state.setUnreadReminderMinutes(valueAt(index))
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
                 title: page.texts.web_auto_hide_controls
                 responds: page.state.prefsLoaded
                 Switch {
@@ -213,5 +240,9 @@ Page {
                 }
             }
         }
+    }
+
+    function reminderName(minutes) {
+        return minutes > 0 ? page.texts.unread_reminder_every.arg(minutes) : page.texts.unread_reminder_off
     }
 }

@@ -23,6 +23,9 @@ QVariant HomeCardModel::data(const QModelIndex &index, int role) const {
     case MonitoringEnabledRole: return card.monitoringEnabled;
     case AlertNotificationsEnabledRole: return card.alertNotificationsEnabled;
     case UnreadAlertsCountRole: return card.unreadAlertsCount;
+    case MutedRole: return card.muted;
+    case MuteTextRole: return card.muteText;
+    case StatusReasonRole: return card.statusReason;
     default: return {};
     }
 }
@@ -34,7 +37,10 @@ QHash<int, QByteArray> HomeCardModel::roleNames() const {
             {StatusIndexRole, "statusIndex"},
             {MonitoringEnabledRole, "monitoringEnabled"},
             {AlertNotificationsEnabledRole, "alertNotificationsEnabled"},
-            {UnreadAlertsCountRole, "unreadAlertsCount"}};
+            {UnreadAlertsCountRole, "unreadAlertsCount"},
+            {MutedRole, "muted"},
+            {MuteTextRole, "muteText"},
+            {StatusReasonRole, "statusReason"}};
 }
 
 void HomeCardModel::update(const QList<HomeCard> &cards) {

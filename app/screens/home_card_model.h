@@ -18,6 +18,9 @@ struct HomeCard {
     bool monitoringEnabled = false;
     bool alertNotificationsEnabled = false;
     int unreadAlertsCount = 0;
+    bool muted = false;
+    QString muteText;     // until when, in words; empty when not muted
+    QString statusReason; // why the status is what it is, in words; empty when there is nothing to say
 
     bool operator==(const HomeCard &) const = default;
 };
@@ -38,6 +41,9 @@ public:
         MonitoringEnabledRole,
         AlertNotificationsEnabledRole,
         UnreadAlertsCountRole,
+        MutedRole,
+        MuteTextRole,
+        StatusReasonRole,
     };
 
     explicit HomeCardModel(QObject *parent = nullptr);

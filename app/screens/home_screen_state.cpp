@@ -1,6 +1,7 @@
 #include "app/screens/home_screen_state.h"
 
 #include "app/models/log_categories.h"
+#include "app/monitoring/alert_mutes.h"
 #include "app/monitoring/alert_notifications.h"
 #include "app/monitoring/alert_tracking.h"
 #include "app/platform/file_dialogs.h"
@@ -15,12 +16,16 @@
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/still_shown.h"
+#include "app/screens/translations.h"
 #include "app/screens/tray_presence.h"
+#include "app/service/unit_addresses.h"
 #include "app/service/unit_web_service.h"
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace nubrela {
 
@@ -28,6 +33,13 @@ namespace {
 
 QString cardAddress(const Configuration &config) {
     return config.url() + QLatin1Char(':') + QString::number(config.port());
+}
+
+// A deleted or replaced system's mute goes with its alert data. Both stores live for the whole
+// run, so this may finish without the screen.
+QCoro::Task<> clearSystemAlertData(AlertTracking &tracking, AlertMutes &mutes, QString configId) {
+    co_await tracking.clearStoredAlertData(configId);
+    co_await mutes.unmute(configId);
 }
 
 } // namespace
@@ -43,11 +55,14 @@ HomeScreenState::HomeScreenState(ScreenContext &context, std::optional<Configura
     , m_monitor(context.services.configurations(), context.services.preferences(),
                 context.services.alertTracking(), context.services.alertNotifications(), m_beep,
                 context.services.durations())
+    , m_reminder(m_monitor, context.services.configurations(), context.services.alertNotifications(), m_beep,
+                 context.services.durations())
     , m_runtime(m_monitor, context.services.alertTracking(), context.services.alertNotifications(),
                 context.services.secureStore(), context.services.preferences(),
                 [this](std::function<void()> callback) { runAfterFrame(std::move(callback)); }) {
     Services &services = m_ctx.services;
     AlertTracking &tracking = services.alertTracking();
+    AlertMutes &mutes = services.alertMutes();
     m_fileActions = new ConfigFileActions(
         services.configurations(), services.platform().fileDialogs,
         ConfigFileHooks{
@@ -58,13 +73,19 @@ HomeScreenState::HomeScreenState(ScreenContext &context, std::optional<Configura
                 },
             // The tracking lives for the whole run, so the import may go on without the screen.
             .clearStoredAlertData =
-                [&tracking](QString configId) { return tracking.clearStoredAlertData(configId); },
+                [&tracking, &mutes](QString configId) {
+                    return clearSystemAlertData(tracking, mutes, std::move(configId));
+                },
             .clearMonitorState = [this] { clearMonitorState(); },
         },
         this);
 
     connect(&services.configurations(), &ConfigurationProvider::changed, this, &HomeScreenState::redraw);
     connect(&m_monitor, &StatusMonitor::changed, this, &HomeScreenState::redraw);
+    connect(&mutes, &AlertMutes::changed, this, &HomeScreenState::redraw);
+    connect(&services.translations(), &Translations::changed, this, &HomeScreenState::redraw);
+    m_muteEndTimer.setSingleShot(true);
+    connect(&m_muteEndTimer, &QTimer::timeout, this, &HomeScreenState::redraw);
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this,
                 &HomeScreenState::handleApplicationState);
@@ -98,15 +119,28 @@ void HomeScreenState::redraw() {
     QList<HomeCard> cards;
     cards.reserve(configs.size());
     const bool monitoringShown = m_monitor.statusMonitoringShown();
+    const AlertMutes &mutes = m_ctx.services.alertMutes();
+    const HomeCardWords words = cardWords();
+    QDateTime nextMuteEnd;
     for (const Configuration &config : configs) {
+        const ConfigMonitorStatus status = m_monitor.shownStatus(config.id());
+        const std::optional<ProbeReason> reason = m_monitor.probeReasons().reasonFor(config.id());
+        const std::optional<AlertMutes::Mute> mute = mutes.muteOf(config.id());
+        if (mute && mute->until.isValid() && (!nextMuteEnd.isValid() || mute->until < nextMuteEnd))
+            nextMuteEnd = mute->until;
         cards.append(HomeCard{
             .configId = config.id(),
             .name = config.name(),
             .address = cardAddress(config),
-            .status = m_monitor.shownStatus(config.id()),
+            .status = status,
             .monitoringEnabled = monitoringShown,
             .alertNotificationsEnabled = config.enableAlertNotifications(),
             .unreadAlertsCount = int(m_monitor.unreadAlertsCount(config.id())),
+            .muted = mute.has_value(),
+            .muteText = mute ? muteText(*mute, words) : QString(),
+            .statusReason = reason && status == reason->status
+                                ? statusReasonText(status, reason->failure, reason->lastGoodAt, words)
+                                : QString(),
         });
     }
     m_cards.update(cards);
@@ -115,6 +149,24 @@ void HomeScreenState::redraw() {
     for (const Configuration &config : configs)
         if (m_monitor.shownStatus(config.id()) == ConfigMonitorStatus::unreachable) ++unreachable;
     m_ctx.services.trayPresence().setWatchState(unreachable, m_monitor.totalUnreadAlerts());
+    armMuteEnd(nextMuteEnd);
+}
+
+HomeCardWords HomeScreenState::cardWords() const {
+    Services &services = m_ctx.services;
+    return HomeCardWords{
+        .translate = [&services](const QString &key) { return services.tr(key); },
+        .locale = QLocale(services.translations().languageCode()),
+        .now = services.alertMutes().now(),
+    };
+}
+
+void HomeScreenState::armMuteEnd(const QDateTime &nextEnd) {
+    m_muteEndTimer.stop();
+    if (!nextEnd.isValid()) return;
+    // A second late, so the mute has surely ended when the cards are drawn again.
+    const qint64 wait = std::max<qint64>(0, m_ctx.services.alertMutes().now().msecsTo(nextEnd)) + 1'000;
+    m_muteEndTimer.start(int(std::min<qint64>(wait, std::numeric_limits<int>::max())));
 }
 
 void HomeScreenState::attachWindow(QObject *window) {
@@ -164,6 +216,7 @@ void HomeScreenState::handleLifecycle(AppLifecycleState state) {
 }
 
 QCoro::Task<> HomeScreenState::loadMonitoringPrefAndSetup() {
+    m_reminder.setInterval(UnreadReminder::intervalFromPreferences(m_ctx.services.preferences()));
     co_await m_monitor.loadMonitoringPrefAndSetup();
 }
 
@@ -192,6 +245,11 @@ void HomeScreenState::tapAlerts(const QString &configId) {
     if (auto config = configurationById(configId)) showConfigAlertsDialog(std::move(*config));
 }
 
+void HomeScreenState::muteCard(const QString &configId, int choice) {
+    if (choice < Unmute || choice > MuteUntilUnmuted || !configurationById(configId)) return;
+    muteConfiguration(configId, MuteChoice(choice));
+}
+
 void HomeScreenState::tapInfo() {
     showInfoDialog();
 }
@@ -210,31 +268,60 @@ void HomeScreenState::tapExport() {
 
 // --- flows
 
-void HomeScreenState::showStatusDialog(const QString &titleKey, const QString &messageKey) {
+void HomeScreenState::showStatusDialog(const QString &titleKey, const QString &messageKey,
+                                       const QString &reason) {
     Services &services = m_ctx.services;
+    QString message = services.tr(messageKey);
+    if (!reason.isEmpty()) message += QStringLiteral("\n\n") + reason;
     // Not waited for: the operation that shows it ends at once.
-    m_ctx.dialogs.message(services.tr(titleKey), services.tr(messageKey), services.tr(QStringLiteral("ok")));
+    m_ctx.dialogs.message(services.tr(titleKey), message, services.tr(QStringLiteral("ok")));
+}
+
+QString HomeScreenState::checkReasonText(const Configuration &config, ConfigMonitorStatus status,
+                                         const UnitFailure &failure) const {
+    const std::optional<ProbeReason> kept = m_monitor.probeReasons().reasonFor(config.id());
+    QString text = statusReasonText(status, failure, kept ? kept->lastGoodAt : QDateTime(), cardWords());
+    // The base address only: the request's query carries the unit's login.
+    if (const std::optional<QUrl> base = buildBaseUri(config))
+        text += QLatin1Char('\n') + m_ctx.services.tr(QStringLiteral("status_reason_address"))
+                                        .arg(base->adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery |
+                                                            QUrl::RemoveFragment | QUrl::RemovePath)
+                                                 .toDisplayString());
+    return text;
+}
+
+QCoro::Task<> HomeScreenState::muteConfiguration(QString configId, MuteChoice choice) {
+    AlertMutes &mutes = m_ctx.services.alertMutes();
+    switch (choice) {
+    case Unmute: co_await mutes.unmute(configId); break;
+    case MuteOneHour: co_await mutes.muteFor(configId, AlertMutes::shortMute); break;
+    case MuteEightHours: co_await mutes.muteFor(configId, AlertMutes::longMute); break;
+    case MuteUntilUnmuted: co_await mutes.muteUntilUnmuted(configId); break;
+    }
 }
 
 QCoro::Task<> HomeScreenState::openConfiguration(Configuration config) {
     const StillShown self(this);
-    const SystemCheckOutcome outcome = co_await checkSystemStatus(config, m_ctx.services.durations());
+    const CheckOutcome checked = co_await checkSystemOutcome(config, m_ctx.services.durations());
     if (!self) co_return;
-    switch (outcome) {
+    const QString reason = checkReasonText(config, statusOfCheck(checked.outcome), checked.failure);
+    switch (checked.outcome) {
     case SystemCheckOutcome::ok:
         m_ctx.screens.push(QStringLiteral("WebConsoleScreen"), ScreenArgs{std::move(config)});
         break;
     case SystemCheckOutcome::notEnabled:
-        showStatusDialog(QStringLiteral("not_enabled_title"), QStringLiteral("not_enabled_message"));
+        showStatusDialog(QStringLiteral("not_enabled_title"), QStringLiteral("not_enabled_message"), reason);
         break;
     case SystemCheckOutcome::wrongLogin:
-        showStatusDialog(QStringLiteral("connection_error"), QStringLiteral("wrong_userpass_message"));
+        showStatusDialog(QStringLiteral("connection_error"), QStringLiteral("wrong_userpass_message"),
+                         reason);
         break;
     case SystemCheckOutcome::incompatible:
-        showStatusDialog(QStringLiteral("incompatible_title"), QStringLiteral("incompatible_message"));
+        showStatusDialog(QStringLiteral("incompatible_title"), QStringLiteral("incompatible_message"),
+                         reason);
         break;
     case SystemCheckOutcome::unreachable:
-        showStatusDialog(QStringLiteral("connection_error"), QStringLiteral("system_unreachable"));
+        showStatusDialog(QStringLiteral("connection_error"), QStringLiteral("system_unreachable"), reason);
         break;
     }
 }
@@ -251,11 +338,12 @@ QCoro::Task<> HomeScreenState::tryAutoDirectOpenIfNeeded() {
     if (!enabled || configId.isEmpty() || configId != config.id()) co_return;
 
     const StillShown self(this);
-    const ConfigMonitorStatus status = co_await probeConfigWithRetry(config, m_ctx.services.durations());
+    const ProbeOutcome probe = co_await probeOutcomeWithRetry(config, m_ctx.services.durations());
     if (!self) co_return;
-    if (status == ConfigMonitorStatus::unreachable)
-        showStatusDialog(QStringLiteral("connection_error"), QStringLiteral("system_unreachable"));
-    else if (status == ConfigMonitorStatus::ok)
+    if (probe.status == ConfigMonitorStatus::unreachable)
+        showStatusDialog(QStringLiteral("connection_error"), QStringLiteral("system_unreachable"),
+                         checkReasonText(config, probe.status, probe.failure));
+    else if (probe.status == ConfigMonitorStatus::ok)
         co_await openConfiguration(config);
 }
 
@@ -269,7 +357,7 @@ QCoro::Task<> HomeScreenState::deleteConfiguration(Configuration config) {
     if (!self || !confirmed) co_return;
 
     // The operator has confirmed: the deletion goes through even if the screen closes meanwhile.
-    co_await services.alertTracking().clearStoredAlertData(config.id());
+    co_await clearSystemAlertData(services.alertTracking(), services.alertMutes(), config.id());
     services.configurations().removeConfiguration(config.id());
     if (!self) co_return;
     m_monitor.forgetConfiguration(config.id());
@@ -293,6 +381,7 @@ QCoro::Task<> HomeScreenState::showConfigAlertsDialog(Configuration config) {
     co_await tracking.removeUnreadAlerts(config.id(), signatures);
     UnreadAlertList reloaded = co_await tracking.loadUnreadAlerts(config.id());
     if (!self) co_return;
+    m_reminder.alertsRead(config.id());
     m_monitor.setUnreadAlerts(config.id(), std::move(reloaded));
     co_await updateBadgeFromMonitor();
 }

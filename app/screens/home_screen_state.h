@@ -5,13 +5,16 @@
 #include "app/monitoring/alert_runtime.h"
 #include "app/monitoring/app_lifecycle.h"
 #include "app/monitoring/status_monitor.h"
+#include "app/monitoring/unread_reminder.h"
 #include "app/screens/home_card_model.h"
+#include "app/screens/home_card_texts.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -33,6 +36,10 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(int blinkIntervalMs READ blinkIntervalMs CONSTANT)
     Q_PROPERTY(int blinkFadeMs READ blinkFadeMs CONSTANT)
 public:
+    // The card's menu of notifications.
+    enum MuteChoice { Unmute, MuteOneHour, MuteEightHours, MuteUntilUnmuted };
+    Q_ENUM(MuteChoice)
+
     // autoDirect: the system to open at once after the first frame, when auto-direct access is on.
     HomeScreenState(ScreenContext &context, std::optional<Configuration> autoDirect,
                     QObject *parent = nullptr);
@@ -47,6 +54,7 @@ public:
     Q_INVOKABLE void editCard(const QString &configId);
     Q_INVOKABLE void deleteCard(const QString &configId);
     Q_INVOKABLE void tapAlerts(const QString &configId);
+    Q_INVOKABLE void muteCard(const QString &configId, int choice);
     Q_INVOKABLE void tapInfo();
     Q_INVOKABLE void tapSettings();
     Q_INVOKABLE void tapAdd();
@@ -64,6 +72,7 @@ public:
     QCoro::Task<> tryAutoDirectOpenIfNeeded();
     QCoro::Task<> deleteConfiguration(Configuration config);
     QCoro::Task<> showConfigAlertsDialog(Configuration config);
+    QCoro::Task<> muteConfiguration(QString configId, MuteChoice choice);
     QCoro::Task<> showInfoDialog();
     QCoro::Task<> openSettings();
     QCoro::Task<> importConfig();
@@ -75,12 +84,18 @@ public:
 
     const StatusMonitor &monitor() const { return m_monitor; }
     StatusMonitor &monitor() { return m_monitor; }
+    UnreadReminder &reminder() { return m_reminder; }
 
 private:
     std::optional<Configuration> configurationById(const QString &configId) const;
     void redraw();
     void runAfterFrame(std::function<void()> callback);
-    void showStatusDialog(const QString &titleKey, const QString &messageKey);
+    void showStatusDialog(const QString &titleKey, const QString &messageKey, const QString &reason = {});
+    // The dialog's line on why: the check's own reason, with the monitor's last good answer.
+    QString checkReasonText(const Configuration &config, ConfigMonitorStatus status,
+                            const UnitFailure &failure) const;
+    HomeCardWords cardWords() const;
+    void armMuteEnd(const QDateTime &nextEnd);
     void clearMonitorState();
     QCoro::Task<> updateBadgeFromMonitor();
 
@@ -95,7 +110,9 @@ private:
     HomeCardModel m_cards;
     AlertBeep m_beep;
     StatusMonitor m_monitor;
+    UnreadReminder m_reminder;
     AlertRuntime m_runtime;
+    QTimer m_muteEndTimer; // redraws the card whose mute ends first
     ConfigFileActions *m_fileActions = nullptr;
 };
 

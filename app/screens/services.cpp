@@ -1,5 +1,6 @@
 #include "app/screens/services.h"
 
+#include "app/monitoring/alert_mutes.h"
 #include "app/monitoring/alert_notifications.h"
 #include "app/monitoring/alert_tracking.h"
 #include "app/providers/configuration_provider.h"
@@ -45,15 +46,22 @@ QString Services::translateKey(const QString &key) {
 }
 
 AlertNotifications &Services::alertNotifications() {
-    if (!m_alertNotifications)
+    if (!m_alertNotifications) {
         m_alertNotifications =
             std::make_unique<AlertNotifications>(m_platform.notifications, m_platform.badge);
+        m_alertNotifications->setMutes(&alertMutes());
+    }
     return *m_alertNotifications;
 }
 
 TrayPresence &Services::trayPresence() {
     if (!m_trayPresence) m_trayPresence = std::make_unique<TrayPresence>(*this);
     return *m_trayPresence;
+}
+
+AlertMutes &Services::alertMutes() {
+    if (!m_alertMutes) m_alertMutes = std::make_unique<AlertMutes>(m_platform.preferences);
+    return *m_alertMutes;
 }
 
 AlertTracking &Services::alertTracking() {

@@ -9,6 +9,7 @@
 
 namespace nubrela {
 
+class AlertMutes;
 class AlertNotifications;
 class AlertSoundPlayer;
 class AlertTracking;
@@ -74,6 +75,7 @@ public:
     AlertTracking &alertTracking();
     AlertNotifications &alertNotifications();
     TrayPresence &trayPresence();
+    AlertMutes &alertMutes();
 
 private:
     QString translateKey(const QString &key);
@@ -85,6 +87,8 @@ private:
     std::unique_ptr<LanguageProvider> m_language;
     std::unique_ptr<Translations> m_translations;
     std::unique_ptr<AlertTracking> m_alertTracking;
+    // Before the notifications that consult it, so it goes after them.
+    std::unique_ptr<AlertMutes> m_alertMutes;
     std::unique_ptr<AlertNotifications> m_alertNotifications;
     std::unique_ptr<TrayPresence> m_trayPresence;
 };

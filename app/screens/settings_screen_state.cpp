@@ -1,6 +1,7 @@
 #include "app/screens/settings_screen_state.h"
 
 #include "app/models/log_categories.h"
+#include "app/monitoring/unread_reminder.h"
 #include "app/platform/biometric_authenticator.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
@@ -53,6 +54,12 @@ SettingsScreenState::SettingsScreenState(ScreenContext &context, QObject *parent
 
 QString SettingsScreenState::languageCode() const {
     return m_ctx.services.language().locale();
+}
+
+QVariantList SettingsScreenState::unreadReminderChoices() {
+    QVariantList choices;
+    for (const int minutes : UnreadReminder::choices) choices.append(minutes);
+    return choices;
 }
 
 bool SettingsScreenState::hasPin() const {
@@ -134,6 +141,7 @@ QCoro::Task<> SettingsScreenState::loadPrefsAndCapabilities() {
     const bool autoDirect = preferences.readBool(store_keys::autoDirectAccessEnabled).value_or(false);
     const QString autoDirectId =
         preferences.readText(store_keys::autoDirectAccessConfigId).value_or(QString());
+    const int reminderMinutes = int(UnreadReminder::intervalFromPreferences(preferences).count());
 
     const StillShown self(this);
     PreferencesStore &store = m_ctx.services.preferences();
@@ -147,6 +155,7 @@ QCoro::Task<> SettingsScreenState::loadPrefsAndCapabilities() {
     m_biometricLoginEnabled = available && biometricLogin;
     m_autoDirectAccessEnabled = autoDirect;
     m_autoDirectConfigId = autoDirectId;
+    m_unreadReminderMinutes = reminderMinutes;
     m_biometricAvailable = available;
     m_prefsLoaded = true;
     redraw();
@@ -206,6 +215,17 @@ void SettingsScreenState::setKeepWatching(bool on) {
 void SettingsScreenState::setStartAtLogin(bool on) {
     if (!m_ctx.services.trayPresence().setStartAtLogin(on)) notice(QStringLiteral("start_at_login_failed"));
     redraw();
+}
+
+void SettingsScreenState::setUnreadReminderMinutes(int minutes) {
+    if (!unreadReminderChoices().contains(minutes)) return;
+    m_unreadReminderMinutes = minutes;
+    redraw();
+    // Off is the absent value, as on a first start.
+    if (minutes == 0)
+        m_ctx.services.preferences().remove(store_keys::unreadReminderMinutes);
+    else
+        writeText(store_keys::unreadReminderMinutes, QString::number(minutes));
 }
 
 void SettingsScreenState::setAutoHideWebControls(bool on) {

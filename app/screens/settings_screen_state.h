@@ -33,6 +33,9 @@ class SettingsScreenState : public QObject {
     Q_PROPERTY(bool keepWatchingAvailable READ keepWatchingAvailable NOTIFY changed)
     Q_PROPERTY(bool startAtLoginEnabled READ startAtLoginEnabled NOTIFY changed)
     Q_PROPERTY(bool startAtLoginAvailable READ startAtLoginAvailable NOTIFY changed)
+    // Minutes between reminders of unread alerts, 0 for off; the choices in the order shown.
+    Q_PROPERTY(int unreadReminderMinutes READ unreadReminderMinutes NOTIFY changed)
+    Q_PROPERTY(QVariantList unreadReminderChoices READ unreadReminderChoices CONSTANT)
     // Every configuration in list order, as {id, name}.
     Q_PROPERTY(QVariantList configOptions READ configOptions NOTIFY configurationsChanged)
     // The entry the system drop-down shows; -1 with no configurations.
@@ -56,6 +59,8 @@ public:
     bool keepWatchingAvailable() const;
     bool startAtLoginEnabled() const;
     bool startAtLoginAvailable() const;
+    int unreadReminderMinutes() const { return m_unreadReminderMinutes; }
+    static QVariantList unreadReminderChoices();
     QVariantList configOptions() const;
     int autoDirectIndex() const;
     bool autoDirectSystemRowDimmed() const;
@@ -73,6 +78,7 @@ public:
     Q_INVOKABLE void setKeepWatching(bool on);
     // The switch shows the entry as it is afterwards; a failure says so in a notice.
     Q_INVOKABLE void setStartAtLogin(bool on);
+    Q_INVOKABLE void setUnreadReminderMinutes(int minutes);
     Q_INVOKABLE void back();
 
     QCoro::Task<> autoDirectAccessSwitched(bool on);
@@ -107,6 +113,7 @@ private:
     bool m_homeMonitoringEnabled = false;
     bool m_biometricLoginEnabled = false;
     bool m_autoDirectAccessEnabled = false;
+    int m_unreadReminderMinutes = 0;
     QString m_autoDirectConfigId;
     bool m_biometricAvailable = false;
     bool m_prefsLoaded = false;

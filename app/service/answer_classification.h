@@ -19,7 +19,9 @@ struct UnitAnswer {
 // Why an exchange ended without an answer to classify.
 enum class ExchangeFailure {
     timedOut,      // the whole-exchange limit was reached
-    connection,    // host not found, refused, reset
+    refused,       // nothing listens at the unit's port
+    hostNotFound,  // the host name does not resolve
+    connection,    // reset, unreachable network, and the rest of the network layer
     tls,           // handshake failed, also a certificate refused by the unit's exception rule
     protocol,      // bad answer, too many redirects
     malformedText, // the address does not parse

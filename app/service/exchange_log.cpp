@@ -13,6 +13,8 @@ QString addressForLog(const QUrl &url) {
 QString toString(ExchangeFailure failure) {
     switch (failure) {
     case ExchangeFailure::timedOut: return QStringLiteral("no whole answer within the time limit");
+    case ExchangeFailure::refused: return QStringLiteral("connection refused");
+    case ExchangeFailure::hostNotFound: return QStringLiteral("host not found");
     case ExchangeFailure::connection: return QStringLiteral("connection failed");
     case ExchangeFailure::tls: return QStringLiteral("TLS handshake failed or certificate refused");
     case ExchangeFailure::protocol: return QStringLiteral("unreadable answer or too many redirects");

@@ -18,8 +18,9 @@ ExchangeFailure failureOf(QAbstractSocket::SocketError error) {
     case E::SslHandshakeFailedError:
     case E::SslInternalError:
     case E::SslInvalidUserDataError: return ExchangeFailure::tls;
-    default:
-        return ExchangeFailure::connection; // refused, not found, reset, and the rest of the network layer
+    case E::ConnectionRefusedError: return ExchangeFailure::refused;
+    case E::HostNotFoundError: return ExchangeFailure::hostNotFound;
+    default: return ExchangeFailure::connection; // reset, and the rest of the network layer
     }
 }
 

@@ -72,39 +72,61 @@ QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration c
                              result ? *result : alertValidationFailure(ExchangeFailure::timedOut));
 }
 
-QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations) {
+QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations) {
     const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(
         unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit, durations));
     constexpr char kOperation[] = "status probe";
-    if (!outcome.answer) co_return loggedExchange(kOperation, config, outcome, probeFailure(outcome.failure));
+    if (!outcome.answer)
+        co_return ProbeOutcome{loggedExchange(kOperation, config, outcome, probeFailure(outcome.failure)),
+                               failureOfExchange(outcome.failure)};
     const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
-        return classifyProbeAnswer(answer, auth);
+        return ProbeOutcome{classifyProbeAnswer(answer, auth), failureOfStatusAnswer(answer, auth)};
     };
     const auto result = co_await classifyOffThread(deadline, reading);
-    co_return loggedExchange(kOperation, config, outcome,
-                             result ? *result : probeFailure(ExchangeFailure::timedOut));
+    if (!result)
+        co_return ProbeOutcome{
+            loggedExchange(kOperation, config, outcome, probeFailure(ExchangeFailure::timedOut)),
+            failureOfExchange(ExchangeFailure::timedOut)};
+    co_return ProbeOutcome{loggedExchange(kOperation, config, outcome, result->status), result->failure};
 }
 
-QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations) {
-    const ConfigMonitorStatus first = co_await probeConfigOnce(config, durations);
-    if (first != ConfigMonitorStatus::unreachable) co_return first;
+QCoro::Task<ProbeOutcome> probeOutcomeWithRetry(Configuration config, Durations durations) {
+    const ProbeOutcome first = co_await probeOutcomeOnce(config, durations);
+    if (first.status != ConfigMonitorStatus::unreachable) co_return first;
     co_await QCoro::sleepFor(durations.probeRetryDelay);
-    co_return co_await probeConfigOnce(config, durations);
+    co_return co_await probeOutcomeOnce(config, durations);
 }
 
-QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations) {
+QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations) {
     const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(
         unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit, durations));
     constexpr char kOperation[] = "status check";
-    if (!outcome.answer) co_return loggedExchange(kOperation, config, outcome, checkFailure(outcome.failure));
+    if (!outcome.answer)
+        co_return CheckOutcome{loggedExchange(kOperation, config, outcome, checkFailure(outcome.failure)),
+                               failureOfExchange(outcome.failure)};
     const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
-        return classifyCheckAnswer(answer, auth);
+        return CheckOutcome{classifyCheckAnswer(answer, auth), failureOfStatusAnswer(answer, auth)};
     };
     const auto result = co_await classifyOffThread(deadline, reading);
-    co_return loggedExchange(kOperation, config, outcome,
-                             result ? *result : checkFailure(ExchangeFailure::timedOut));
+    if (!result)
+        co_return CheckOutcome{
+            loggedExchange(kOperation, config, outcome, checkFailure(ExchangeFailure::timedOut)),
+            failureOfExchange(ExchangeFailure::timedOut)};
+    co_return CheckOutcome{loggedExchange(kOperation, config, outcome, result->outcome), result->failure};
+}
+
+QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations) {
+    co_return (co_await probeOutcomeOnce(std::move(config), durations)).status;
+}
+
+QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations) {
+    co_return (co_await probeOutcomeWithRetry(std::move(config), durations)).status;
+}
+
+QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations) {
+    co_return (co_await checkSystemOutcome(std::move(config), durations)).outcome;
 }
 
 QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations) {

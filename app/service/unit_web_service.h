@@ -5,6 +5,7 @@
 #include "app/models/configuration.h"
 #include "app/models/durations.h"
 #include "app/service/service_results.h"
+#include "app/service/unit_failure.h"
 
 #include <QCoroTask>
 
@@ -26,6 +27,11 @@ QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations
 QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations = {});
 
 QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations = {});
+
+// The same three, each with the reason of its result beside it.
+QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations = {});
+QCoro::Task<ProbeOutcome> probeOutcomeWithRetry(Configuration config, Durations durations = {});
+QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations = {});
 
 // Never fails: every failure gives the empty result.
 QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations = {});

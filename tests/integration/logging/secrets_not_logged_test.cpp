@@ -102,7 +102,7 @@ TEST_F(SecretsNotLogged, UnitExchangesSayWhatHappenedAndNothingSecret) {
     EXPECT_TRUE(log.contains(QStringLiteral("HTTP 401")));
     EXPECT_TRUE(log.contains(QStringLiteral("-> wrongWebServerCredentials")));
     // Why the unit is unreachable, in the client's words and in the socket's.
-    EXPECT_TRUE(log.contains(QStringLiteral("connection failed -> unreachable")));
+    EXPECT_TRUE(log.contains(QStringLiteral("connection refused -> unreachable")));
     EXPECT_TRUE(log.contains(QStringLiteral("connection to 127.0.0.1:%1 failed: ").arg(port)));
     expectNoSecret(log, secretForms(config));
 }

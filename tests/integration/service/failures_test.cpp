@@ -52,6 +52,7 @@ TEST(Failures, EveryOperationByTheFailureTable) {
         bool https;
         std::function<Configuration(SimUnit &)> setup;
         Results want;
+        UnitFailureKind wantReason; // what the probe and the check keep of why
     };
     // clang-format off
     const Case cases[] = {
@@ -60,7 +61,7 @@ TEST(Failures, EveryOperationByTheFailureTable) {
              unit.sim->stop();
              return unit.config();
          },
-         kUnreachable},
+         kUnreachable, UnitFailureKind::refused},
         {"connection reset", false,
          [](SimUnit &unit) {
              sim::Fault reset;
@@ -68,7 +69,7 @@ TEST(Failures, EveryOperationByTheFailureTable) {
              unit.sim->setFaultForAll(reset);
              return unit.config();
          },
-         kUnreachable},
+         kUnreachable, UnitFailureKind::connectionFailed},
         {"TLS handshake with a server that speaks plain HTTP", false,
          [](SimUnit &unit) {
              Configuration::Fields fields;
@@ -79,33 +80,47 @@ TEST(Failures, EveryOperationByTheFailureTable) {
              fields.useHttps = true;
              return Configuration(fields);
          },
-         kUnreachable},
+         kUnreachable, UnitFailureKind::tls},
         {"redirects without end", false,
          [](SimUnit &unit) {
              unit.sim->setFaultForAll(redirectTo(unit.sim->baseUrl() + "/", -1));
              return unit.config();
          },
-         kUnreachable},
+         kUnreachable, UnitFailureKind::unexpectedAnswer},
         {"redirects without end over https", true,
          [](SimUnit &unit) {
              unit.sim->setFaultForAll(redirectTo(unit.sim->baseUrl() + "/", -1));
              return unit.config();
          },
-         kUnreachable},
+         kUnreachable, UnitFailureKind::unexpectedAnswer},
+        {"a host name that does not resolve", false,
+         [](SimUnit &unit) {
+             Configuration::Fields fields;
+             fields.url = QStringLiteral("no-such-unit.invalid");
+             return unit.config(fields);
+         },
+         kUnreachable, UnitFailureKind::hostNotFound},
         {"host that does not parse", false,
          [](SimUnit &unit) {
              Configuration::Fields fields;
              fields.url = QStringLiteral("127.0.0.1 /x");
              return unit.config(fields);
          },
-         kMalformed},
+         kMalformed, UnitFailureKind::badAddress},
     };
     // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SimUnit unit(testing::overHttps(c.https));
         unit.sim->addAlert({{"id", "1"}});
-        expectResults(c.setup(unit), testing::loopbackDurations(), c.want);
+        const Configuration config = c.setup(unit);
+        expectResults(config, testing::loopbackDurations(), c.want);
+        const ProbeOutcome probe = QCoro::waitFor(probeOutcomeOnce(config, testing::loopbackDurations()));
+        EXPECT_EQ(probe.status, c.want.probe);
+        EXPECT_EQ(toString(probe.failure.kind), toString(c.wantReason));
+        const CheckOutcome check = QCoro::waitFor(checkSystemOutcome(config, testing::loopbackDurations()));
+        EXPECT_EQ(check.outcome, c.want.check);
+        EXPECT_EQ(toString(check.failure.kind), toString(c.wantReason));
     }
 }
 
@@ -126,6 +141,8 @@ TEST(Failures, TheTimeLimitEndsAnExchangeThatNeverAnswers) {
         const auto limits = 4 * durations.validationRequestLimit + 2 * durations.statusRequestLimit;
         EXPECT_GE(spent, limits - std::chrono::milliseconds(20)); // the clock reads whole milliseconds
         EXPECT_LT(spent, limits + std::chrono::milliseconds(3'000));
+        EXPECT_EQ(QCoro::waitFor(probeOutcomeOnce(unit.config(), durations)).failure.kind,
+                  UnitFailureKind::timedOut);
     }
 }
 

@@ -154,6 +154,80 @@ Item {
             compare(part(card, "cardDelete").Accessible.name, "Elimina")
             compare(card.Accessible.name, "Centrale")
         }
+
+        function spyOn(card, signalName) {
+            return createTemporaryObject(signalSpyComponent, root, { target: card, signalName: signalName })
+        }
+
+        function test_a_muted_card_says_until_when() {
+            const card = makeCard({ alertNotificationsEnabled: true })
+            compare(part(card, "cardMuted").visible, false)
+            card.muted = true
+            card.muteText = "Muted until 14:30"
+            compare(part(card, "cardMuted").visible, true)
+            compare(part(card, "cardMuted").text, "Muted until 14:30")
+            compare(card.Accessible.description, "Muted until 14:30")
+        }
+
+        function test_the_mute_menu_by_right_click_and_by_long_press() {
+            const card = makeCard({ alertNotificationsEnabled: true })
+            const taps = spyOn(card, "tapped")
+            const chosen = spyOn(card, "muteChosen")
+            const menu = part(card, "cardMuteMenu")
+            waitForRendering(card)
+            mouseClick(part(card, "cardTapArea"), 40, 20, Qt.RightButton)
+            tryCompare(menu, "opened", true)
+            compare(part(card, "unmute").enabled, false, "nothing to unmute")
+            mouseClick(part(card, "muteEightHours"))
+            tryCompare(menu, "visible", false)
+            compare(chosen.count, 1)
+            compare(chosen.signalArguments[0][0], HomeScreenState.MuteEightHours)
+
+            card.muted = true
+            const area = part(card, "cardTapArea")
+            mousePress(area, 40, 20)
+            tryCompare(menu, "opened", true, 3000)
+            mouseRelease(area, 40, 20)
+            compare(taps.count, 0, "a long press is not a tap")
+            compare(part(card, "unmute").enabled, true)
+            mouseClick(part(card, "unmute"))
+            compare(chosen.signalArguments[1][0], HomeScreenState.Unmute)
+        }
+
+        function test_the_mute_menu_and_the_reason_by_keyboard() {
+            const card = makeCard({ status: 3, statusReason: "Unreachable since 08:02: connection refused" })
+            const taps = spyOn(card, "tapped")
+            const chosen = spyOn(card, "muteChosen")
+            const menu = part(card, "cardMuteMenu")
+            const tip = part(card, "cardReasonTip")
+            compare(tip.visible, false)
+            card.forceActiveFocus()
+            verify(card.activeFocus)
+            tryCompare(tip, "opened", true, 2000, "focus shows why, as hovering does")
+            compare(tip.text, "Unreachable since 08:02: connection refused")
+
+            keyClick(Qt.Key_Menu)
+            tryCompare(menu, "opened", true)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryCompare(menu, "opened", false)
+            compare(chosen.count, 1)
+            compare(chosen.signalArguments[0][0], HomeScreenState.MuteOneHour)
+
+            card.forceActiveFocus()
+            keyClick(Qt.Key_F10, Qt.ShiftModifier)
+            tryCompare(menu, "opened", true)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryCompare(menu, "opened", false)
+            compare(chosen.signalArguments[1][0], HomeScreenState.MuteUntilUnmuted)
+
+            card.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(taps.count, 1, "Enter opens the system like a tap")
+        }
     }
 
     Component {

@@ -88,5 +88,28 @@ Item {
             mouseClick(findChild(card, "cardDelete"))
             tryVerify(() => probe.dialogKinds().indexOf("confirm") >= 0)
         }
+
+        function test_4_the_cards_menu_mutes_and_unmutes_the_system() {
+            const card = findChild(part("configList"), "configCard")
+            verify(card)
+            const menu = findChild(card, "cardMuteMenu")
+            mouseClick(findChild(card, "cardTapArea"), 40, 20, Qt.RightButton)
+            tryCompare(menu, "opened", true)
+            const untilUnmuted = findChild(card, "muteUntilUnmuted")
+            compare(untilUnmuted.text, appTexts.mute_until_unmuted)
+            mouseClick(untilUnmuted)
+            tryCompare(findChild(card, "cardMuted"), "visible", true)
+            compare(findChild(card, "cardMuted").text, appTexts.muted_until_unmuted)
+            tryCompare(menu, "visible", false)
+
+            // The same by keyboard: the fourth entry unmutes.
+            card.forceActiveFocus()
+            keyClick(Qt.Key_Menu)
+            tryCompare(menu, "opened", true)
+            for (let i = 0; i < 4; ++i)
+                keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryCompare(findChild(card, "cardMuted"), "visible", false)
+        }
     }
 }

@@ -1,4 +1,5 @@
 #include "app/models/configuration.h"
+#include "app/monitoring/alert_mutes.h"
 #include "app/platform/store_keys.h"
 #include "app/providers/configuration_provider.h"
 #include "app/qml/qml_texts.h"
@@ -43,7 +44,8 @@ Durations viewDurations() {
 } // namespace
 
 // Five simulated units, one per status, with status monitoring on; the answering one also has
-// 100 unread alerts. One cycle has run before the view is shown.
+// 100 unread alerts and is muted, the unreachable one answered the first cycle and not the second.
+// Both cycles have run before the view is shown.
 class Setup : public QObject {
     Q_OBJECT
 public slots:
@@ -69,8 +71,7 @@ public slots:
                          {{"id", i}, {"device", "Sensore " + std::to_string(i)}, {"state", "ALLARME"}});
              }},
             {"Filiale Est", false, [](sim::UnitSimulator &u) { u.setEnabled(false); }},
-            {"Deposito Sud", false,
-             [](sim::UnitSimulator &u) { u.setFault(sim::RequestKind::status, {.statusCode = 503}); }},
+            {"Deposito Sud", false, [](sim::UnitSimulator &) {}}, // answers once, then is gone
             {"Negozio Ovest", false, [](sim::UnitSimulator &u) { u.setCredentials("altro", "segreto"); }},
         };
         for (const System &system : systems) {
@@ -94,6 +95,12 @@ public slots:
         // The screen started its first cycle as it opened; the view is shown once it has ended.
         m_state->monitor().stopPolling();
         waitUntil([this] { return !m_state->monitor().isPolling(); }, 5s);
+        // Deposito Sud stops answering: its card turns red and says since when. Sede Centrale,
+        // with its 100 unread alerts, is muted for an hour.
+        m_units[3]->stop();
+        QCoro::waitFor(m_state->monitor().pollAllOnce());
+        const ConfigurationList &configs = m_services->configurations().configurations();
+        QCoro::waitFor(m_services->alertMutes().muteFor(configs.at(1).id(), AlertMutes::shortMute));
         engine->rootContext()->setContextProperty(QStringLiteral("homeState"), m_state);
         engine->rootContext()->setContextProperty(QStringLiteral("appTexts"), m_texts.get());
         engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),

@@ -49,6 +49,34 @@ Item {
             wait(460)
             if (screenshotDir !== "")
                 grabImage(root).save(screenshotDir + "/home_screen.png")
+
+            // The muted card says until when; the red card's tooltip says why and since when.
+            compare(cards[1].muted, true)
+            verify(findChild(cards[1], "cardMuted").visible)
+            verify(findChild(cards[1], "cardMuted").text.startsWith("Silenziato fino alle "))
+            verify(/^Non raggiungibile dalle \d\d:\d\d: connessione rifiutata$/.test(cards[3].statusReason),
+                   cards[3].statusReason)
+            mouseMove(findChild(cards[3], "cardAddress"))
+            const tip = findChild(cards[3], "cardReasonTip")
+            tryCompare(tip, "opened", true, 3000)
+            compare(tip.text, cards[3].statusReason)
+            wait(300) // the tooltip's fade-in
+            if (screenshotDir !== "")
+                grabImage(root).save(screenshotDir + "/home_screen_muted_and_red_tooltip.png")
+
+            // The same tooltip by keyboard, with the card's focus frame.
+            mouseMove(root, root.width - 2, root.height - 2)
+            tryCompare(tip, "visible", false, 3000)
+            cards[3].forceActiveFocus()
+            tryCompare(tip, "opened", true, 3000)
+            keyClick(Qt.Key_Menu)
+            const menu = findChild(cards[3], "cardMuteMenu")
+            tryCompare(menu, "opened", true)
+            wait(300)
+            if (screenshotDir !== "")
+                grabImage(root).save(screenshotDir + "/home_screen_mute_menu.png")
+            keyClick(Qt.Key_Escape)
+            tryCompare(menu, "visible", false)
         }
 
         // The icons are single-colour drawings tinted by the theme: in the dark theme the card's

@@ -13,19 +13,22 @@ TEST_F(HomeFixture, ATapChecksTheUnitThenOpensTheConsoleOrSaysWhyNot) {
         std::function<void(sim::UnitSimulator &)> setUp;
         const char *wantTitle; // null: the console opens
         const char *wantMessage;
+        const char *wantStatusWord; // the line on why, below the message
+        const char *wantReason;
     };
     // clang-format off
     const Case cases[] = {
-        {"enabled", [](sim::UnitSimulator &) {}, nullptr, nullptr},
-        {"status 0", [](sim::UnitSimulator &u) { u.setEnabled(false); }, "not_enabled_title", "not_enabled_message"},
+        {"enabled", [](sim::UnitSimulator &) {}, nullptr, nullptr, nullptr, nullptr},
+        {"status 0", [](sim::UnitSimulator &u) { u.setEnabled(false); }, "not_enabled_title", "not_enabled_message",
+         "status_not_enabled", "reason_not_enabled"},
         {"refused login", [](sim::UnitSimulator &u) { u.setCredentials("other", "secret"); }, "connection_error",
-         "wrong_userpass_message"},
+         "wrong_userpass_message", "status_wrong_login", "reason_wrong_login"},
         {"not the unit's service", [](sim::UnitSimulator &u) { u.setFault(RequestKind::status, {.body = "<html>"}); },
-         "incompatible_title", "incompatible_message"},
+         "incompatible_title", "incompatible_message", "status_unknown", "reason_unexpected_answer"},
         {"server error", [](sim::UnitSimulator &u) { u.setFault(RequestKind::status, {.statusCode = 500}); },
-         "connection_error", "system_unreachable"},
+         "connection_error", "system_unreachable", "status_unreachable", "reason_http_status"},
         {"never answers", [](sim::UnitSimulator &u) { u.setFault(RequestKind::status, {.neverAnswer = true}); },
-         "connection_error", "system_unreachable"},
+         "connection_error", "system_unreachable", "status_unreachable", "reason_timed_out"},
     };
     // clang-format on
     std::vector<Configuration> configs;
@@ -56,7 +59,13 @@ TEST_F(HomeFixture, ATapChecksTheUnitThenOpensTheConsoleOrSaysWhyNot) {
             const auto &shown = dialogs.shown().back();
             EXPECT_EQ(shown.kind, "message");
             EXPECT_EQ(shown.title, tr(c.wantTitle));
-            EXPECT_EQ(shown.text, tr(c.wantMessage));
+            // Never probed by the monitor, so no time of a last good answer; the address without its query.
+            const QString why = tr("status_reason").arg(tr(c.wantStatusWord), tr(c.wantReason).arg(500));
+            const QString address =
+                tr("status_reason_address").arg(QStringLiteral("http://127.0.0.1:%1").arg(configs[i].port()));
+            EXPECT_EQ(shown.text.toStdString(),
+                      (tr(c.wantMessage) + "\n\n" + why + "\n" + address).toStdString());
+            EXPECT_FALSE(shown.text.contains(QStringLiteral("admin"))) << "no login in the dialog";
             EXPECT_EQ(shown.buttons, QStringList{tr("ok")});
         }
     }
@@ -139,7 +148,8 @@ TEST_F(HomeFixture, AutoDirectOpensOnlyTheChosenSystemOnceAfterTheFirstFrame) {
         }
         EXPECT_EQ(dialogs.shown().size(), dialogsBefore + (c.wantUnreachableDialog ? 1 : 0));
         if (c.wantUnreachableDialog) {
-            EXPECT_EQ(dialogs.shown().back().text, tr("system_unreachable"));
+            EXPECT_TRUE(dialogs.shown().back().text.startsWith(tr("system_unreachable") + "\n\n"));
+            EXPECT_TRUE(dialogs.shown().back().text.contains(tr("reason_http_status").arg(500)));
         }
         provider().removeConfiguration(config.id());
     }

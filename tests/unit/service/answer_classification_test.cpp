@@ -116,8 +116,9 @@ TEST(AlertAnswer, EveryRowForBothOperations) {
 }
 
 TEST(FailureTable, MalformedTextIsIncompatibleEverythingElseUnreachable) {
-    for (const auto failure : {ExchangeFailure::timedOut, ExchangeFailure::connection, ExchangeFailure::tls,
-                               ExchangeFailure::protocol, ExchangeFailure::other}) {
+    for (const auto failure : {ExchangeFailure::timedOut, ExchangeFailure::refused,
+                               ExchangeFailure::hostNotFound, ExchangeFailure::connection,
+                               ExchangeFailure::tls, ExchangeFailure::protocol, ExchangeFailure::other}) {
         SCOPED_TRACE(int(failure));
         EXPECT_EQ(nbrValidationFailure(failure), NbrValidationResult::unreachable);
         EXPECT_EQ(alertValidationFailure(failure), GetAlertValidationResult::unreachable);

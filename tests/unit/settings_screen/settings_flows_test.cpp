@@ -372,5 +372,38 @@ TEST(SettingsScreen, TextScaleStaysWithinWhatTheLayoutAllows) {
     EXPECT_EQ(TextScale::clamped(std::nan("")), 1.0);
 }
 
+TEST(SettingsScreen, RemindMeOfUnreadAlerts) {
+    SettingsFixture f;
+    SettingsScreenState &screen = f.open();
+    EXPECT_EQ(screen.unreadReminderMinutes(), 0) << "off by default";
+    EXPECT_EQ(screen.unreadReminderChoices(), (QVariantList{0, 5, 15, 30}));
+
+    struct Step {
+        int chosen;
+        int wantShown;
+        std::optional<QVariant> wantStored;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {15, 15, QVariant(QString("15"))},
+        {7,  15, QVariant(QString("15"))}, // not offered: nothing changes
+        {30, 30, QVariant(QString("30"))},
+        {0,  0,  std::nullopt},            // off is the absent value
+        {5,  5,  QVariant(QString("5"))},
+    };
+    // clang-format on
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.chosen);
+        screen.setUnreadReminderMinutes(step.chosen);
+        f.settle();
+        EXPECT_EQ(screen.unreadReminderMinutes(), step.wantShown);
+        EXPECT_EQ(f.pref(store_keys::unreadReminderMinutes), step.wantStored);
+    }
+
+    // A new settings screen shows what is stored.
+    f.navigator.popTop();
+    EXPECT_EQ(f.open().unreadReminderMinutes(), 5);
+}
+
 } // namespace
 } // namespace nubrela

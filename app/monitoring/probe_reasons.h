@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/service/unit_failure.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace nubrela {
+
+// Why a system's last status probe was not good, and when the unit last answered "enabled".
+struct ProbeReason {
+    ConfigMonitorStatus status = ConfigMonitorStatus::unknown;
+    UnitFailure failure;  // kind none when the last probe was good
+    QDateTime lastGoodAt; // invalid while no probe of this run was good
+
+    bool operator==(const ProbeReason &) const = default;
+};
+
+// The monitor's reasons, one per system, kept beside its statuses and committed with them. They
+// live in memory only and hold nothing secret: a failure kind, an HTTP status code and a time.
+class ProbeReasons {
+public:
+    void record(const QString &configId, const ProbeOutcome &outcome, const QDateTime &at);
+    std::optional<ProbeReason> reasonFor(const QString &configId) const;
+    void forget(const QString &configId);
+
+private:
+    QHash<QString, ProbeReason> m_reasons;
+};
+
+} // namespace nubrela
