@@ -235,6 +235,57 @@ TEST(ConfigurationProvider, ChangesShowAtOnceAndABurstOfWritesAllCarryTheFinalLi
     EXPECT_EQ(f.stored(), (QStringList{B, C}));
 }
 
+// A load's read may answer after the operator has changed the list: those changes are newer than
+// what it read, so they are made again on the list it brings, and that list is stored.
+TEST(ConfigurationProvider, ChangesMadeWhileALoadIsUnderWayAreKeptOnTheLoadedList) {
+    struct Case {
+        const char *name;
+        std::optional<ConfigurationList> stored;
+        bool reload; // false: the constructor's first load
+        std::function<void(ConfigurationProvider &)> change;
+        QStringList wantNames;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"an add during the first load", ConfigurationList{record(A, "a")}, false,
+         [](auto &p) { p.addConfiguration(record(B, "b")); }, {"a", "b"}},
+        {"an add during the first load, nothing stored", std::nullopt, false,
+         [](auto &p) { p.addConfiguration(record(B, "b")); }, {"b"}},
+        {"an add and its removal", ConfigurationList{record(A, "a")}, false,
+         [](auto &p) { p.addConfiguration(record(B, "b")); p.removeConfiguration(B); }, {"a"}},
+        {"an update during a reload", ConfigurationList{record(A, "a"), record(B, "b")}, true,
+         [](auto &p) { p.updateConfiguration(record(A, "a2")); }, {"a2", "b"}},
+        {"a removal during a reload", ConfigurationList{record(A, "a"), record(B, "b")}, true,
+         [](auto &p) { p.removeConfiguration(A); }, {"b"}},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSecureStore secure;
+        FakePreferencesStore preferences;
+        if (c.stored) secure.seed(store_keys::configurations, encodeConfigurations(*c.stored));
+        if (!c.reload) secure.holdReads();
+        ConfigurationProvider provider(secure, preferences);
+        if (c.reload) {
+            secure.holdReads();
+            provider.loadConfigurations();
+        }
+        ASSERT_EQ(secure.pendingReads(), 1);
+        c.change(provider);
+        ASSERT_TRUE(waitForQueuedWork()); // the change's save has run while the read waits
+
+        secure.releaseReads();
+        ASSERT_TRUE(waitUntil([&] { return secure.pendingReads() == 0; }));
+        QStringList names;
+        for (const Configuration &r : provider.configurations()) names << r.name();
+        EXPECT_EQ(names, c.wantNames);
+        EXPECT_TRUE(waitUntil([&] {
+            return secure.value(store_keys::configurations) ==
+                   encodeConfigurations(provider.configurations());
+        }));
+    }
+}
+
 TEST(ConfigurationProvider, AnUnreadableStoredListIsNeverDestroyed) {
     Fixture f;
     f.secure.seed(store_keys::configurations, "[{broken");
