@@ -22,8 +22,12 @@ ConfigurationProvider::ConfigurationProvider(SecureStore &secureStore, Preferenc
 
 QCoro::Task<ConfigurationLoadResult> ConfigurationProvider::loadConfigurations() {
     QPointer self = this;
+    const quint64 changesBefore = m_changesMade;
+    ++m_loadsUnderWay;
     const SecureReadResult stored = co_await m_secureStore.read(store_keys::configurations);
     if (!self) co_return ConfigurationLoadResult{ConfigurationLoadResult::Outcome::storeError, {}, false};
+    const std::vector<Change> newerChanges = changesSince(changesBefore);
+    if (--m_loadsUnderWay == 0) m_changesDuringLoads.clear();
 
     if (stored.failed()) {
         qCWarning(lcProviders).noquote() << "list of systems not loaded:" << stored.error;
@@ -41,6 +45,8 @@ QCoro::Task<ConfigurationLoadResult> ConfigurationProvider::loadConfigurations()
     if (!text) {
         m_lastLoadFailed = false;
         m_writesAllowed = true;
+        // The list in memory stays, with the newer changes; their saves were withheld.
+        if (!newerChanges.empty()) saveConfigurations();
         emit changed();
         co_return ConfigurationLoadResult{ConfigurationLoadResult::Outcome::nothingStored, {}, false};
     }
@@ -64,8 +70,10 @@ QCoro::Task<ConfigurationLoadResult> ConfigurationProvider::loadConfigurations()
     }
 
     m_configurations = std::move(*list);
+    for (const Change &change : newerChanges) change(m_configurations);
     m_lastLoadFailed = false;
     m_writesAllowed = true;
+    if (!newerChanges.empty()) saveConfigurations();
     qCInfo(lcProviders) << "list of systems loaded:" << m_configurations.size() << "systems";
     emit changed();
     co_return ConfigurationLoadResult{ConfigurationLoadResult::Outcome::loaded, {}, false};
@@ -113,27 +121,42 @@ QCoro::Task<> ConfigurationProvider::saveConfigurations() {
         co_await m_preferences.remove(store_keys::configurations);
 }
 
-void ConfigurationProvider::addConfiguration(Configuration configuration) {
-    m_configurations.append(std::move(configuration));
+std::vector<ConfigurationProvider::Change> ConfigurationProvider::changesSince(quint64 changesBefore) const {
+    std::vector<Change> changes;
+    for (const ChangeDuringLoad &made : m_changesDuringLoads)
+        if (made.number > changesBefore) changes.push_back(made.change);
+    return changes;
+}
+
+void ConfigurationProvider::makeChange(const Change &change) {
+    change(m_configurations);
+    ++m_changesMade;
+    if (m_loadsUnderWay > 0) m_changesDuringLoads.push_back({m_changesMade, change});
     saveConfigurations();
     emit changed();
+}
+
+void ConfigurationProvider::addConfiguration(Configuration configuration) {
+    makeChange([configuration](ConfigurationList &list) { list.append(configuration); });
 }
 
 void ConfigurationProvider::updateConfiguration(Configuration configuration) {
-    for (Configuration &existing : m_configurations) {
-        if (existing.id() == configuration.id()) {
-            existing = std::move(configuration);
-            saveConfigurations();
-            emit changed();
-            return;
+    const auto replaceFirst = [configuration](ConfigurationList &list) {
+        for (Configuration &existing : list) {
+            if (existing.id() == configuration.id()) {
+                existing = configuration;
+                return;
+            }
         }
-    }
+    };
+    for (const Configuration &existing : m_configurations)
+        if (existing.id() == configuration.id()) return makeChange(replaceFirst);
 }
 
 void ConfigurationProvider::removeConfiguration(QString id) {
-    m_configurations.removeIf([&id](const Configuration &c) { return c.id() == id; });
-    saveConfigurations();
-    emit changed();
+    makeChange([id](ConfigurationList &list) {
+        list.removeIf([&id](const Configuration &c) { return c.id() == id; });
+    });
 }
 
 } // namespace nubrela

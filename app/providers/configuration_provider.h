@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 namespace nubrela {
 
 class PreferencesStore;
@@ -34,6 +37,9 @@ struct ConfigurationLoadResult {
 // succeeded, saves are withheld. When a load fails the caller chooses between loadConfigurations()
 // again (retry) and continueWithEmptyList(); an unreadable stored text is first copied aside under
 // store_keys::configurationsUnreadable, so it survives whatever the operator does next.
+//
+// A change made while a load is under way is newer than the list that load reads: a successful
+// load makes those changes again on the list it brings, and stores the result.
 class ConfigurationProvider : public QObject {
     Q_OBJECT
 public:
@@ -64,7 +70,17 @@ signals:
     void changed();
 
 private:
+    using Change = std::function<void(ConfigurationList &)>;
+    struct ChangeDuringLoad {
+        quint64 number;
+        Change change;
+    };
+
     QCoro::Task<bool> keepUnreadableTextAside(QString text);
+    // Makes the change on the list in memory, saves and notifies.
+    void makeChange(const Change &change);
+    // The changes made since the load that saw the given count started.
+    std::vector<Change> changesSince(quint64 changesBefore) const;
 
     SecureStore &m_secureStore;
     PreferencesStore &m_preferences;
@@ -73,6 +89,9 @@ private:
     bool m_lastLoadFailed = false;
     QString m_unreadableText; // the text of the last unreadable load, until it is kept aside
     bool m_unreadablePending = false;
+    quint64 m_changesMade = 0;
+    int m_loadsUnderWay = 0;
+    std::vector<ChangeDuringLoad> m_changesDuringLoads; // kept while any load is under way
 };
 
 } // namespace nubrela

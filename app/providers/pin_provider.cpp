@@ -19,12 +19,15 @@ bool PinProvider::checkPin(const QString &candidate) const {
 
 QCoro::Task<SecureStoreResult> PinProvider::loadPin() {
     QPointer self = this;
+    const quint64 changesBefore = m_changesMade;
     const SecureReadResult stored = co_await m_secureStore.read(store_keys::pin);
     if (!self) co_return SecureStoreResult::failure(QStringLiteral("closed"));
     if (stored.failed()) {
         qCWarning(lcProviders).noquote() << "PIN not loaded:" << stored.error;
         co_return SecureStoreResult::failure(stored.error);
     }
+    // The held value is newer than the one read; the store gets it from the change's own write.
+    if (m_changesMade != changesBefore) co_return SecureStoreResult::success();
     m_pin = stored.found() ? std::optional<QString>(stored.text) : std::nullopt;
     emit changed();
     co_return SecureStoreResult::success();
@@ -32,6 +35,7 @@ QCoro::Task<SecureStoreResult> PinProvider::loadPin() {
 
 QCoro::Task<SecureStoreResult> PinProvider::setPin(QString pin) {
     QPointer self = this;
+    ++m_changesMade;
     m_pin = pin;
     const SecureStoreResult written = co_await m_secureStore.write(store_keys::pin, pin);
     if (!written) qCWarning(lcProviders).noquote() << "PIN not stored:" << written.error;
@@ -41,6 +45,7 @@ QCoro::Task<SecureStoreResult> PinProvider::setPin(QString pin) {
 
 QCoro::Task<SecureStoreResult> PinProvider::removePin() {
     QPointer self = this;
+    ++m_changesMade;
     m_pin.reset();
     const SecureStoreResult removed = co_await m_secureStore.remove(store_keys::pin);
     if (!removed) qCWarning(lcProviders).noquote() << "PIN not removed:" << removed.error;

@@ -11,7 +11,8 @@
 namespace nubrela {
 
 // Holds the access PIN. Every change updates the held value at once, then the secure store, and
-// emits changed() only once the store has finished successfully.
+// emits changed() only once the store has finished successfully. A load that was started before a
+// change never undoes it: what that load reads is older than the change.
 class PinProvider : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +35,7 @@ signals:
 private:
     SecureStore &m_secureStore;
     std::optional<QString> m_pin;
+    quint64 m_changesMade = 0;
 };
 
 } // namespace nubrela

@@ -8,29 +8,29 @@ namespace nubrela {
 ConnectRace::ConnectRace(QString host, quint16 port, std::chrono::milliseconds attemptDelay,
                          SocketFactory makeSocket, QObject *parent)
     : QObject(parent)
-    , host_(std::move(host))
-    , port_(port)
-    , attemptDelay_(attemptDelay)
-    , makeSocket_(std::move(makeSocket)) {
-    nextAttempt_.setSingleShot(true);
-    nextAttempt_.setTimerType(Qt::PreciseTimer);
-    connect(&nextAttempt_, &QTimer::timeout, this, &ConnectRace::startNextAttempt);
+    , m_host(std::move(host))
+    , m_port(port)
+    , m_attemptDelay(attemptDelay)
+    , m_makeSocket(std::move(makeSocket)) {
+    m_nextAttempt.setSingleShot(true);
+    m_nextAttempt.setTimerType(Qt::PreciseTimer);
+    connect(&m_nextAttempt, &QTimer::timeout, this, &ConnectRace::startNextAttempt);
 }
 
 ConnectRace::~ConnectRace() {
-    if (lookupId_ >= 0) QHostInfo::abortHostLookup(lookupId_);
-    for (QAbstractSocket *socket : std::as_const(attempts_)) {
+    if (m_lookupId >= 0) QHostInfo::abortHostLookup(m_lookupId);
+    for (QAbstractSocket *socket : std::as_const(m_attempts)) {
         socket->disconnect(this);
         socket->abort();
     }
 }
 
 void ConnectRace::start(const HostAddressBook &known) {
-    const auto listed = known.constFind(host_.toLower());
+    const auto listed = known.constFind(m_host.toLower());
     if (listed != known.constEnd()) return race(*listed);
     QHostAddress literal;
-    if (literal.setAddress(host_)) return race({literal});
-    lookupId_ = QHostInfo::lookupHost(host_, this, &ConnectRace::resolved);
+    if (literal.setAddress(m_host)) return race({literal});
+    m_lookupId = QHostInfo::lookupHost(m_host, this, &ConnectRace::resolved);
 }
 
 QList<QHostAddress> ConnectRace::attemptOrder(const QList<QHostAddress> &addresses) {
@@ -48,14 +48,14 @@ QList<QHostAddress> ConnectRace::attemptOrder(const QList<QHostAddress> &address
 }
 
 void ConnectRace::resolved(const QHostInfo &info) {
-    lookupId_ = -1;
+    m_lookupId = -1;
     race(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>{});
 }
 
 void ConnectRace::race(const QList<QHostAddress> &addresses) {
-    waiting_ = attemptOrder(addresses);
-    if (waiting_.isEmpty()) {
-        decided_ = true;
+    m_waiting = attemptOrder(addresses);
+    if (m_waiting.isEmpty()) {
+        m_decided = true;
         emit failed(QAbstractSocket::HostNotFoundError);
         return;
     }
@@ -63,48 +63,48 @@ void ConnectRace::race(const QList<QHostAddress> &addresses) {
 }
 
 void ConnectRace::startNextAttempt() {
-    if (decided_ || waiting_.isEmpty()) return;
-    const QHostAddress address = waiting_.takeFirst();
-    QAbstractSocket *socket = makeSocket_();
+    if (m_decided || m_waiting.isEmpty()) return;
+    const QHostAddress address = m_waiting.takeFirst();
+    QAbstractSocket *socket = m_makeSocket();
     socket->setParent(this);
     // A unit is reached directly; asking for a proxy would cost a lookup for every request.
     socket->setProxy(QNetworkProxy::NoProxy);
-    attempts_.append(socket);
+    m_attempts.append(socket);
     connect(socket, &QAbstractSocket::connected, this, [this, socket] { won(socket); });
     connect(socket, &QAbstractSocket::errorOccurred, this,
             [this, socket](QAbstractSocket::SocketError error) { attemptFailed(socket, error); });
-    if (!waiting_.isEmpty()) nextAttempt_.start(attemptDelay_);
-    socket->connectToHost(address, port_);
+    if (!m_waiting.isEmpty()) m_nextAttempt.start(m_attemptDelay);
+    socket->connectToHost(address, m_port);
 }
 
 void ConnectRace::attemptFailed(QAbstractSocket *socket, QAbstractSocket::SocketError error) {
-    if (decided_ || !attempts_.contains(socket)) return;
-    lastError_ = error;
+    if (m_decided || !m_attempts.contains(socket)) return;
+    m_lastError = error;
     dropAttempt(socket);
-    if (!waiting_.isEmpty()) {
+    if (!m_waiting.isEmpty()) {
         // Nothing is gained by waiting for an address that has already failed.
-        nextAttempt_.stop();
+        m_nextAttempt.stop();
         startNextAttempt();
         return;
     }
-    if (!attempts_.isEmpty()) return;
-    decided_ = true;
-    emit failed(lastError_);
+    if (!m_attempts.isEmpty()) return;
+    m_decided = true;
+    emit failed(m_lastError);
 }
 
 void ConnectRace::won(QAbstractSocket *socket) {
-    if (decided_) return;
-    decided_ = true;
-    nextAttempt_.stop();
-    attempts_.removeOne(socket);
-    for (QAbstractSocket *loser : QList(attempts_)) dropAttempt(loser);
+    if (m_decided) return;
+    m_decided = true;
+    m_nextAttempt.stop();
+    m_attempts.removeOne(socket);
+    for (QAbstractSocket *loser : QList(m_attempts)) dropAttempt(loser);
     socket->disconnect(this);
     socket->setParent(nullptr);
     emit connected(socket);
 }
 
 void ConnectRace::dropAttempt(QAbstractSocket *socket) {
-    attempts_.removeOne(socket);
+    m_attempts.removeOne(socket);
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();

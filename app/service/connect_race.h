@@ -52,16 +52,16 @@ private:
     void won(QAbstractSocket *socket);
     void dropAttempt(QAbstractSocket *socket);
 
-    QString host_;
-    quint16 port_;
-    std::chrono::milliseconds attemptDelay_;
-    SocketFactory makeSocket_;
-    QList<QHostAddress> waiting_;       // not yet tried, in order
-    QList<QAbstractSocket *> attempts_; // still trying
-    QTimer nextAttempt_;
-    int lookupId_ = -1;
-    bool decided_ = false;
-    QAbstractSocket::SocketError lastError_ = QAbstractSocket::HostNotFoundError;
+    QString m_host;
+    quint16 m_port;
+    std::chrono::milliseconds m_attemptDelay;
+    SocketFactory m_makeSocket;
+    QList<QHostAddress> m_waiting;       // not yet tried, in order
+    QList<QAbstractSocket *> m_attempts; // still trying
+    QTimer m_nextAttempt;
+    int m_lookupId = -1;
+    bool m_decided = false;
+    QAbstractSocket::SocketError m_lastError = QAbstractSocket::HostNotFoundError;
 };
 
 } // namespace nubrela

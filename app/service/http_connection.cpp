@@ -28,53 +28,53 @@ ExchangeFailure failureOf(QAbstractSocket::SocketError error) {
 
 HttpConnection::HttpConnection(QUrl url, QByteArray request, bool acceptUnverifiedCertificate,
                                std::chrono::milliseconds attemptDelay, HostAddressBook known)
-    : url_(std::move(url))
-    , request_(std::move(request))
-    , acceptUnverifiedCertificate_(acceptUnverifiedCertificate)
-    , attemptDelay_(attemptDelay)
-    , known_(std::move(known)) {}
+    : m_url(std::move(url))
+    , m_request(std::move(request))
+    , m_acceptUnverifiedCertificate(acceptUnverifiedCertificate)
+    , m_attemptDelay(attemptDelay)
+    , m_known(std::move(known)) {}
 
 HttpConnection::~HttpConnection() {
     close();
 }
 
 void HttpConnection::start() {
-    const bool https = url_.scheme() == QLatin1String("https");
-    race_ = new ConnectRace(
-        url_.host(), quint16(effectivePort(url_)), attemptDelay_,
+    const bool https = m_url.scheme() == QLatin1String("https");
+    m_race = new ConnectRace(
+        m_url.host(), quint16(effectivePort(m_url)), m_attemptDelay,
         [https]() -> QAbstractSocket * {
             if (https) return new QSslSocket;
             return new QTcpSocket;
         },
         this);
-    connect(race_, &ConnectRace::connected, this, &HttpConnection::connectedTo);
-    connect(race_, &ConnectRace::failed, this,
+    connect(m_race, &ConnectRace::connected, this, &HttpConnection::connectedTo);
+    connect(m_race, &ConnectRace::failed, this,
             [this](QAbstractSocket::SocketError error) { socketFailed(int(error)); });
-    race_->start(known_);
+    m_race->start(m_known);
 }
 
 void HttpConnection::connectedTo(QAbstractSocket *socket) {
-    socket_ = socket;
-    socket_->setParent(this);
-    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    connect(socket_, &QAbstractSocket::readyRead, this, &HttpConnection::readAnswer);
-    connect(socket_, &QAbstractSocket::disconnected, this, &HttpConnection::peerClosed);
-    connect(socket_, &QAbstractSocket::errorOccurred, this,
+    m_socket = socket;
+    m_socket->setParent(this);
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(m_socket, &QAbstractSocket::readyRead, this, &HttpConnection::readAnswer);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &HttpConnection::peerClosed);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError error) { socketFailed(int(error)); });
 
-    auto *secure = qobject_cast<QSslSocket *>(socket_);
+    auto *secure = qobject_cast<QSslSocket *>(m_socket);
     if (!secure) return sendRequest();
     // The default configuration: the system's roots, the host name checked, TLS 1.2 or later.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
-    TlsSessionCache::shared().attach(*secure, tls, url_.host(), quint16(effectivePort(url_)),
-                                     acceptUnverifiedCertificate_);
+    TlsSessionCache::shared().attach(*secure, tls, m_url.host(), quint16(effectivePort(m_url)),
+                                     m_acceptUnverifiedCertificate);
     connect(secure, &QSslSocket::sslErrors, this, [this, secure](const QList<QSslError> &) {
-        if (acceptUnverifiedCertificate_) secure->ignoreSslErrors();
+        if (m_acceptUnverifiedCertificate) secure->ignoreSslErrors();
     });
     connect(secure, &QSslSocket::encrypted, this, &HttpConnection::sendRequest);
     // The race connected to an address: the name checked, and sent to the server, is the host's.
-    secure->setPeerVerifyName(url_.host());
+    secure->setPeerVerifyName(m_url.host());
     secure->startClientEncryption();
 }
 
@@ -83,20 +83,20 @@ void HttpConnection::cancel() {
 }
 
 void HttpConnection::close() {
-    delete race_; // aborts the attempts still trying
-    race_ = nullptr;
-    if (!socket_) return;
-    socket_->disconnect(this);
-    socket_->abort();
+    delete m_race; // aborts the attempts still trying
+    m_race = nullptr;
+    if (!m_socket) return;
+    m_socket->disconnect(this);
+    m_socket->abort();
 }
 
 void HttpConnection::sendRequest() {
-    if (!finished_) socket_->write(request_);
+    if (!m_finished) m_socket->write(m_request);
 }
 
 void HttpConnection::readAnswer() {
-    if (finished_) return;
-    switch (response_.feed(socket_->readAll())) {
+    if (m_finished) return;
+    switch (m_response.feed(m_socket->readAll())) {
     case HttpResponseParser::Progress::complete: return finish(std::nullopt);
     case HttpResponseParser::Progress::failed: return finish(ExchangeFailure::protocol);
     case HttpResponseParser::Progress::needMore: return;
@@ -106,33 +106,33 @@ void HttpConnection::readAnswer() {
 // An answer without a length ends with the connection; any other one was cut short.
 void HttpConnection::peerClosed() {
     readAnswer();
-    if (finished_) return;
-    if (response_.finishAtClose() == HttpResponseParser::Progress::complete)
+    if (m_finished) return;
+    if (m_response.finishAtClose() == HttpResponseParser::Progress::complete)
         finish(std::nullopt);
     else
         finish(ExchangeFailure::connection);
 }
 
 void HttpConnection::socketFailed(int error) {
-    if (finished_) return;
+    if (m_finished) return;
     if (error == QAbstractSocket::RemoteHostClosedError) return peerClosed();
     // The socket's own words say why (refused, not found, which certificate rule); no address query.
     qCDebug(lcService).noquote()
         << QStringLiteral("connection to %1:%2 failed: %3")
-               .arg(url_.host(), QString::number(effectivePort(url_)),
+               .arg(m_url.host(), QString::number(effectivePort(m_url)),
                     // Before any address connected there is no socket yet.
-                    socket_ ? socket_->errorString()
-                            : QStringLiteral("no address took the connection (error %1)").arg(error));
+                    m_socket ? m_socket->errorString()
+                             : QStringLiteral("no address took the connection (error %1)").arg(error));
     finish(failureOf(QAbstractSocket::SocketError(error)));
 }
 
 void HttpConnection::finish(std::optional<ExchangeFailure> failure) {
-    if (finished_) return;
-    finished_ = true;
-    failure_ = failure;
+    if (m_finished) return;
+    m_finished = true;
+    m_failure = failure;
     // We may be inside one of the socket's own signals: it is closed, and the end reported, from
     // the event loop.
-    if (socket_) socket_->disconnect(this);
+    if (m_socket) m_socket->disconnect(this);
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -34,10 +34,10 @@ public:
     // Closes the socket without a finished() signal, for an owner that no longer waits.
     void close();
 
-    bool isFinished() const { return finished_; }
+    bool isFinished() const { return m_finished; }
     // Set when the request ended without a whole answer.
-    std::optional<ExchangeFailure> failure() const { return failure_; }
-    const HttpResponseParser &response() const { return response_; }
+    std::optional<ExchangeFailure> failure() const { return m_failure; }
+    const HttpResponseParser &response() const { return m_response; }
 
 signals:
     void finished();
@@ -50,16 +50,16 @@ private:
     void socketFailed(int error);
     void finish(std::optional<ExchangeFailure> failure);
 
-    QUrl url_;
-    QByteArray request_;
-    bool acceptUnverifiedCertificate_;
-    std::chrono::milliseconds attemptDelay_;
-    HostAddressBook known_;
-    ConnectRace *race_ = nullptr;
-    QAbstractSocket *socket_ = nullptr;
-    HttpResponseParser response_;
-    std::optional<ExchangeFailure> failure_;
-    bool finished_ = false;
+    QUrl m_url;
+    QByteArray m_request;
+    bool m_acceptUnverifiedCertificate;
+    std::chrono::milliseconds m_attemptDelay;
+    HostAddressBook m_known;
+    ConnectRace *m_race = nullptr;
+    QAbstractSocket *m_socket = nullptr;
+    HttpResponseParser m_response;
+    std::optional<ExchangeFailure> m_failure;
+    bool m_finished = false;
 };
 
 } // namespace nubrela

@@ -56,33 +56,33 @@ std::optional<qsizetype> readLength(QByteArrayView text, qsizetype limit) {
 } // namespace
 
 HttpResponseParser::HttpResponseParser(HttpResponseLimits limits)
-    : limits_(limits) {}
+    : m_limits(limits) {}
 
 HttpResponseParser::Progress HttpResponseParser::feed(QByteArrayView bytes) {
-    if (progress_ != Progress::needMore) return progress_;
-    if (read_ > 0) {
-        buffer_.remove(0, read_);
-        scanned_ -= read_;
-        read_ = 0;
+    if (m_progress != Progress::needMore) return m_progress;
+    if (m_read > 0) {
+        m_buffer.remove(0, m_read);
+        m_scanned -= m_read;
+        m_read = 0;
     }
-    buffer_.append(bytes);
+    m_buffer.append(bytes);
     run();
-    return progress_;
+    return m_progress;
 }
 
 HttpResponseParser::Progress HttpResponseParser::finishAtClose() {
-    if (progress_ != Progress::needMore) return progress_;
-    if (stage_ == Stage::bodyUntilClose)
-        progress_ = Progress::complete;
+    if (m_progress != Progress::needMore) return m_progress;
+    if (m_stage == Stage::bodyUntilClose)
+        m_progress = Progress::complete;
     else
         fail();
-    return progress_;
+    return m_progress;
 }
 
 QByteArray HttpResponseParser::header(QByteArrayView name) const {
     QByteArray joined;
     bool first = true;
-    for (const auto &[fieldName, value] : fields_) {
+    for (const auto &[fieldName, value] : m_fields) {
         if (fieldName.compare(name, Qt::CaseInsensitive) != 0) continue;
         if (!first) joined += ", ";
         joined += value;
@@ -93,22 +93,22 @@ QByteArray HttpResponseParser::header(QByteArrayView name) const {
 
 void HttpResponseParser::run() {
     QByteArrayView line;
-    while (progress_ == Progress::needMore) {
-        switch (stage_) {
+    while (m_progress == Progress::needMore) {
+        switch (m_stage) {
         case Stage::statusLine:
             if (!takeLine(line)) return;
             if (!readStatusLine(line)) return fail();
-            fields_.clear();
-            stage_ = Stage::fields;
+            m_fields.clear();
+            m_stage = Stage::fields;
             break;
         case Stage::fields:
             if (!takeLine(line)) return;
             if (!line.isEmpty()) {
                 if (!readField(line, true)) return fail();
-            } else if (statusCode_ < 200) {
+            } else if (m_statusCode < 200) {
                 // We never ask to switch protocols; any other interim answer precedes the real one.
-                if (statusCode_ == 101) return fail();
-                stage_ = Stage::statusLine;
+                if (m_statusCode == 101) return fail();
+                m_stage = Stage::statusLine;
             } else if (!startBody()) {
                 return fail();
             }
@@ -116,62 +116,63 @@ void HttpResponseParser::run() {
         case Stage::bodyByLength:
         case Stage::chunkData:
             takeBodyBytes();
-            if (remaining_ > 0) return;
-            stage_ = stage_ == Stage::bodyByLength ? Stage::done : Stage::chunkEnd;
+            if (m_remaining > 0) return;
+            m_stage = m_stage == Stage::bodyByLength ? Stage::done : Stage::chunkEnd;
             break;
         case Stage::bodyUntilClose:
-            if (body_.size() + (buffer_.size() - read_) > limits_.maxBodyBytes) return fail();
-            remaining_ = buffer_.size() - read_;
+            if (m_body.size() + (m_buffer.size() - m_read) > m_limits.maxBodyBytes) return fail();
+            m_remaining = m_buffer.size() - m_read;
             takeBodyBytes();
             return;
         case Stage::chunkSize:
             if (!takeLine(line)) return;
             if (!readChunkSize(line)) return fail();
-            stage_ = remaining_ > 0 ? Stage::chunkData : Stage::trailers;
+            m_stage = m_remaining > 0 ? Stage::chunkData : Stage::trailers;
             break;
         case Stage::chunkEnd:
             if (!takeLine(line)) return;
             if (!line.isEmpty()) return fail();
-            stage_ = Stage::chunkSize;
+            m_stage = Stage::chunkSize;
             break;
         case Stage::trailers:
             if (!takeLine(line)) return;
             if (line.isEmpty())
-                stage_ = Stage::done;
+                m_stage = Stage::done;
             else if (!readField(line, false))
                 return fail();
             break;
-        case Stage::done: progress_ = Progress::complete; return;
+        case Stage::done: m_progress = Progress::complete; return;
         }
     }
 }
 
 // One line without its end (LF, or CR LF); false when it has not arrived yet or is over a limit.
 bool HttpResponseParser::takeLine(QByteArrayView &line) {
-    const bool isHead = stage_ == Stage::statusLine || stage_ == Stage::fields || stage_ == Stage::trailers;
-    const qsizetype budget = isHead ? limits_.maxHeaderBytes - headerBytes_ : limits_.maxHeaderBytes;
-    const qsizetype end = buffer_.indexOf('\n', std::max(read_, scanned_));
+    const bool isHead =
+        m_stage == Stage::statusLine || m_stage == Stage::fields || m_stage == Stage::trailers;
+    const qsizetype budget = isHead ? m_limits.maxHeaderBytes - m_headerBytes : m_limits.maxHeaderBytes;
+    const qsizetype end = m_buffer.indexOf('\n', std::max(m_read, m_scanned));
     if (end < 0) {
-        scanned_ = buffer_.size();
-        const QByteArrayView partial = QByteArrayView(buffer_).sliced(read_);
+        m_scanned = m_buffer.size();
+        const QByteArrayView partial = QByteArrayView(m_buffer).sliced(m_read);
         // Whatever does not begin like an HTTP/1 answer will not become one.
-        if (stage_ == Stage::statusLine &&
+        if (m_stage == Stage::statusLine &&
             !kVersionPrefix.startsWith(partial.first(std::min(partial.size(), kVersionPrefix.size()))))
             fail();
         else if (partial.size() > budget)
             fail();
         return false;
     }
-    const qsizetype consumed = end + 1 - read_;
+    const qsizetype consumed = end + 1 - m_read;
     if (consumed > budget) {
         fail();
         return false;
     }
-    if (isHead) headerBytes_ += consumed;
-    line = QByteArrayView(buffer_).sliced(read_, end - read_);
+    if (isHead) m_headerBytes += consumed;
+    line = QByteArrayView(m_buffer).sliced(m_read, end - m_read);
     if (line.endsWith('\r')) line.chop(1);
-    read_ = end + 1;
-    scanned_ = read_;
+    m_read = end + 1;
+    m_scanned = m_read;
     return true;
 }
 
@@ -181,8 +182,8 @@ bool HttpResponseParser::readStatusLine(QByteArrayView line) {
     if (line[5] != '1' || line[6] != '.' || !isDigit(line[7]) || line[8] != ' ') return false;
     if (!isDigit(line[9]) || !isDigit(line[10]) || !isDigit(line[11])) return false;
     if (line.size() > 12 && line[12] != ' ') return false;
-    statusCode_ = (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
-    return statusCode_ >= 100;
+    m_statusCode = (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
+    return m_statusCode >= 100;
 }
 
 bool HttpResponseParser::readField(QByteArrayView line, bool keep) {
@@ -194,41 +195,41 @@ bool HttpResponseParser::readField(QByteArrayView line, bool keep) {
     if (!std::all_of(name.begin(), name.end(), isTokenCharacter)) return false;
     const QByteArrayView value = trimmedBlanks(line.sliced(colon + 1));
     if (hasControlCharacters(value)) return false;
-    if (keep) fields_.append({name.toByteArray().toLower(), value.toByteArray()});
+    if (keep) m_fields.append({name.toByteArray().toLower(), value.toByteArray()});
     return true;
 }
 
 bool HttpResponseParser::startBody() {
-    if (statusCode_ == 204 || statusCode_ == 304) {
-        stage_ = Stage::done;
+    if (m_statusCode == 204 || m_statusCode == 304) {
+        m_stage = Stage::done;
         return true;
     }
     bool transferCoded = false, lengthGiven = false;
     std::optional<qsizetype> length;
-    for (const auto &[name, value] : fields_) {
+    for (const auto &[name, value] : m_fields) {
         if (name != "transfer-encoding") continue;
         // We ask for no coding; chunked is the one every HTTP/1.1 server may still use.
         if (transferCoded || trimmedBlanks(value).compare("chunked", Qt::CaseInsensitive) != 0) return false;
         transferCoded = true;
     }
     // With a transfer coding the length means nothing: the coding frames the body.
-    for (const auto &[name, value] : fields_) {
+    for (const auto &[name, value] : m_fields) {
         if (transferCoded || name != "content-length") continue;
         // Repeated lengths must all agree, or the body's end is anyone's guess.
         for (const QByteArray &part : value.split(',')) {
-            const auto parsed = readLength(trimmedBlanks(part), limits_.maxBodyBytes);
+            const auto parsed = readLength(trimmedBlanks(part), m_limits.maxBodyBytes);
             if (!parsed || (lengthGiven && parsed != length)) return false;
             length = parsed;
             lengthGiven = true;
         }
     }
     if (transferCoded) {
-        stage_ = Stage::chunkSize;
+        m_stage = Stage::chunkSize;
     } else if (lengthGiven) {
-        remaining_ = *length;
-        stage_ = remaining_ > 0 ? Stage::bodyByLength : Stage::done;
+        m_remaining = *length;
+        m_stage = m_remaining > 0 ? Stage::bodyByLength : Stage::done;
     } else {
-        stage_ = Stage::bodyUntilClose;
+        m_stage = Stage::bodyUntilClose;
     }
     return true;
 }
@@ -238,22 +239,22 @@ bool HttpResponseParser::readChunkSize(QByteArrayView line) {
     qsizetype size = 0, digits = 0;
     for (; digits < line.size() && hexValue(line[digits]) >= 0; ++digits) {
         size = size * 16 + hexValue(line[digits]);
-        if (size > limits_.maxBodyBytes - body_.size()) return false;
+        if (size > m_limits.maxBodyBytes - m_body.size()) return false;
     }
     if (digits == 0) return false;
     const QByteArrayView rest = trimmedBlanks(line.sliced(digits));
     if (!rest.isEmpty() && rest.front() != ';') return false;
     if (hasControlCharacters(rest)) return false;
-    remaining_ = size;
+    m_remaining = size;
     return true;
 }
 
 void HttpResponseParser::takeBodyBytes() {
-    const qsizetype count = std::min(remaining_, buffer_.size() - read_);
-    body_.append(buffer_.constData() + read_, count);
-    read_ += count;
-    remaining_ -= count;
-    scanned_ = std::max(scanned_, read_);
+    const qsizetype count = std::min(m_remaining, m_buffer.size() - m_read);
+    m_body.append(m_buffer.constData() + m_read, count);
+    m_read += count;
+    m_remaining -= count;
+    m_scanned = std::max(m_scanned, m_read);
 }
 
 } // namespace nubrela

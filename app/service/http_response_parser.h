@@ -33,11 +33,11 @@ public:
     // unfinished answer was cut short and fails.
     Progress finishAtClose();
 
-    Progress progress() const { return progress_; }
-    int statusCode() const { return statusCode_; }
+    Progress progress() const { return m_progress; }
+    int statusCode() const { return m_statusCode; }
     // Every field of that name (without regard to case), joined by ", "; empty when there is none.
     QByteArray header(QByteArrayView name) const;
-    const QByteArray &body() const { return body_; }
+    const QByteArray &body() const { return m_body; }
 
 private:
     enum class Stage {
@@ -59,19 +59,19 @@ private:
     bool startBody();
     bool readChunkSize(QByteArrayView line);
     void takeBodyBytes();
-    void fail() { progress_ = Progress::failed; }
+    void fail() { m_progress = Progress::failed; }
 
-    HttpResponseLimits limits_;
-    Progress progress_ = Progress::needMore;
-    Stage stage_ = Stage::statusLine;
-    QByteArray buffer_; // received, not yet consumed from read_ on
-    qsizetype read_ = 0;
-    qsizetype scanned_ = 0; // no line end in buffer_ before this offset
-    qsizetype headerBytes_ = 0;
-    qsizetype remaining_ = 0; // of the Content-Length body or of the current chunk
-    int statusCode_ = 0;
-    QList<QPair<QByteArray, QByteArray>> fields_; // names in lower case, values trimmed
-    QByteArray body_;
+    HttpResponseLimits m_limits;
+    Progress m_progress = Progress::needMore;
+    Stage m_stage = Stage::statusLine;
+    QByteArray m_buffer; // received, not yet consumed from m_read on
+    qsizetype m_read = 0;
+    qsizetype m_scanned = 0; // no line end in m_buffer before this offset
+    qsizetype m_headerBytes = 0;
+    qsizetype m_remaining = 0; // of the Content-Length body or of the current chunk
+    int m_statusCode = 0;
+    QList<QPair<QByteArray, QByteArray>> m_fields; // names in lower case, values trimmed
+    QByteArray m_body;
 };
 
 } // namespace nubrela

@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -25,11 +26,26 @@ inline bool waitUntil(const std::function<bool()> &done,
     return done();
 }
 
-// Lets work already started (fake stores answering, queued calls, deferred deletes) run on for a
-// moment. Prefer waitUntil with the condition a test expects; this is for the checks that follow
-// "nothing more happens", and for steps whose end nothing outside can observe.
-inline void settle(std::chrono::milliseconds time = std::chrono::milliseconds(5)) {
-    sleepFor(time);
+// Runs the event loop until the work queued before the call has run: the calls queued to the
+// loop (queued connections, zero-time single shots) and then the timers due at once (zero-time
+// waits, which fire in the order they were started). For the checks that follow "nothing more
+// happens", where no state can say that the work is over.
+inline bool waitForQueuedWork() {
+    bool queuedCallsRun = false;
+    bool dueTimersRun = false;
+    QObject context;
+    QTimer afterDueTimers;
+    afterDueTimers.setSingleShot(true);
+    afterDueTimers.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&afterDueTimers, &QTimer::timeout, &context, [&dueTimersRun] { dueTimersRun = true; });
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            queuedCallsRun = true;
+            afterDueTimers.start(0);
+        },
+        Qt::QueuedConnection);
+    return waitUntil([&] { return queuedCallsRun && dueTimersRun; });
 }
 
 } // namespace nubrela::testing

@@ -6,10 +6,19 @@
 namespace nubrela {
 
 QCoro::Task<SecureReadResult> FakeSecureStore::read(QString key) {
-    if (fails(Operation::read, key)) co_return SecureReadResult::failure(QStringLiteral("fake read failure"));
-    const auto found = m_values.constFind(key);
-    if (found == m_values.cend()) co_return SecureReadResult::nothingStored();
-    co_return SecureReadResult::foundText(*found);
+    SecureReadResult answer;
+    if (fails(Operation::read, key))
+        answer = SecureReadResult::failure(QStringLiteral("fake read failure"));
+    else if (const auto found = m_values.constFind(key); found != m_values.cend())
+        answer = SecureReadResult::foundText(*found);
+    else
+        answer = SecureReadResult::nothingStored();
+    if (m_readsHeld) {
+        ++m_pendingReads;
+        co_await qCoro(this, &FakeSecureStore::readsReleased);
+        --m_pendingReads;
+    }
+    co_return answer;
 }
 
 QCoro::Task<SecureStoreResult> FakeSecureStore::write(QString key, QString text) {
@@ -39,6 +48,11 @@ QCoro::Task<> FakeSecureStore::waitWhileHeld() {
 void FakeSecureStore::releaseWrites() {
     m_held = false;
     emit released();
+}
+
+void FakeSecureStore::releaseReads() {
+    m_readsHeld = false;
+    emit readsReleased();
 }
 
 void FakeSecureStore::setFailing(Operation operation, const QString &key) {

@@ -8,8 +8,8 @@
 
 namespace nubrela {
 
-// An in-memory secure store for tests. It can fail chosen operations, and hold writes back until
-// released, to show what callers see while a write is still under way.
+// An in-memory secure store for tests. It can fail chosen operations, and hold reads or writes back
+// until released, to show what callers see while an operation is still under way.
 class FakeSecureStore final : public QObject, public SecureStore {
     Q_OBJECT
 public:
@@ -27,6 +27,12 @@ public:
     void holdWrites() { m_held = true; }
     void releaseWrites();
 
+    // While held, reads wait; releasing gives each the answer of the moment it was started, as a
+    // real store answers a read that was under way before a later write.
+    void holdReads() { m_readsHeld = true; }
+    void releaseReads();
+    int pendingReads() const { return m_pendingReads; }
+
     bool contains(const QString &key) const { return m_values.contains(key); }
     QString value(const QString &key) const { return m_values.value(key); }
     void seed(const QString &key, const QString &text) { m_values.insert(key, text); }
@@ -36,6 +42,7 @@ public:
 
 signals:
     void released();
+    void readsReleased();
 
 private:
     bool fails(Operation operation, const QString &key) const;
@@ -46,6 +53,8 @@ private:
     QSet<QPair<int, QString>> m_failures;
     bool m_held = false;
     int m_pending = 0;
+    bool m_readsHeld = false;
+    int m_pendingReads = 0;
 };
 
 } // namespace nubrela

@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 using namespace nubrela;
-using nubrela::testing::settle;
+using nubrela::testing::waitForQueuedWork;
+using nubrela::testing::waitUntil;
 
 namespace {
 
@@ -30,8 +31,6 @@ QStringList storedIds(const QString &text) {
     return list ? idsOf(*list) : QStringList{"<unreadable>"};
 }
 
-// Lets the writes started by changes run to their end.
-
 const QString A = "aaaaaaaa-0000-4000-8000-000000000001";
 const QString B = "bbbbbbbb-0000-4000-8000-000000000002";
 const QString C = "cccccccc-0000-4000-8000-000000000003";
@@ -47,11 +46,12 @@ struct Fixture {
         start();
     }
     void start() {
+        // The fake store answers the first load's read at once.
         provider = std::make_unique<ConfigurationProvider>(secure, preferences);
-        settle();
         QObject::connect(provider.get(), &ConfigurationProvider::changed, [this] { ++notified; });
     }
     QStringList stored() const { return storedIds(secure.value(store_keys::configurations)); }
+    qsizetype writes() const { return secure.writesTo(store_keys::configurations).size(); }
 };
 
 TEST(ConfigurationProvider, ChangeOperations) {
@@ -113,15 +113,16 @@ TEST(ConfigurationProvider, ChangeOperations) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f(c.before);
-        const int writesBefore = int(f.secure.writesTo(store_keys::configurations).size());
+        const qsizetype writesBefore = f.writes();
         c.change(*f.provider);
         EXPECT_EQ(f.notified, c.wantNotifications);
-        settle();
+        // A change's write starts after a zero-time wait.
+        ASSERT_TRUE(waitForQueuedWork());
         EXPECT_EQ(idsOf(f.provider->configurations()), c.wantIds);
         QStringList names;
         for (const Configuration &r : f.provider->configurations()) names << r.name();
         EXPECT_EQ(names, c.wantNames);
-        const bool wrote = f.secure.writesTo(store_keys::configurations).size() > writesBefore;
+        const bool wrote = f.writes() > writesBefore;
         EXPECT_EQ(wrote, c.wantWrite);
         EXPECT_EQ(f.stored(), c.wantIds);
     }
@@ -197,18 +198,17 @@ TEST(ConfigurationProvider, LegacyEntryMovesToTheSecureStoreOnTheNextChange) {
     FakePreferencesStore preferences;
     preferences.seed(store_keys::configurations, encodeConfigurations({record(A, "a")}));
     ConfigurationProvider provider(secure, preferences);
-    settle();
     ASSERT_EQ(idsOf(provider.configurations()), QStringList{A});
 
     // A failed secure write leaves the legacy entry where it is.
     secure.setFailing(FakeSecureStore::Operation::write);
     provider.addConfiguration(record(B, "b"));
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return secure.writesTo(store_keys::configurations).size() == 1; }));
     EXPECT_TRUE(preferences.contains(store_keys::configurations));
 
     secure.clearFailures();
     provider.updateConfiguration(record(B, "b2"));
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return !preferences.contains(store_keys::configurations); }));
     EXPECT_EQ(storedIds(secure.value(store_keys::configurations)), (QStringList{A, B}));
     EXPECT_FALSE(preferences.contains(store_keys::configurations));
 }
@@ -223,7 +223,7 @@ TEST(ConfigurationProvider, ChangesShowAtOnceAndABurstOfWritesAllCarryTheFinalLi
     f.provider->addConfiguration(record(C, "c"));
     EXPECT_EQ(idsOf(f.provider->configurations()), (QStringList{B, C}));
     EXPECT_EQ(f.notified, 4);
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return f.secure.pendingWrites() == 4; }));
 
     const QStringList writes = f.secure.writesTo(store_keys::configurations);
     ASSERT_EQ(writes.size(), 4);
@@ -231,8 +231,59 @@ TEST(ConfigurationProvider, ChangesShowAtOnceAndABurstOfWritesAllCarryTheFinalLi
     EXPECT_FALSE(f.secure.contains(store_keys::configurations)) << "the writes are still held";
 
     f.secure.releaseWrites();
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return f.secure.pendingWrites() == 0; }));
     EXPECT_EQ(f.stored(), (QStringList{B, C}));
+}
+
+// A load's read may answer after the operator has changed the list: those changes are newer than
+// what it read, so they are made again on the list it brings, and that list is stored.
+TEST(ConfigurationProvider, ChangesMadeWhileALoadIsUnderWayAreKeptOnTheLoadedList) {
+    struct Case {
+        const char *name;
+        std::optional<ConfigurationList> stored;
+        bool reload; // false: the constructor's first load
+        std::function<void(ConfigurationProvider &)> change;
+        QStringList wantNames;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"an add during the first load", ConfigurationList{record(A, "a")}, false,
+         [](auto &p) { p.addConfiguration(record(B, "b")); }, {"a", "b"}},
+        {"an add during the first load, nothing stored", std::nullopt, false,
+         [](auto &p) { p.addConfiguration(record(B, "b")); }, {"b"}},
+        {"an add and its removal", ConfigurationList{record(A, "a")}, false,
+         [](auto &p) { p.addConfiguration(record(B, "b")); p.removeConfiguration(B); }, {"a"}},
+        {"an update during a reload", ConfigurationList{record(A, "a"), record(B, "b")}, true,
+         [](auto &p) { p.updateConfiguration(record(A, "a2")); }, {"a2", "b"}},
+        {"a removal during a reload", ConfigurationList{record(A, "a"), record(B, "b")}, true,
+         [](auto &p) { p.removeConfiguration(A); }, {"b"}},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSecureStore secure;
+        FakePreferencesStore preferences;
+        if (c.stored) secure.seed(store_keys::configurations, encodeConfigurations(*c.stored));
+        if (!c.reload) secure.holdReads();
+        ConfigurationProvider provider(secure, preferences);
+        if (c.reload) {
+            secure.holdReads();
+            provider.loadConfigurations();
+        }
+        ASSERT_EQ(secure.pendingReads(), 1);
+        c.change(provider);
+        ASSERT_TRUE(waitForQueuedWork()); // the change's save has run while the read waits
+
+        secure.releaseReads();
+        ASSERT_TRUE(waitUntil([&] { return secure.pendingReads() == 0; }));
+        QStringList names;
+        for (const Configuration &r : provider.configurations()) names << r.name();
+        EXPECT_EQ(names, c.wantNames);
+        EXPECT_TRUE(waitUntil([&] {
+            return secure.value(store_keys::configurations) ==
+                   encodeConfigurations(provider.configurations());
+        }));
+    }
 }
 
 TEST(ConfigurationProvider, AnUnreadableStoredListIsNeverDestroyed) {
@@ -246,14 +297,14 @@ TEST(ConfigurationProvider, AnUnreadableStoredListIsNeverDestroyed) {
 
     // An add before the operator has chosen shows in memory but does not overwrite the value.
     f.provider->addConfiguration(record(A, "a"));
-    settle();
+    ASSERT_TRUE(waitForQueuedWork());
     EXPECT_EQ(f.secure.value(store_keys::configurations), "[{broken");
 
     // Going on with an empty list lets the next change write; the unreadable text stays aside.
     EXPECT_TRUE(QCoro::waitFor(f.provider->continueWithEmptyList()));
     EXPECT_TRUE(f.provider->configurations().isEmpty());
     f.provider->addConfiguration(record(B, "b"));
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return f.writes() == 1; }));
     EXPECT_EQ(f.stored(), QStringList{B});
     EXPECT_EQ(f.secure.value(store_keys::configurationsUnreadable), "[{broken");
 }
@@ -267,7 +318,7 @@ TEST(ConfigurationProvider, WhenTheUnreadableTextCannotBeKeptAsideNothingOverwri
 
     EXPECT_FALSE(QCoro::waitFor(f.provider->continueWithEmptyList()));
     f.provider->addConfiguration(record(A, "a"));
-    settle();
+    ASSERT_TRUE(waitForQueuedWork());
     EXPECT_EQ(f.secure.value(store_keys::configurations), "not json");
 
     f.secure.clearFailures();
@@ -281,16 +332,15 @@ TEST(ConfigurationProvider, AnUnreachableSecureStoreBlocksWritesUntilARetrySucce
     secure.seed(store_keys::configurations, encodeConfigurations({record(A, "a")}));
     secure.setFailing(FakeSecureStore::Operation::read);
     ConfigurationProvider provider(secure, preferences);
-    settle();
     provider.addConfiguration(record(B, "b"));
-    settle();
+    ASSERT_TRUE(waitForQueuedWork());
     EXPECT_EQ(storedIds(secure.value(store_keys::configurations)), QStringList{A});
 
     secure.clearFailures();
     ASSERT_TRUE(QCoro::waitFor(provider.loadConfigurations()).ok());
     EXPECT_EQ(idsOf(provider.configurations()), QStringList{A});
     provider.addConfiguration(record(C, "c"));
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return !secure.writesTo(store_keys::configurations).isEmpty(); }));
     EXPECT_EQ(storedIds(secure.value(store_keys::configurations)), (QStringList{A, C}));
 }
 

@@ -5,13 +5,17 @@
 #include "app/platform/testing/fake_secure_store.h"
 #include "app/providers/language_provider.h"
 #include "app/providers/pin_provider.h"
+#include "tests/support/event_loop_waits.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace nubrela;
+using nubrela::testing::waitUntil;
 
 namespace {
 
@@ -45,6 +49,44 @@ TEST(PinProvider, CheckComparesTheHeldPinExactly) {
     // The check uses the held value only: a store that can no longer be read changes nothing.
     secure.setFailing(FakeSecureStore::Operation::read);
     EXPECT_TRUE(pins.checkPin("123456"));
+}
+
+// The load the constructor starts may answer after the operator has changed the PIN: the change
+// is newer than what the load read, and stays in memory as in the store.
+TEST(PinProvider, AChangeMadeWhileTheFirstLoadIsUnderWayIsNotUndoneByIt) {
+    struct Case {
+        const char *name;
+        std::optional<QString> stored;
+        std::function<QCoro::Task<SecureStoreResult>(PinProvider &)> change;
+        std::optional<QString> want;
+    };
+    const auto setNew = [](PinProvider &p) { return p.setPin("123456"); };
+    const auto remove = [](PinProvider &p) { return p.removePin(); };
+    // clang-format off
+    const Case cases[] = {
+        {"set with nothing stored",   std::nullopt, setNew, "123456"},
+        {"set over an older PIN",     "111111",     setNew, "123456"},
+        {"remove of the stored PIN",  "111111",     remove, std::nullopt},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSecureStore secure;
+        if (c.stored) secure.seed(store_keys::pin, *c.stored);
+        secure.holdReads();
+        PinProvider pins(secure);
+        ASSERT_EQ(secure.pendingReads(), 1);
+        ASSERT_TRUE(QCoro::waitFor(c.change(pins)).ok);
+
+        secure.releaseReads();
+        ASSERT_TRUE(waitUntil([&] { return secure.pendingReads() == 0; }));
+        EXPECT_EQ(pins.pin(), c.want);
+        EXPECT_EQ(secure.contains(store_keys::pin) ? std::optional(secure.value(store_keys::pin))
+                                                   : std::nullopt,
+                  c.want);
+        ASSERT_TRUE(QCoro::waitFor(pins.loadPin()).ok); // a load started afterwards reads the change
+        EXPECT_EQ(pins.pin(), c.want);
+    }
 }
 
 TEST(PinProvider, RemoveWithoutAStoredPinStillDeletesAndNotifies) {

@@ -23,7 +23,7 @@
 #include <sys/resource.h>
 
 using namespace nubrela;
-using nubrela::testing::settle;
+using nubrela::testing::waitUntil;
 
 namespace {
 
@@ -57,10 +57,17 @@ struct HomeScreenSide {
     QTemporaryDir folder;
 
     HomeScreenSide() {
-        settle();
         provider.addConfiguration(record(A, "a"));
         provider.addConfiguration(record(B, "b"));
-        settle();
+        EXPECT_TRUE(waitUntilStored());
+    }
+    // The provider writes after a zero-time wait after each change; true once the store holds the
+    // list shown.
+    bool waitUntilStored() const {
+        return waitUntil([this] {
+            return secure.value(store_keys::configurations) ==
+                   encodeConfigurations(provider.configurations());
+        });
     }
     QString path(const QString &name) const { return QDir(folder.path()).filePath(name); }
     QString writeFile(const QString &name, const QByteArray &content) const {
@@ -82,7 +89,7 @@ struct HomeScreenSide {
     void importFile(const QString &path) {
         dialogs.openPath = path;
         QCoro::waitFor(actions.importConfig());
-        settle();
+        EXPECT_TRUE(waitUntilStored());
     }
 };
 
@@ -199,7 +206,6 @@ TEST(ConfigFileImport, TheOldAlertDataIsClearedBeforeAnySystemIsRemoved) {
     FakePreferencesStore preferences;
     FakeFileDialogs dialogs;
     ConfigurationProvider provider{secure, preferences};
-    settle();
     provider.addConfiguration(record(A, "a"));
     provider.addConfiguration(record(B, "b"));
     QList<qsizetype> listSizeWhenCleared;
@@ -293,7 +299,7 @@ TEST(ConfigFileExport, AWriteThatFailsMidwayLeavesTheEarlierFileWhole) {
     for (int i = 0; i < 60; ++i)
         home.provider.addConfiguration(record(
             QString("cccccccc-0000-4000-8000-%1").arg(i, 12, 10, QChar('0')), QString("system %1").arg(i)));
-    settle();
+    ASSERT_TRUE(home.waitUntilStored());
     const QByteArray earlier = encodeConfigurations({record(A, "a")}).toUtf8();
     home.writeFile("config.nbr", earlier);
     home.dialogs.savePath = home.path("config.nbr");

@@ -94,7 +94,7 @@ TEST(PinScreen, RightPinOpensHomeWithTheAutoDirectSystemWhenThereIsOne) {
         EXPECT_EQ(f.opened[0].autoDirectId, c.want);
         ASSERT_EQ(f.navigator.calls().size(), 1);
         EXPECT_EQ(f.navigator.calls()[0].action, "replace");
-        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(f.state); // the lock is gone for good
     }
 }

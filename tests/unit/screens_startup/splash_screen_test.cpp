@@ -4,6 +4,7 @@
 #include "tests/unit/screens_startup/startup_fixture.h"
 
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -14,6 +15,31 @@ using namespace nubrela::testing;
 using Problem = SplashScreenState::LoadProblem;
 
 namespace {
+
+// Counts the start-up flows that have come to an end, on a route or on a problem: each is a turn
+// of the splash from running to not running.
+class FlowEnds {
+public:
+    explicit FlowEnds(SplashScreenState *splash) {
+        QObject::connect(splash, &SplashScreenState::changed, &m_context, [this, splash] {
+            if (splash->isRunning()) {
+                m_running = true;
+            } else if (m_running) {
+                m_running = false;
+                ++m_count;
+            }
+        });
+    }
+    // Waits until that many flows have ended.
+    bool reach(int count) const {
+        return waitUntil([this, count] { return m_count >= count; }) && m_count == count;
+    }
+
+private:
+    QObject m_context;
+    bool m_running = false;
+    int m_count = 0;
+};
 
 // Every way in from the splash: which screen replaces it and which auto-direct system it is given.
 TEST(SplashScreen, RoutesByPinBiometricLoginAndAutoDirectAccess) {
@@ -55,7 +81,7 @@ TEST(SplashScreen, RoutesByPinBiometricLoginAndAutoDirectAccess) {
         if (c.autoDirectId) f.setAutoDirect(true, *c.autoDirectId);
 
         QPointer splash = f.show<SplashScreenState>("SplashScreen");
-        settle();
+        ASSERT_TRUE(FlowEnds(splash).reach(1));
 
         EXPECT_EQ(f.platform.biometric.reasons.size(), c.wantAuthenticationAsked ? 1 : 0);
         if (c.wantScreen.isEmpty()) {
@@ -82,10 +108,11 @@ TEST(SplashScreen, StartsOnlyAfterItsDelay) {
     Durations durations = shortDurations();
     durations.splashDelay = std::chrono::milliseconds(80);
     StartupFixture f(durations);
+    QElapsedTimer shown;
+    shown.start();
     f.show<SplashScreenState>("SplashScreen");
-    settle(std::chrono::milliseconds(20));
-    EXPECT_TRUE(f.opened.isEmpty());
-    settle(std::chrono::milliseconds(150));
+    ASSERT_TRUE(waitUntil([&] { return !f.opened.isEmpty(); }));
+    EXPECT_GE(shown.elapsed(), 70); // the delay's timer may fire a few per cent early
     ASSERT_EQ(f.opened.size(), 1);
     EXPECT_EQ(f.opened[0].screen, "HomeScreen");
 }
@@ -95,14 +122,15 @@ TEST(SplashScreen, BiometricFailureOffersRetryWithTheTranslatedReason) {
     f.platform.preferences.seed(store_keys::biometricLoginEnabled, true);
     f.platform.biometric.succeeds = false;
     QPointer splash = f.show<SplashScreenState>("SplashScreen");
-    settle();
+    FlowEnds ends(splash);
+    ASSERT_TRUE(ends.reach(1));
     ASSERT_TRUE(splash && splash->biometricFailed());
     EXPECT_EQ(f.platform.biometric.reasons.value(0), f.services.tr(QStringLiteral("biometric_login_reason")));
     EXPECT_NE(f.platform.biometric.reasons.value(0), "biometric_login_reason");
 
     f.platform.biometric.succeeds = true;
     splash->retry();
-    settle();
+    ASSERT_TRUE(ends.reach(2));
     EXPECT_EQ(f.platform.biometric.reasons.size(), 2);
     ASSERT_EQ(f.opened.size(), 1);
     EXPECT_EQ(f.opened[0].screen, "HomeScreen");
@@ -135,18 +163,18 @@ TEST(SplashScreen, ARunningFlowIsNotStartedTwiceAndAClosedSplashNavigatesNowhere
     StartupFixture f(shortDurations(), &biometric);
     f.platform.preferences.seed(store_keys::biometricLoginEnabled, true);
     QPointer splash = f.show<SplashScreenState>("SplashScreen");
-    settle();
-    ASSERT_EQ(biometric.requests, 1);
+    ASSERT_TRUE(waitUntil([&] { return biometric.requests == 1; }));
     EXPECT_TRUE(splash->isRunning());
-    splash->retry(); // a second press while the first attempt waits
-    settle();
+    splash->retry();                  // a second press while the first attempt waits
+    ASSERT_TRUE(waitForQueuedWork()); // whatever a second flow would have started has run
     EXPECT_EQ(biometric.requests, 1);
 
     f.navigator.popTop(); // the splash goes away while the authenticator is still open
-    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(splash);
     biometric.answerWith(true);
-    settle();
+    // The answer is taken (and the flow it ends resumed) when the authenticator clears it.
+    ASSERT_TRUE(waitUntil([&] { return !biometric.answered; }));
     EXPECT_TRUE(f.opened.isEmpty());
 }
 
@@ -207,7 +235,8 @@ TEST(SplashScreen, UnreadableListStopsStartupUntilTheOperatorChoosesAndKeepsTheT
     const QString broken = QStringLiteral("[{\"id\": truncated");
     f.platform.secureStore.seed(store_keys::configurations, broken);
     QPointer splash = f.show<SplashScreenState>("SplashScreen");
-    settle();
+    FlowEnds ends(splash);
+    ASSERT_TRUE(ends.reach(1));
     ASSERT_TRUE(splash);
     EXPECT_EQ(splash->loadProblem(), Problem::ConfigurationsUnreadable);
     EXPECT_FALSE(splash->isRunning());
@@ -215,11 +244,11 @@ TEST(SplashScreen, UnreadableListStopsStartupUntilTheOperatorChoosesAndKeepsTheT
     EXPECT_EQ(f.platform.secureStore.value(store_keys::configurationsUnreadable), broken);
 
     splash->retry(); // still broken: same answer, nothing lost
-    settle();
+    ASSERT_TRUE(ends.reach(2));
     EXPECT_EQ(splash->loadProblem(), Problem::ConfigurationsUnreadable);
 
     splash->continueWithEmptyList();
-    settle();
+    ASSERT_TRUE(ends.reach(3));
     ASSERT_EQ(f.opened.size(), 1);
     EXPECT_EQ(f.opened[0].screen, "HomeScreen");
     EXPECT_TRUE(f.services.configurations().configurations().isEmpty());
@@ -230,18 +259,20 @@ TEST(SplashScreen, RetryAfterTheStoreAnswersAgainLoadsTheList) {
     StartupFixture f;
     f.platform.secureStore.setFailing(FakeSecureStore::Operation::read, store_keys::configurations);
     QPointer splash = f.show<SplashScreenState>("SplashScreen");
-    settle();
+    FlowEnds ends(splash);
+    ASSERT_TRUE(ends.reach(1));
     ASSERT_TRUE(splash);
     EXPECT_EQ(splash->loadProblem(), Problem::ConfigurationsUnavailable);
     // A list that was never read cannot be kept aside, so an empty start would risk the stored
     // one: that way is not offered.
     splash->continueWithEmptyList();
-    settle();
+    ASSERT_TRUE(waitForQueuedWork());
     EXPECT_TRUE(f.opened.isEmpty());
+    EXPECT_FALSE(splash->isRunning());
 
     f.platform.secureStore.clearFailures();
     splash->retry();
-    settle();
+    ASSERT_TRUE(ends.reach(2));
     ASSERT_EQ(f.opened.size(), 1);
     EXPECT_EQ(f.opened[0].screen, "HomeScreen");
     EXPECT_EQ(f.services.configurations().configurations().size(), 2);
@@ -253,9 +284,10 @@ TEST(SplashScreen, KeepingAsideThatFailsLeavesTheListLocked) {
     f.platform.secureStore.setFailing(FakeSecureStore::Operation::write,
                                       store_keys::configurationsUnreadable);
     QPointer splash = f.show<SplashScreenState>("SplashScreen");
-    settle();
+    FlowEnds ends(splash);
+    ASSERT_TRUE(ends.reach(1));
     splash->continueWithEmptyList();
-    settle();
+    ASSERT_TRUE(ends.reach(2));
     ASSERT_TRUE(splash);
     EXPECT_EQ(splash->loadProblem(), Problem::KeepAsideFailed);
     EXPECT_TRUE(f.opened.isEmpty());
@@ -267,14 +299,15 @@ TEST(SplashScreen, UnreadablePinNeverOpensTheHomeScreen) {
     f.setPin("123456");
     f.platform.secureStore.setFailing(FakeSecureStore::Operation::read, store_keys::pin);
     QPointer splash = f.show<SplashScreenState>("SplashScreen");
-    settle();
+    FlowEnds ends(splash);
+    ASSERT_TRUE(ends.reach(1));
     ASSERT_TRUE(splash);
     EXPECT_EQ(splash->loadProblem(), Problem::PinUnavailable);
     EXPECT_TRUE(f.opened.isEmpty());
 
     f.platform.secureStore.clearFailures();
     splash->retry();
-    settle();
+    ASSERT_TRUE(ends.reach(2));
     ASSERT_EQ(f.opened.size(), 1);
     EXPECT_EQ(f.opened[0].screen, "PinScreen");
 }

@@ -54,12 +54,13 @@ struct SettingsFixture {
         screen = new SettingsScreenState(factory.context());
         navigator.push(QStringLiteral("SettingsScreen"), screen);
         QCoro::waitFor(screen->loaded());
-        settle();
+        waitForChecks();
         return *screen;
     }
 
-    // Lets the checks that follow each redraw, and the writes started by the controls, finish.
-    static void settle() { testing::settle(); }
+    // The screen checks the chosen system on a queued call after each redraw, and a change of the
+    // list starts its write on a zero-time wait: both have run when this returns.
+    static void waitForChecks() { ASSERT_TRUE(testing::waitForQueuedWork()); }
 
     std::optional<QVariant> pref(const QLatin1String &key) const {
         const QString k(key);
@@ -97,7 +98,7 @@ void run(const Flow &flow) {
     if (flow.before) flow.before(f);
     SettingsScreenState &s = f.open();
     if (flow.act) flow.act(s, f);
-    f.settle();
+    f.waitForChecks();
     ASSERT_TRUE(f.screen);
     EXPECT_TRUE(s.prefsLoaded());
     EXPECT_EQ(s.autoDirectAccessEnabled(), flow.autoDirect);
