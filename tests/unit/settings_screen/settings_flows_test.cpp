@@ -396,7 +396,8 @@ TEST(SettingsScreen, RemindMeOfUnreadAlerts) {
     for (const Step &step : steps) {
         SCOPED_TRACE(step.chosen);
         screen.setUnreadReminderMinutes(step.chosen);
-        f.settle();
+        // The write finishes on the event loop; a choice not offered writes nothing at all.
+        testing::waitUntil([&] { return f.pref(store_keys::unreadReminderMinutes) == step.wantStored; });
         EXPECT_EQ(screen.unreadReminderMinutes(), step.wantShown);
         EXPECT_EQ(f.pref(store_keys::unreadReminderMinutes), step.wantStored);
     }
