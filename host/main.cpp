@@ -72,7 +72,7 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Nubrela/assets/icons/nubrela.svg")));
 
     nubrela::host::SingleInstance instance;
-    if (!instance.claim()) return 0;
+    if (!instance.claim(profile.name())) return 0;
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     nubrela::host::ColorSchemeWatcher colorScheme;

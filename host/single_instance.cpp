@@ -45,8 +45,13 @@ bool SingleInstance::askRunningCopyToRaise(const QString &name, int attempts) {
     return false;
 }
 
-bool SingleInstance::claim() {
-    const InstanceNames names = instanceNames();
+bool SingleInstance::claim(const QString &profileName) {
+    InstanceNames names = instanceNames();
+    // The standard profile keeps the names it always had, so an older copy still running is found.
+    if (!profileName.isEmpty()) {
+        names.lockFile += QLatin1Char('-') + profileName;
+        names.serverName += QLatin1Char('-') + profileName;
+    }
     const QString &name = names.serverName;
     // The lock decides who is first, also when two copies start at the same moment; a lock left
     // by a copy that crashed is recognised as stale and taken over.

@@ -8,17 +8,19 @@
 
 namespace nubrela::host {
 
-// One running copy per user: two copies would poll every unit twice and write the same stores at
-// once. The first copy holds a per-user lock and listens on a per-user local socket; a later copy
-// asks it to come forward and ends.
+// One running copy per user and profile: two copies of one profile would poll every unit twice
+// and write the same stores at once, while two profiles share nothing. The first copy holds a
+// per-user lock and listens on a per-user local socket; a later copy asks it to come forward and
+// ends.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(QObject *parent = nullptr);
 
     // True when this process is the only copy (it then listens for later ones); false when
-    // another copy is running and was asked to raise its window.
-    bool claim();
+    // another copy is running and was asked to raise its window. `profileName` is empty for the
+    // standard profile.
+    bool claim(const QString &profileName = {});
 
 Q_SIGNALS:
     void raiseRequested();

@@ -56,6 +56,17 @@ within 50 bash -c "! xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN
 [ "$(wmctrl -l | grep -c ' Nubrela$')" = 1 ] || fail "more than one window"
 echo "ok: a second start raised the first and ended with 0"
 
+# Another profile is another set of data: it runs beside the first with a window of its own.
+"$program" --profile other >"$work/out3" 2>"$work/err3" &
+other=$!
+windows_are() { [ "$(wmctrl -l | grep -c ' Nubrela$')" = "$1" ]; }
+within 300 windows_are 2 || fail "a start with another profile opened no window of its own: $(cat "$work/err3")"
+kill -0 "$other" 2>/dev/null || fail "the start with another profile ended"
+kill "$other"
+wait "$other" 2>/dev/null
+within 50 windows_are 1 || fail "the other profile's window stayed"
+echo "ok: another profile runs beside the first"
+
 wmctrl -i -c "$win"
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "still running after its window was closed"
