@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -37,6 +38,21 @@ bool waitFor(const std::function<bool()> &done, int limitMs) {
         QThread::msleep(20);
     }
     return true;
+}
+
+// The daemon takes connections once its socket file exists, but loads its speech module after:
+// it is ready when it lists that module, asked as a client would.
+bool listsModule(const QString &socketPath, const QByteArray &module) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(1000)) return false;
+    socket.write("LIST OUTPUT_MODULES\r\n");
+    QByteArray answer;
+    // The list ends with a line of "2xx OK ..." (a final line has a space after its code).
+    while (!answer.contains(" OK") && socket.waitForReadyRead(1000)) answer += socket.readAll();
+    socket.write("QUIT\r\n");
+    socket.waitForBytesWritten(500);
+    return answer.contains(module);
 }
 
 bool alive(pid_t pid) {
@@ -109,8 +125,13 @@ bool SpeechDaemon::startSpeech() {
                               QStringLiteral("--socket-path"), m_folder.filePath("speechd.sock"),
                               QStringLiteral("--timeout"), QStringLiteral("0")},
                              &output);
-    if (!started || !waitFor([this] { return QFileInfo::exists(m_folder.filePath("speechd.sock")); }, 5000)) {
+    const QString socketPath = m_folder.filePath("speechd.sock");
+    if (!started || !waitFor([&] { return QFileInfo::exists(socketPath); }, 5000)) {
         m_failure = QStringLiteral("speech-dispatcher did not start: ") + output;
+        return false;
+    }
+    if (!waitFor([&] { return listsModule(socketPath, "espeak-ng"); }, 15000)) {
+        m_failure = QStringLiteral("speech-dispatcher never offered its espeak-ng module");
         return false;
     }
     return true;
