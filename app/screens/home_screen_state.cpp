@@ -218,12 +218,17 @@ void HomeScreenState::showStatusDialog(const QString &titleKey, const QString &m
 
 QCoro::Task<> HomeScreenState::openConfiguration(Configuration config) {
     const StillShown self(this);
-    const SystemCheckOutcome outcome = co_await checkSystemStatus(config, m_ctx.services.durations());
+    const QString console = QStringLiteral("WebConsoleScreen");
+    ScreenFactory &screens = m_ctx.screens;
+    const ScreenArgs args{config};
+    // The check's request leaves first; the console's browser starts up while it is on the wire.
+    auto check = checkSystemStatus(config, m_ctx.services.durations());
+    screens.prepare(console, args);
+    const SystemCheckOutcome outcome = co_await std::move(check);
+    if (!self || outcome != SystemCheckOutcome::ok) screens.abandon(console, args);
     if (!self) co_return;
     switch (outcome) {
-    case SystemCheckOutcome::ok:
-        m_ctx.screens.push(QStringLiteral("WebConsoleScreen"), ScreenArgs{std::move(config)});
-        break;
+    case SystemCheckOutcome::ok: screens.push(console, ScreenArgs{std::move(config)}); break;
     case SystemCheckOutcome::notEnabled:
         showStatusDialog(QStringLiteral("not_enabled_title"), QStringLiteral("not_enabled_message"));
         break;
