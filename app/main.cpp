@@ -93,6 +93,7 @@ void AppRoot::plugInScreens() {
         return new WebConsoleScreenState(c, std::move(*a.configuration),
                                          productWebConsoleScreenParts(c.services.durations()));
     });
+    m_screens->addPreparation(QStringLiteral("WebConsoleScreen"), productWebConsolePreparation());
 }
 
 } // namespace nubrela

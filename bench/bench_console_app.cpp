@@ -1,6 +1,7 @@
 // The program's own window (the application root and Main.qml with the real platform services),
 // driven by bench_console over its standard input with the same line protocol as the bare WebEngine
-// window. The home screen shows the systems of the secure store, which bench_console has seeded.
+// window. The home screen shows the systems of the secure store, which bench_console has seeded;
+// "ready" comes once it is on screen, as an operator meets it.
 //   "open ID"  taps the card of that system; "loaded MS" once the console's page has loaded
 //   "close"    the console's exit; "closed" once the screen has gone
 //   "quit"
@@ -47,12 +48,22 @@ public:
     Driver(AppRoot &root, QQuickWindow &window)
         : m_window(window) {
         QmlNavigator *navigator = root.navigator();
-        // The splash replaces itself with the home screen.
+        // The splash replaces itself with the home screen; its cards can be tapped once its entry
+        // has ended and it has been drawn.
         const auto homeShown = [this](const QString &screen, QObject *state) {
             if (screen != QLatin1String("HomeScreen")) return;
             m_home = qobject_cast<HomeScreenState *>(state);
-            if (m_home) say("ready");
+            if (m_home) m_awaitHome.start();
         };
+        m_awaitHome.setInterval(10);
+        connect(&m_awaitHome, &QTimer::timeout, this, [this] {
+            QQuickItem *stack = findItem(m_window.contentItem(), QStringLiteral("navigationStack"));
+            if (!stack || stack->property("busy").toBool()) return;
+            m_awaitHome.stop();
+            connect(
+                &m_window, &QQuickWindow::frameSwapped, this, [] { say("ready"); }, Qt::SingleShotConnection);
+            m_window.update();
+        });
         connect(navigator, &QmlNavigator::replaceRequested, this, homeShown);
         connect(navigator, &QmlNavigator::replaceAllRequested, this, homeShown);
         connect(navigator, &QmlNavigator::pushRequested, this, [this](const QString &screen, QObject *state) {
@@ -101,6 +112,7 @@ private:
     QQuickWindow &m_window;
     QPointer<HomeScreenState> m_home;
     QPointer<WebConsoleScreenState> m_console;
+    QTimer m_awaitHome;
     QTimer m_findView;
     QElapsedTimer m_clock;
     bool m_waiting = false;

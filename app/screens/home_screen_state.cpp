@@ -302,13 +302,18 @@ QCoro::Task<> HomeScreenState::muteConfiguration(QString configId, MuteChoice ch
 
 QCoro::Task<> HomeScreenState::openConfiguration(Configuration config) {
     const StillShown self(this);
-    const CheckOutcome checked = co_await checkSystemOutcome(config, m_ctx.services.durations());
+    const QString console = QStringLiteral("WebConsoleScreen");
+    ScreenFactory &screens = m_ctx.screens;
+    const ScreenArgs args{config};
+    // The check's request leaves first; the console's browser starts up while it is on the wire.
+    auto check = checkSystemOutcome(config, m_ctx.services.durations());
+    screens.prepare(console, args);
+    const CheckOutcome checked = co_await std::move(check);
+    if (!self || checked.outcome != SystemCheckOutcome::ok) screens.abandon(console, args);
     if (!self) co_return;
     const QString reason = checkReasonText(config, statusOfCheck(checked.outcome), checked.failure);
     switch (checked.outcome) {
-    case SystemCheckOutcome::ok:
-        m_ctx.screens.push(QStringLiteral("WebConsoleScreen"), ScreenArgs{std::move(config)});
-        break;
+    case SystemCheckOutcome::ok: screens.push(console, ScreenArgs{std::move(config)}); break;
     case SystemCheckOutcome::notEnabled:
         showStatusDialog(QStringLiteral("not_enabled_title"), QStringLiteral("not_enabled_message"), reason);
         break;

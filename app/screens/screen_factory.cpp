@@ -11,6 +11,20 @@ void ScreenFactory::add(const QString &screen, Maker maker) {
     m_makers.insert(screen, std::move(maker));
 }
 
+void ScreenFactory::addPreparation(const QString &screen, Preparation preparation) {
+    m_preparations.insert(screen, std::move(preparation));
+}
+
+void ScreenFactory::prepare(const QString &screen, const ScreenArgs &args) {
+    const auto it = m_preparations.constFind(screen);
+    if (it != m_preparations.constEnd() && it->prepare) it->prepare(m_context, args);
+}
+
+void ScreenFactory::abandon(const QString &screen, const ScreenArgs &args) {
+    const auto it = m_preparations.constFind(screen);
+    if (it != m_preparations.constEnd() && it->abandon) it->abandon(m_context, args);
+}
+
 QObject *ScreenFactory::make(const QString &screen, ScreenArgs args) {
     const auto it = m_makers.constFind(screen);
     if (it == m_makers.constEnd()) return nullptr;

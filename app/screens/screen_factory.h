@@ -35,6 +35,12 @@ struct ScreenContext {
 class ScreenFactory {
 public:
     using Maker = std::function<QObject *(ScreenContext &context, ScreenArgs args)>;
+    // What a screen that is about to open needs ahead (the console's browser while the tap's status
+    // check runs), and letting go of it when the screen does not open after all.
+    struct Preparation {
+        std::function<void(ScreenContext &context, const ScreenArgs &args)> prepare;
+        std::function<void(ScreenContext &context, const ScreenArgs &args)> abandon;
+    };
 
     ScreenFactory(Services &services, Navigator &navigator, DialogPresenter &dialogs);
     ScreenFactory(const ScreenFactory &) = delete;
@@ -42,6 +48,7 @@ public:
 
     void add(const QString &screen, Maker maker);
     bool has(const QString &screen) const { return m_makers.contains(screen); }
+    void addPreparation(const QString &screen, Preparation preparation);
     // A new state for the screen, owned by the caller until handed to the navigator; null when
     // no such screen is plugged in.
     QObject *make(const QString &screen, ScreenArgs args = {});
@@ -51,11 +58,17 @@ public:
     bool replace(const QString &screen, ScreenArgs args = {});
     bool replaceAll(const QString &screen, ScreenArgs args = {});
 
+    // The screen will probably be opened with args soon; nothing happens for a screen without a
+    // preparation. abandon: it will not be opened with them after all.
+    void prepare(const QString &screen, const ScreenArgs &args);
+    void abandon(const QString &screen, const ScreenArgs &args);
+
     ScreenContext &context() { return m_context; }
 
 private:
     ScreenContext m_context;
     QHash<QString, Maker> m_makers;
+    QHash<QString, Preparation> m_preparations;
 };
 
 } // namespace nubrela

@@ -10,6 +10,7 @@
 #include "app/screens/speech_relay.h"
 #include "app/screens/speech_service.h"
 #include "app/screens/still_shown.h"
+#include "app/screens/web/browser_warm_up.h"
 #include "app/screens/web_view_addresses.h"
 
 #include <QCoro/QCoroSignal>
@@ -59,6 +60,7 @@ WebConsoleScreenState::WebConsoleScreenState(ScreenContext &context, Configurati
     , m_config(std::move(configuration))
     , m_browser(parts.browser)
     , m_tts(std::move(parts.tts))
+    , m_warmUp(parts.warmUp)
     , m_controls(context.services.durations().autoHideDelay) {
     connect(&m_controls, &WebViewControls::changed, this, &WebConsoleScreenState::changed);
 }
@@ -109,13 +111,16 @@ QCoro::Task<> WebConsoleScreenState::initializeWebView2() {
         if (supportFolder.isEmpty()) {
             failure = QStringLiteral("Cartella di supporto dell'applicazione non disponibile");
         } else {
-            const QString userDataFolder = supportFolder + QLatin1Char('/') + browserProfilePath(m_config);
-            const QStringList noArguments;
-            auto made = co_await m_browser.createEnvironment(userDataFolder, noArguments);
-            if (auto *reason = std::get_if<QString>(&made))
-                failure = *reason;
-            else
-                environment = std::move(std::get<std::unique_ptr<BrowserEnvironment>>(made));
+            const QString userDataFolder = consoleUserDataFolder(supportFolder, m_config);
+            if (m_warmUp) environment = m_warmUp->take(userDataFolder);
+            if (!environment) {
+                const QStringList noArguments;
+                auto made = co_await m_browser.createEnvironment(userDataFolder, noArguments);
+                if (auto *reason = std::get_if<QString>(&made))
+                    failure = *reason;
+                else
+                    environment = std::move(std::get<std::unique_ptr<BrowserEnvironment>>(made));
+            }
         }
     }
     if (!self) co_return; // the environment goes with this frame

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/configuration.h"
+#include "app/screens/screen_factory.h"
 #include "app/screens/speech_service.h"
 #include "app/screens/web/browser_platform.h"
 #include "app/screens/web_view_controls.h"
@@ -15,16 +16,23 @@
 
 namespace nubrela {
 
-struct ScreenContext;
+class BrowserWarmUp;
 
-// What the console is built on: the embedded browser and the screen's own text-to-speech client.
+// What the console is built on: the embedded browser and the screen's own text-to-speech client,
+// and where an environment made ahead for it may wait (none: the console makes its own).
 struct WebConsoleScreenParts {
     BrowserPlatform &browser;
     std::unique_ptr<SpeechService> tts;
+    BrowserWarmUp *warmUp = nullptr;
 };
 
-// The product's parts: Qt WebEngine and the process's speech-dispatcher engine.
+// The product's parts: Qt WebEngine with its warm-up, and the process's speech-dispatcher engine.
 WebConsoleScreenParts productWebConsoleScreenParts(const Durations &durations);
+// The console's warm-up at the tap: the system's browser environment made while its status check
+// runs, on the warm-up the console then takes it from.
+ScreenFactory::Preparation webConsolePreparation(BrowserPlatform &browser, BrowserWarmUp &warmUp);
+// That preparation on the product's parts.
+ScreenFactory::Preparation productWebConsolePreparation();
 
 // The web console of one system in the embedded browser: logged in through the console's login
 // address, with exit (which logs out), back, reload and home, a bar that can hide itself, and the
@@ -113,6 +121,7 @@ private:
     const Configuration m_config;
     BrowserPlatform &m_browser;
     std::unique_ptr<SpeechService> m_tts;
+    BrowserWarmUp *m_warmUp = nullptr;
     WebViewControls m_controls;
 
     std::unique_ptr<BrowserEnvironment> m_browserEnvironment;

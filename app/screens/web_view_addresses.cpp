@@ -71,6 +71,10 @@ QString browserProfilePath(const Configuration &config) {
     return browserProfileFolderName(config.useHttps()) + QLatin1Char('/') + folder;
 }
 
+QString consoleUserDataFolder(const QString &supportFolder, const Configuration &config) {
+    return supportFolder + QLatin1Char('/') + browserProfilePath(config);
+}
+
 bool isExternalScheme(const QUrl &uri) {
     static const QStringList internal{QStringLiteral("http"),       QStringLiteral("https"),
                                       QStringLiteral("file"),       QStringLiteral("data"),

@@ -31,6 +31,8 @@ QString browserProfileFolderName(bool useHttps);
 // The profile of one unit, relative to the per-user support folder: a folder per host and port
 // inside its scheme's, since the browser keeps cookies and accepted certificates per host alone.
 QString browserProfilePath(const Configuration &config);
+// The console's user-data folder of that system inside the per-user support folder.
+QString consoleUserDataFolder(const QString &supportFolder, const Configuration &config);
 
 // Everything but http, https, file, data, javascript and about goes to the operating system; a
 // missing scheme too.

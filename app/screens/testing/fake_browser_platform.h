@@ -59,12 +59,21 @@ public:
     QString environmentFailure;          // when set, environments cannot be made, for this reason
     QStringList folders;                 // asked for, in order
     FakeBrowserView *lastView = nullptr; // of the fake environments; gone with its screen
+    QObject *lastProfile = nullptr;      // of the environment made last; gone with it
+    int liveEnvironments = 0;            // made and not yet disposed
 
 private:
     class Environment final : public BrowserEnvironment {
     public:
         explicit Environment(FakeBrowserPlatform &platform)
-            : m_platform(platform) {}
+            : m_platform(platform) {
+            ++m_platform.liveEnvironments;
+            m_platform.lastProfile = &m_profile;
+        }
+        ~Environment() override {
+            --m_platform.liveEnvironments;
+            if (m_platform.lastProfile == &m_profile) m_platform.lastProfile = nullptr;
+        }
         std::unique_ptr<BrowserView> createView(QObject *, QObject *, const BrowserViewSettings &,
                                                 const BrowserRequest &initialRequest,
                                                 BrowserCallbacks callbacks) override {

@@ -44,6 +44,13 @@ protected:
             screens.add(QString::fromLatin1(name), [](ScreenContext &, ScreenArgs args) {
                 return new OpenedScreen(std::move(args.configuration));
             });
+        const auto record = [this](const char *what) {
+            return [this, what](ScreenContext &, const ScreenArgs &args) {
+                preparations.append(QString::fromLatin1(what) + QLatin1Char(' ') +
+                                    (args.configuration ? args.configuration->id() : QString()));
+            };
+        };
+        screens.addPreparation(QStringLiteral("WebConsoleScreen"), {record("prepare"), record("abandon")});
     }
 
     ~HomeFixture() override {
@@ -109,6 +116,7 @@ protected:
     FakeNavigator navigator;
     ScreenFactory screens{services, navigator, dialogs};
     QPointer<HomeScreenState> home;
+    QStringList preparations; // "prepare ID" and "abandon ID" of the console, in order
 };
 
 } // namespace nubrela::testing

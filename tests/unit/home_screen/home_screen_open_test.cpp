@@ -43,8 +43,13 @@ TEST_F(HomeFixture, ATapChecksTheUnitThenOpensTheConsoleOrSaysWhyNot) {
         SCOPED_TRACE(c.name);
         const auto pushesBefore = navigator.calls().size();
         const auto dialogsBefore = dialogs.shown().size();
+        preparations.clear();
         QCoro::waitFor(home->openConfiguration(configs[i]));
         EXPECT_EQ(units[i]->requests(RequestKind::status).size(), 1u) << "one check, no retry";
+        // The console's browser is made ready during the check, and let go when it stays closed.
+        QStringList wantPreparations{QStringLiteral("prepare ") + configs[i].id()};
+        if (c.wantTitle) wantPreparations.append(QStringLiteral("abandon ") + configs[i].id());
+        EXPECT_EQ(preparations, wantPreparations);
         if (!c.wantTitle) {
             ASSERT_EQ(navigator.calls().size(), pushesBefore + 1);
             EXPECT_EQ(navigator.topScreen(), "WebConsoleScreen");
