@@ -66,10 +66,12 @@ struct ConsoleFixture {
 
     testing::TestPlatform platform;
     Services services{platform.services(), shortDurations()};
+    // Before the navigator: the screens it still holds at the end give their environments back
+    // to the browser as they go.
+    FakeBrowserPlatform browser;
     testing::FakeNavigator navigator;
     testing::FakeDialogPresenter dialogs;
     ScreenFactory factory{services, navigator, dialogs};
-    FakeBrowserPlatform browser;
     QObject viewItem;
     QPointer<WebConsoleScreenState> state;
 };

@@ -52,11 +52,13 @@ struct WarmUpFixture {
 
     testing::TestPlatform platform;
     Services services{platform.services()};
+    // Before the navigator: the screens it still holds at the end give their environments back
+    // to the browser as they go.
+    FakeBrowserPlatform browser;
+    BrowserWarmUp warmUp{browser};
     testing::FakeNavigator navigator;
     testing::FakeDialogPresenter dialogs;
     ScreenFactory factory{services, navigator, dialogs};
-    FakeBrowserPlatform browser;
-    BrowserWarmUp warmUp{browser};
 };
 
 TEST(WebConsoleWarmUp, TheConsoleOpensOnTheEnvironmentMadeAtTheTap) {
