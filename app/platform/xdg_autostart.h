@@ -7,7 +7,7 @@
 namespace nubrela {
 
 // The freedesktop autostart entry: `nubrela.desktop` in $XDG_CONFIG_HOME/autostart (by default
-// ~/.config/autostart), started by every desktop that follows the specification.
+// ~/.config/autostart), started by every freedesktop-style desktop at login.
 class XdgAutostart final : public LoginStartup {
 public:
     // The command-line option the entry adds to start in the tray without a window.
@@ -24,7 +24,7 @@ public:
     bool enable(bool startHidden) override;
     bool disable() override;
 
-    // The entry's text: the program quoted as the specification asks, so spaces or quotes in its
+    // The entry's text: the program quoted as desktop entries require, so spaces or quotes in its
     // path cannot change the command.
     static QString entryText(const QString &program, bool startHidden);
 
