@@ -35,7 +35,20 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(nubrela::HomeCardModel *cards READ cards CONSTANT)
     Q_PROPERTY(int blinkIntervalMs READ blinkIntervalMs CONSTANT)
     Q_PROPERTY(int blinkFadeMs READ blinkFadeMs CONSTANT)
+    // Why alert data cannot be stored now (AlertStoreProblem); the view shows a lasting notice
+    // while it is not none.
+    Q_PROPERTY(int alertStoreProblem READ alertStoreProblem NOTIFY alertStoreProblemChanged)
 public:
+    enum AlertStoreProblem {
+        NoProblem,
+        DiskFull,
+        NoPermission,
+        LockedByAnotherProgram,
+        Unreadable,
+        OtherProblem
+    };
+    Q_ENUM(AlertStoreProblem)
+
     // The card's menu of notifications.
     enum MuteChoice { Unmute, MuteOneHour, MuteEightHours, MuteUntilUnmuted };
     Q_ENUM(MuteChoice)
@@ -48,6 +61,7 @@ public:
     HomeCardModel *cards() { return &m_cards; }
     int blinkIntervalMs() const;
     int blinkFadeMs() const;
+    int alertStoreProblem() const;
 
     // --- what the view calls; each starts its flow without waiting for it
     Q_INVOKABLE void tapCard(const QString &configId);
@@ -85,6 +99,9 @@ public:
     const StatusMonitor &monitor() const { return m_monitor; }
     StatusMonitor &monitor() { return m_monitor; }
     UnreadReminder &reminder() { return m_reminder; }
+
+signals:
+    void alertStoreProblemChanged();
 
 private:
     std::optional<Configuration> configurationById(const QString &configId) const;
