@@ -20,9 +20,9 @@ LocalPreferencesStore::LocalPreferencesStore(const Profile &profile)
     moveAlertKeysFromIni();
 }
 
-LocalPreferencesStore::LocalPreferencesStore(QString iniFilePath)
+LocalPreferencesStore::LocalPreferencesStore(QString iniFilePath, int busyTimeoutMs)
     : m_settings(std::move(iniFilePath))
-    , m_alertData(databasePathFor(m_settings.fileName())) {
+    , m_alertData(databasePathFor(m_settings.fileName()), busyTimeoutMs) {
     moveAlertKeysFromIni();
 }
 

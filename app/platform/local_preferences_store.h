@@ -18,7 +18,8 @@ class LocalPreferencesStore final : public PreferencesStore {
 public:
     LocalPreferencesStore();
     explicit LocalPreferencesStore(const Profile &profile);
-    explicit LocalPreferencesStore(QString iniFilePath);
+    // busyTimeoutMs: how long a lock another program holds on the alert database is waited for.
+    explicit LocalPreferencesStore(QString iniFilePath, int busyTimeoutMs = AlertDatabase::defaultBusyTimeoutMs);
     ~LocalPreferencesStore() override;
 
     std::optional<bool> readBool(const QString &key) const override;
