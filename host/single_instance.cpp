@@ -72,9 +72,10 @@ bool SingleInstance::claim(const QString &profileName, const QString &dataFolder
                 QString application;
                 m_lock->getLockInfo(&pid, &host, &application);
                 qCCritical(lcHost).noquote()
-                    << QStringLiteral("another copy of this profile runs (process %1 on %2, lock %3) and cannot be "
-                                      "reached from this session, perhaps another login of the same home; "
-                                      "two copies would write one alert database, so this one ends")
+                    << QStringLiteral(
+                           "another copy of this profile runs (process %1 on %2, lock %3) and cannot be "
+                           "reached from this session, perhaps another login of the same home; "
+                           "two copies would write one alert database, so this one ends")
                            .arg(pid)
                            .arg(host, names.lockFile);
             }

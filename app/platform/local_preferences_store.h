@@ -19,7 +19,8 @@ public:
     LocalPreferencesStore();
     explicit LocalPreferencesStore(const Profile &profile);
     // busyTimeoutMs: how long a lock another program holds on the alert database is waited for.
-    explicit LocalPreferencesStore(QString iniFilePath, int busyTimeoutMs = AlertDatabase::defaultBusyTimeoutMs);
+    explicit LocalPreferencesStore(QString iniFilePath,
+                                   int busyTimeoutMs = AlertDatabase::defaultBusyTimeoutMs);
     ~LocalPreferencesStore() override;
 
     std::optional<bool> readBool(const QString &key) const override;

@@ -34,8 +34,12 @@ using namespace nubrela;
 namespace {
 
 AlertObject alertNumbered(int n) {
-    return Json{{"id", n}, {"logType", "A"}, {"device", "Sensore " + std::to_string(n)},
-                {"interface", "Zona 1"}, {"state", "ALLARME"}, {"time", "2024-05-01 10:00:00"}};
+    return Json{{"id", n},
+                {"logType", "A"},
+                {"device", "Sensore " + std::to_string(n)},
+                {"interface", "Zona 1"},
+                {"state", "ALLARME"},
+                {"time", "2024-05-01 10:00:00"}};
 }
 
 AlertList alertsFrom(int first, int last) {
@@ -138,7 +142,9 @@ protected:
         return QCoro::waitFor(
             tracking->notifyOnlyNewAlertsForConfig(system(), AlertPollResult{qint64(alerts.size()), alerts}));
     }
-    qsizetype unreadInMemory() { return QCoro::waitFor(tracking->loadUnreadAlerts(QStringLiteral("cfg"))).size(); }
+    qsizetype unreadInMemory() {
+        return QCoro::waitFor(tracking->loadUnreadAlerts(QStringLiteral("cfg"))).size();
+    }
     // After the restart the same alerts come: none of them is new, none notified again.
     void expectNothingNewAfterARestart(const AlertList &alerts, qsizetype wantUnread) {
         open();
@@ -196,8 +202,8 @@ TEST_F(AlertStoreFaults, AFullFileSystemKeepsTheAlertsUntilThereIsRoom) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const qint64 largest = std::max(QFileInfo(databasePath()).size(),
-                                    QFileInfo(databasePath() + QStringLiteral("-wal")).size());
+    const qint64 largest =
+        std::max(QFileInfo(databasePath()).size(), QFileInfo(databasePath() + QStringLiteral("-wal")).size());
     rlimit full = before;
     full.rlim_cur = rlim_t(largest + 1024);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
@@ -302,7 +308,8 @@ TEST(AlertStoreModes, OwnerOnlyAfterAFirstStartUnderUmask022) {
             {"its -wal", folder + "/Nubrela-alerts.sqlite-wal", 0600},
             {"its -shm", folder + "/Nubrela-alerts.sqlite-shm", 0600},
         };
-        if (folder == older) rows.append({"the .unreadable copy", folder + "/Nubrela-alerts.sqlite.unreadable", 0600});
+        if (folder == older)
+            rows.append({"the .unreadable copy", folder + "/Nubrela-alerts.sqlite.unreadable", 0600});
         for (const Row &row : rows) {
             SCOPED_TRACE(qPrintable(folder + QStringLiteral(": ") + row.what));
             ASSERT_TRUE(QFileInfo::exists(row.path));
