@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace nubrela {
@@ -72,6 +73,18 @@ DecodedLists decodeLists(const std::optional<QString> &stateText, const std::opt
     return lists;
 }
 
+// Decoding and encoding long lists: two threads at low priority, so that a first cycle over many
+// systems never takes every core away from the interface thread.
+QThreadPool &listWorkers() {
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        made->setThreadPriority(QThread::LowPriority);
+        return made;
+    }();
+    return *pool;
+}
+
 struct CommitTexts {
     std::optional<QString> unread; // nullopt: the list is empty, its key goes
     QString seen;
@@ -100,7 +113,8 @@ QCoro::Task<bool> AlertTracking::readStored(QString configId, std::shared_ptr<Sy
     const StoreReadResult read = co_await m_preferences.readTexts(keys);
     if (read.failed || read.values.size() != 2) co_return false;
     // A long list takes longer to decode than a frame lasts.
-    QFuture<DecodedLists> decoding = QtConcurrent::run(decodeLists, read.values[0], read.values[1]);
+    QFuture<DecodedLists> decoding =
+        QtConcurrent::run(&listWorkers(), decodeLists, read.values[0], read.values[1]);
     DecodedLists stored = co_await decoding;
     if (!alerts->storedUnknown) {
         alerts->seen = std::move(stored.seen);
@@ -189,7 +203,7 @@ QCoro::Task<> AlertTracking::commit(QString configId) {
     // The list's text is made away from the interface thread: it grows with every unread alert.
     const UnreadAlertList unread = alerts->unread;
     const AlertSignatureSet seen = alerts->seen;
-    QFuture<CommitTexts> making = QtConcurrent::run([unread, seen] {
+    QFuture<CommitTexts> making = QtConcurrent::run(&listWorkers(), [unread, seen] {
         return CommitTexts{unread.isEmpty() ? std::nullopt : std::optional<QString>(unreadListText(unread)),
                            signatureSetText(seen)};
     });
