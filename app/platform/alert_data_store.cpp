@@ -218,6 +218,11 @@ QCoro::Task<StoreReadResult> AlertDataStore::readTexts(QStringList keys) {
                 m_known.insert(key, value);
                 result.values.append(std::move(value));
             }
+            if (result.failed)
+                qCWarning(lcPlatform).noquote()
+                    << QStringLiteral("alert data: reading %1 key(s) from %2 failed (%3)")
+                           .arg(keys.size())
+                           .arg(m_path, failureWords(result.failure));
             promise->addResult(result);
             promise->finish();
         },

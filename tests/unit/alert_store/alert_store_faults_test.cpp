@@ -11,6 +11,7 @@
 #include "app/platform/store_keys.h"
 #include "app/platform/testing/fake_badge_service.h"
 #include "app/platform/testing/fake_notification_service.h"
+#include "tests/support/log_capture.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -173,7 +174,15 @@ TEST_F(AlertStoreFaults, ALockHeldPastTheWaitKeepsTheAlertsUntilItGoes) {
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(1);
-    EXPECT_EQ(poll(alertsFrom(1, 2)), 1);
+    {
+        const nubrela::testing::LogCapture captured(QStringLiteral("nubrela.*.warning=true"));
+        EXPECT_EQ(poll(alertsFrom(1, 2)), 1);
+        // One line for the one failed write, under the store's category, with the reason.
+        const QStringList lines =
+            captured.lines().filter(QStringLiteral("nubrela.platform: alert data: storing"));
+        ASSERT_EQ(lines.size(), 1) << qPrintable(captured.text());
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("locked by another program"))) << qPrintable(lines[0]);
+    }
     ticker.stop();
     EXPECT_GT(ticks, 0);
     EXPECT_EQ(tracking->storeFailure(), StoreFailure::lockedByAnotherProgram);
