@@ -73,6 +73,11 @@ DecodedLists decodeLists(const std::optional<QString> &stateText, const std::opt
     return lists;
 }
 
+// Lists this short are decoded (in characters of text) and encoded (in entries) where they are
+// asked for: well under a millisecond, less than the trip to another thread costs.
+constexpr qsizetype kDecodedHere = 32 * 1024;
+constexpr qsizetype kEncodedHere = 100;
+
 // Decoding and encoding long lists: two threads at low priority, so that a first cycle over many
 // systems never takes every core away from the interface thread.
 QThreadPool &listWorkers() {
@@ -112,10 +117,17 @@ QCoro::Task<bool> AlertTracking::readStored(QString configId, std::shared_ptr<Sy
     const QStringList keys{store_keys::alertStateKey(configId), store_keys::unreadAlertsKey(configId)};
     const StoreReadResult read = co_await m_preferences.readTexts(keys);
     if (read.failed || read.values.size() != 2) co_return false;
-    // A long list takes longer to decode than a frame lasts.
-    QFuture<DecodedLists> decoding =
-        QtConcurrent::run(&listWorkers(), decodeLists, read.values[0], read.values[1]);
-    DecodedLists stored = co_await decoding;
+    // A long list takes longer to decode than a frame lasts; a short one is not worth the trip.
+    const qsizetype length =
+        read.values[0].value_or(QString()).size() + read.values[1].value_or(QString()).size();
+    DecodedLists stored;
+    if (length <= kDecodedHere) {
+        stored = decodeLists(read.values[0], read.values[1]);
+    } else {
+        QFuture<DecodedLists> decoding =
+            QtConcurrent::run(&listWorkers(), decodeLists, read.values[0], read.values[1]);
+        stored = co_await decoding;
+    }
     if (!alerts->storedUnknown) {
         alerts->seen = std::move(stored.seen);
         alerts->unread = std::move(stored.unread);
@@ -203,12 +215,18 @@ QCoro::Task<> AlertTracking::commit(QString configId) {
     // The list's text is made away from the interface thread: it grows with every unread alert.
     const UnreadAlertList unread = alerts->unread;
     const AlertSignatureSet seen = alerts->seen;
-    QFuture<CommitTexts> making = QtConcurrent::run(&listWorkers(), [unread, seen] {
+    const auto makeTexts = [unread, seen] {
         return CommitTexts{unread.isEmpty() ? std::nullopt : std::optional<QString>(unreadListText(unread)),
                            signatureSetText(seen)};
-    });
-    CommitTexts made = co_await making;
-    if (!self) co_return;
+    };
+    CommitTexts made;
+    if (unread.size() <= kEncodedHere) {
+        made = makeTexts();
+    } else {
+        QFuture<CommitTexts> making = QtConcurrent::run(&listWorkers(), makeTexts);
+        made = co_await making;
+        if (!self) co_return;
+    }
     StoreBatch batch;
     // The unread list first: a reader of the file never finds a seen alert missing from it.
     if (made.unread)
