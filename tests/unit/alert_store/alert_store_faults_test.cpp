@@ -271,6 +271,27 @@ TEST_F(AlertStoreFaults, ADatabaseUnusableAtStartIsUsedOnceItsCauseGoes) {
     expectNothingNewAfterARestart(alertsFrom(1, 3), 4);
 }
 
+// A batch is one transaction: a part the database cannot take (here rows for a table it does not
+// keep) leaves every other part of it out too; a batch mixing alert data and preferences, which
+// live in two files, is refused before anything is written.
+TEST_F(AlertStoreFaults, ABatchIsAllOrNothing) {
+    open();
+    const QString unread = store_keys::unreadAlertsKey(QStringLiteral("cfg"));
+    const QString seen = store_keys::alertStateKey(QStringLiteral("cfg"));
+    StoreBatch withForeignRows;
+    withForeignRows.set(unread, QStringLiteral("[{\"id\":1}]")).set(seen, QStringLiteral("[\"1\"]"));
+    withForeignRows.addRow(QStringLiteral("sqlite_master"), {{QStringLiteral("name"), QStringLiteral("x")}});
+    EXPECT_FALSE(QCoro::waitFor(store->commit(std::move(withForeignRows))).ok());
+    StoreBatch mixed;
+    mixed.set(unread, QStringLiteral("[{\"id\":1}]"))
+        .set(QString(store_keys::languageCode), QStringLiteral("en"));
+    EXPECT_FALSE(QCoro::waitFor(store->commit(std::move(mixed))).ok());
+    open();
+    EXPECT_FALSE(store->readText(unread));
+    EXPECT_FALSE(store->readText(seen));
+    EXPECT_FALSE(store->readText(QString(store_keys::languageCode)));
+}
+
 unsigned modeOf(const QString &path) {
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0) return 0;
