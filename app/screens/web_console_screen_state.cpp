@@ -1,5 +1,6 @@
 #include "app/screens/web_console_screen_state.h"
 
+#include "app/platform/browser/browser_warm_up.h"
 #include "app/platform/path_service.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
@@ -10,7 +11,6 @@
 #include "app/screens/speech_relay.h"
 #include "app/screens/speech_service.h"
 #include "app/screens/still_shown.h"
-#include "app/screens/web/browser_warm_up.h"
 #include "app/screens/web_view_addresses.h"
 
 #include <QCoro/QCoroSignal>

@@ -1,6 +1,6 @@
 #include "tests/e2e/web_console/console_harness.h"
 
-#include "app/screens/testing/fake_browser_platform.h"
+#include "app/platform/testing/fake_browser_platform.h"
 #include "app/screens/web_view_addresses.h"
 
 #include <unit_simulator.h>
