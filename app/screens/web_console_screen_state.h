@@ -2,8 +2,8 @@
 
 #include "app/models/configuration.h"
 #include "app/platform/browser/browser_platform.h"
+#include "app/platform/speech_service.h"
 #include "app/screens/screen_factory.h"
-#include "app/screens/speech_service.h"
 #include "app/screens/web_view_controls.h"
 
 #include <QCoro/QCoroTask>
