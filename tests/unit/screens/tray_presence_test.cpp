@@ -1,9 +1,9 @@
 #include "app/platform/store_keys.h"
 #include "app/platform/tray_icon.h"
+#include "app/platform/tray_presence.h"
 #include "app/platform/xdg_autostart.h"
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"
-#include "app/screens/tray_presence.h"
 
 #include <QDir>
 #include <QFile>
