@@ -6,9 +6,11 @@
 #include "app/platform/testing/fake_alert_sound_player.h"
 #include "app/platform/testing/fake_badge_service.h"
 #include "app/platform/testing/fake_file_dialogs.h"
+#include "app/platform/testing/fake_login_startup.h"
 #include "app/platform/testing/fake_notification_service.h"
 #include "app/platform/testing/fake_preferences_store.h"
 #include "app/platform/testing/fake_secure_store.h"
+#include "app/platform/testing/fake_tray_icon.h"
 #include "app/platform/url_launcher.h"
 #include "app/screens/services.h"
 #include "app/screens/testing/fake_dialog_presenter.h"
@@ -103,6 +105,10 @@ struct TestPlatform {
     FakePackageInfo packageInfo;
     FakeUrlLauncher urlLauncher;
     TemporaryPathService paths;
+    FakeTrayIcon tray;
+    FakeLoginStartup loginStartup;
+    // A test's own authenticator in place of `biometric`, when set.
+    BiometricAuthenticator *biometricInUse = nullptr;
     int soundPlayersMade = 0;
     FakeAlertSoundPlayer *lastSoundPlayer = nullptr;
 
@@ -113,7 +119,7 @@ struct TestPlatform {
             .fileDialogs = fileDialogs,
             .notifications = notifications,
             .badge = badge,
-            .biometric = biometric,
+            .biometric = biometricInUse ? *biometricInUse : biometric,
             .packageInfo = packageInfo,
             .urlLauncher = urlLauncher,
             .paths = paths,
@@ -123,6 +129,8 @@ struct TestPlatform {
                 lastSoundPlayer = player.get();
                 return player;
             },
+            .tray = &tray,
+            .loginStartup = &loginStartup,
         };
     }
 };

@@ -14,24 +14,6 @@
 namespace nubrela::testing {
 namespace {
 
-class FakeTrayIcon final : public TrayIcon {
-public:
-    bool isAvailable() const override { return available; }
-    void show(Look l, const QString &tip, const QString &openText, const QString &quitText) override {
-        shown = true;
-        look = l;
-        toolTip = tip;
-        menu = {openText, quitText};
-    }
-    void hide() override { shown = false; }
-
-    bool available = true;
-    bool shown = false;
-    Look look = Look::allFine;
-    QString toolTip;
-    QStringList menu;
-};
-
 QString readAll(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<absent>");
