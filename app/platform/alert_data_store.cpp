@@ -3,7 +3,6 @@
 #include "app/models/log_categories.h"
 
 #include <QCoro/QCoroFuture>
-#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QPromise>
 #include <QThread>
