@@ -39,7 +39,7 @@ Item {
     // --- the blink
     property bool blinkVisible: true
     property int blinkSetups: 0 // how often the blink was set up, for tests
-    readonly property bool nameBlinks: monitoringEnabled && status === 3
+    readonly property bool nameBlinks: monitoringEnabled && (status === 3 || status === 5)
     readonly property bool bellBlinks: alertNotificationsEnabled && unreadAlertsCount > 0
     readonly property real nameOpacity: nameBlinks && !blinkVisible ? 0.25 : 1.0
     readonly property real bellOpacity: bellBlinks && !blinkVisible ? 0.25 : 1.0
@@ -52,6 +52,7 @@ Item {
         case 2: return "#2196F3"
         case 3: return "#F44336"
         case 4: return "#FF9800"
+        case 5: return "#9C27B0"
         default: return undefined
         }
     }

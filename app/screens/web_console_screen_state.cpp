@@ -1,6 +1,9 @@
 #include "app/screens/web_console_screen_state.h"
 
 #include "app/platform/path_service.h"
+#include "app/providers/certificate_pins.h"
+#include "app/providers/configuration_provider.h"
+#include "app/service/certificate_decision.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
 #include "app/platform/url_launcher.h"
@@ -177,8 +180,8 @@ BrowserCallbacks WebConsoleScreenState::browserCallbacks() {
     callbacks.navigationDecision = [this](const QUrl &url) { return onNavigationDecision(url); };
     callbacks.newWindowRequested = [this](const QUrl &url) { onNewWindowRequested(url); };
     callbacks.authenticationChallenge = [this](const QUrl &url) { return onAuthenticationChallenge(url); };
-    callbacks.certificateError = [this](const QString &host, int port) {
-        return onCertificateError(host, port);
+    callbacks.certificateError = [this](const QString &host, int port, const QList<QSslCertificate> &chain) {
+        return onCertificateError(host, port, chain);
     };
     return callbacks;
 }
@@ -238,8 +241,15 @@ std::optional<BrowserCredentials> WebConsoleScreenState::onAuthenticationChallen
     return BrowserCredentials{m_config.webServerUsername(), m_config.webServerPassword()};
 }
 
-bool WebConsoleScreenState::onCertificateError(const QString &host, int port) const {
-    return m_config.useHttps() && sameHost(host, m_config.url()) && port == m_config.port();
+// The browser's certificate rule is the client's: the unit's own host and port, and there only
+// the key pinned for it. The console opens after a check that read the pin, so it is known here.
+bool WebConsoleScreenState::onCertificateError(const QString &host, int port,
+                                               const QList<QSslCertificate> &chain) const {
+    const bool toTheUnit = m_config.useHttps() && sameHost(host, m_config.url()) && port == m_config.port();
+    const CertificateTrust trust = m_ctx.services.configurations().certificatePins().knownTrustFor(m_config);
+    // The browser asks only about a certificate that failed its verification.
+    const QList<QSslError> failedVerification{QSslError(QSslError::UnspecifiedError)};
+    return acceptsCertificate(decideCertificate(trust, toTheUnit, chain, failedVerification).verdict);
 }
 
 void WebConsoleScreenState::openExternally(const QUrl &url) {

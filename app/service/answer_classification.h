@@ -23,6 +23,7 @@ enum class ExchangeFailure {
     hostNotFound,  // the host name does not resolve
     connection,    // reset, unreachable network, and the rest of the network layer
     tls,           // handshake failed, also a certificate refused by the unit's exception rule
+    certificateChanged, // the unit's address presented another key than the one pinned for it
     protocol,      // bad answer, too many redirects
     malformedText, // the address does not parse
     other,

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "app/models/certificate_trust.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 class QSslConfiguration;
 class QSslSocket;
@@ -22,13 +27,19 @@ public:
     // The one cache of the process.
     static TlsSessionCache &shared();
 
-    // Sets tls (with the session last kept for the address, when isConfiguredUnit) on the socket,
-    // and has the socket keep its new session once its handshake has passed.
-    void attach(QSslSocket &socket, QSslConfiguration tls, const QString &host, quint16 port,
-                bool isConfiguredUnit);
+    // The key a session's handshake was accepted with: empty when the system's roots verified it,
+    // else the pinned key it matched. nullopt while the certificate has not passed the check.
+    using PassedCheck = std::function<std::optional<QByteArray>()>;
 
-    QByteArray ticketFor(const QString &host, quint16 port) const;
-    void keep(const QString &host, quint16 port, QByteArray ticket);
+    // Sets tls on the socket, with the session last kept for the address when isConfiguredUnit
+    // and the trust would accept what that session was accepted with; and has the socket keep its
+    // new session once passedCheck says its certificate passed.
+    void attach(QSslSocket &socket, QSslConfiguration tls, const QString &host, quint16 port,
+                bool isConfiguredUnit, const CertificateTrust &trust, PassedCheck passedCheck);
+
+    // The session to offer under that trust; empty when there is none.
+    QByteArray ticketFor(const QString &host, quint16 port, const CertificateTrust &trust = {}) const;
+    void keep(const QString &host, quint16 port, QByteArray ticket, QByteArray acceptedKey = {});
     void forget(const QString &host, quint16 port);
     void clear();
 
@@ -38,6 +49,7 @@ public:
 private:
     struct Entry {
         QByteArray ticket;
+        QByteArray acceptedKey;
         quint64 keptAt = 0;
     };
     static QString addressKey(const QString &host, quint16 port);
