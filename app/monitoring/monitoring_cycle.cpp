@@ -55,7 +55,8 @@ QCoro::Task<> askConfiguration(std::shared_ptr<CycleWork> work, qsizetype index,
         const ProbeOutcome probe = co_await probeOutcomeWithRetry(config, durations, trust);
         if (!work->stillListed(id)) co_return;
         // A unit with no pin yet is pinned by its first good answer.
-        if (probe.status == ConfigMonitorStatus::ok && probe.certificate.verdict == CertificateVerdict::firstUse)
+        if (probe.status == ConfigMonitorStatus::ok &&
+            probe.certificate.verdict == CertificateVerdict::firstUse)
             co_await pins.pin(config, probe.certificate.presented);
         if (!work->stillListed(id)) co_return;
         work->probes[std::size_t(index)] = probe;

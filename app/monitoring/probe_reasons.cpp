@@ -7,7 +7,8 @@ void ProbeReasons::record(const QString &configId, const ProbeOutcome &outcome, 
     reason.status = outcome.status;
     reason.failure = outcome.failure;
     if (outcome.status == ConfigMonitorStatus::ok) reason.lastGoodAt = at;
-    if (outcome.status == ConfigMonitorStatus::ok && outcome.certificate.verdict == CertificateVerdict::firstUse)
+    if (outcome.status == ConfigMonitorStatus::ok &&
+        outcome.certificate.verdict == CertificateVerdict::firstUse)
         reason.pinnedOnFirstUse = outcome.certificate.presented;
 }
 

@@ -49,7 +49,8 @@ std::optional<CertificatePin> CertificatePins::decode(const QString &text) {
         !key || !fingerprint)
         return std::nullopt;
     CertificatePin pin{toQString(host->get<std::string>()), port->get<qint64>(), {*key, *fingerprint, {}}};
-    if (subject != object->end() && subject->is_string()) pin.certificate.subject = toQString(subject->get<std::string>());
+    if (subject != object->end() && subject->is_string())
+        pin.certificate.subject = toQString(subject->get<std::string>());
     return pin;
 }
 
@@ -87,14 +88,16 @@ QCoro::Task<std::optional<CertificatePin>> CertificatePins::pinOf(Configuration 
 QCoro::Task<CertificateTrust> CertificatePins::trustFor(Configuration config) {
     const Entry entry = co_await entryOf(config.id());
     if (!entry.read) co_return CertificateTrust::verifiedOnly();
-    if (const auto pin = pinAt(entry, config)) co_return CertificateTrust::pinned(pin->certificate.publicKeySha256);
+    if (const auto pin = pinAt(entry, config))
+        co_return CertificateTrust::pinned(pin->certificate.publicKeySha256);
     co_return CertificateTrust{};
 }
 
 CertificateTrust CertificatePins::knownTrustFor(const Configuration &config) const {
     const auto known = m_entries.constFind(config.id());
     if (known == m_entries.constEnd() || !known->read) return CertificateTrust::verifiedOnly();
-    if (const auto pin = pinAt(*known, config)) return CertificateTrust::pinned(pin->certificate.publicKeySha256);
+    if (const auto pin = pinAt(*known, config))
+        return CertificateTrust::pinned(pin->certificate.publicKeySha256);
     return CertificateTrust::verifiedOnly();
 }
 
@@ -103,7 +106,8 @@ QCoro::Task<bool> CertificatePins::pin(Configuration config, PresentedCertificat
     const CertificatePin pin{config.url().trimmed(), config.port(), std::move(certificate)};
     changed(id);
     m_entries.insert(id, Entry{true, pin});
-    const SecureStoreResult written = co_await m_secureStore.write(store_keys::certificatePinKey(id), encode(pin));
+    const SecureStoreResult written =
+        co_await m_secureStore.write(store_keys::certificatePinKey(id), encode(pin));
     if (!written) qCWarning(lcProviders).noquote() << "certificate pin not stored:" << written.error;
     co_return bool(written);
 }

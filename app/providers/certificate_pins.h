@@ -57,7 +57,7 @@ private:
     void changed(const QString &configId) { ++m_changes[configId]; }
 
     SecureStore &m_secureStore;
-    QHash<QString, Entry> m_entries;    // by configuration id, once read or written
+    QHash<QString, Entry> m_entries;   // by configuration id, once read or written
     QHash<QString, quint64> m_changes; // a read that started before a change is not kept
 };
 

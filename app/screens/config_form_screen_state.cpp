@@ -181,7 +181,8 @@ QCoro::Task<> ConfigFormScreenState::showMessageDialog(QString titleKey, QString
                                    services.tr(QStringLiteral("ok")));
 }
 
-QCoro::Task<ConfigFormScreenState::CertificateStep> ConfigFormScreenState::settleCertificate(Configuration record) {
+QCoro::Task<ConfigFormScreenState::CertificateStep>
+ConfigFormScreenState::settleCertificate(Configuration record) {
     const StillShown self(this);
     const Durations durations = m_ctx.services.durations();
     m_certificateToPin.reset();
@@ -209,10 +210,9 @@ QCoro::Task<ConfigFormScreenState::CertificateStep> ConfigFormScreenState::settl
         Services &services = m_ctx.services;
         const QString text = services.tr(QStringLiteral("certificate_unverified_message"))
                                  .arg(presented.subject, colonHex(presented.fingerprintSha256));
-        const bool accepted =
-            co_await m_ctx.dialogs.confirm(services.tr(QStringLiteral("certificate_unverified_title")), text,
-                                           services.tr(QStringLiteral("trust_certificate")),
-                                           services.tr(QStringLiteral("cancel")));
+        const bool accepted = co_await m_ctx.dialogs.confirm(
+            services.tr(QStringLiteral("certificate_unverified_title")), text,
+            services.tr(QStringLiteral("trust_certificate")), services.tr(QStringLiteral("cancel")));
         if (!self || !accepted) co_return CertificateStep{};
         m_confirmedKey = presented.publicKeySha256;
     }

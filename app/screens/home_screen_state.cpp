@@ -325,7 +325,8 @@ QCoro::Task<> HomeScreenState::openConfiguration(Configuration config) {
     if (!self || checked.outcome != SystemCheckOutcome::ok) screens.abandon(console, args);
     if (!self) co_return;
     // A unit with no pin yet is pinned by its first good answer, before its console may open.
-    if (checked.outcome == SystemCheckOutcome::ok && checked.certificate.verdict == CertificateVerdict::firstUse) {
+    if (checked.outcome == SystemCheckOutcome::ok &&
+        checked.certificate.verdict == CertificateVerdict::firstUse) {
         co_await pins.pin(config, checked.certificate.presented);
         if (!self) co_return;
     }
@@ -363,9 +364,10 @@ QCoro::Task<bool> HomeScreenState::offerNewCertificate(Configuration config, Pre
                              .arg(cardAddress(config),
                                   old ? colonHex(old->certificate.fingerprintSha256) : QStringLiteral("-"),
                                   colonHex(presented.fingerprintSha256), presented.subject);
-    const bool trustNew = co_await m_ctx.dialogs.confirm(services.tr(QStringLiteral("certificate_changed_title")),
-                                                         text, services.tr(QStringLiteral("trust_new_certificate")),
-                                                         services.tr(QStringLiteral("keep_old_certificate")));
+    const bool trustNew =
+        co_await m_ctx.dialogs.confirm(services.tr(QStringLiteral("certificate_changed_title")), text,
+                                       services.tr(QStringLiteral("trust_new_certificate")),
+                                       services.tr(QStringLiteral("keep_old_certificate")));
     if (!self || !trustNew) co_return false;
     const bool confirmed = co_await confirmOperatorIdentity();
     if (!self) co_return false;
@@ -399,11 +401,11 @@ QCoro::Task<bool> HomeScreenState::confirmOperatorIdentity() {
     PinProvider &pin = services.pins();
     // A biometric login that did not recognise the operator is not passed over for want of a PIN.
     if (!pin.hasPin()) co_return !biometric;
-    const std::optional<QString> entered =
-        co_await m_ctx.dialogs.setPin(services.tr(QStringLiteral("certificate_retrust_pin")),
-                                      services.tr(QStringLiteral("ok")), services.tr(QStringLiteral("cancel")));
+    const std::optional<QString> entered = co_await m_ctx.dialogs.setPin(
+        services.tr(QStringLiteral("certificate_retrust_pin")), services.tr(QStringLiteral("ok")),
+        services.tr(QStringLiteral("cancel")));
     if (!self) co_return false;
-    co_return entered && pin.checkPin(*entered);
+    co_return entered &&pin.checkPin(*entered);
 }
 
 QCoro::Task<> HomeScreenState::tryAutoDirectOpenIfNeeded() {
@@ -418,14 +420,16 @@ QCoro::Task<> HomeScreenState::tryAutoDirectOpenIfNeeded() {
     if (!enabled || configId.isEmpty() || configId != config.id()) co_return;
 
     const StillShown self(this);
-    const CertificateTrust trust = co_await m_ctx.services.configurations().certificatePins().trustFor(config);
+    const CertificateTrust trust =
+        co_await m_ctx.services.configurations().certificatePins().trustFor(config);
     if (!self) co_return;
     const ProbeOutcome probe = co_await probeOutcomeWithRetry(config, m_ctx.services.durations(), trust);
     if (!self) co_return;
     if (probe.status == ConfigMonitorStatus::unreachable)
         showStatusDialog(QStringLiteral("connection_error"), QStringLiteral("system_unreachable"),
                          checkReasonText(config, probe.status, probe.failure));
-    else if (probe.status == ConfigMonitorStatus::ok || probe.status == ConfigMonitorStatus::certificateChanged)
+    else if (probe.status == ConfigMonitorStatus::ok ||
+             probe.status == ConfigMonitorStatus::certificateChanged)
         co_await openConfiguration(config); // its check pins a first key, or asks about a changed one
 }
 

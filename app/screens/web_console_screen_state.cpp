@@ -1,12 +1,11 @@
 #include "app/screens/web_console_screen_state.h"
 
 #include "app/platform/path_service.h"
-#include "app/providers/certificate_pins.h"
-#include "app/providers/configuration_provider.h"
-#include "app/service/certificate_decision.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
 #include "app/platform/url_launcher.h"
+#include "app/providers/certificate_pins.h"
+#include "app/providers/configuration_provider.h"
 #include "app/screens/navigator.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
@@ -15,6 +14,7 @@
 #include "app/screens/still_shown.h"
 #include "app/screens/web/browser_warm_up.h"
 #include "app/screens/web_view_addresses.h"
+#include "app/service/certificate_decision.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFile>

@@ -37,7 +37,8 @@ PresentedCertificate presentedCertificate(const QSslCertificate &certificate) {
 
 CertificateCheck decideCertificate(const CertificateTrust &trust, bool isConfiguredUnit,
                                    const QList<QSslCertificate> &chain, const QList<QSslError> &errors) {
-    const PresentedCertificate presented = chain.isEmpty() ? PresentedCertificate{} : presentedCertificate(chain.first());
+    const PresentedCertificate presented =
+        chain.isEmpty() ? PresentedCertificate{} : presentedCertificate(chain.first());
     if (errors.isEmpty() && !presented.isEmpty()) return {CertificateVerdict::verified, presented};
     // From here on only the pin can vouch for the peer, and only at the unit's own address.
     if (!isConfiguredUnit) return {CertificateVerdict::notTheUnit, presented};

@@ -74,13 +74,7 @@ void HttpConnection::connectedTo(QAbstractSocket *socket) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     TlsSessionCache::shared().attach(*secure, tls, m_url.host(), quint16(effectivePort(m_url)),
-                                     m_isConfiguredUnit, m_trust, [this]() -> std::optional<QByteArray> {
-                                         if (!m_certificateDecided || !acceptsCertificate(m_certificate.verdict))
-                                             return std::nullopt;
-                                         if (m_certificate.verdict == CertificateVerdict::verified)
-                                             return QByteArray();
-                                         return m_certificate.presented.publicKeySha256;
-                                     });
+                                     m_isConfiguredUnit, m_trust, [this] { return passedKey(); });
     // The race connected to an address: the name checked, and sent to the server, is the host's.
     secure->setPeerVerifyName(m_url.host());
     secure->startClientEncryption();
@@ -96,6 +90,12 @@ QList<QSslCertificate> peerChainOf(const QSslSocket &secure) {
 }
 
 } // namespace
+
+std::optional<QByteArray> HttpConnection::passedKey() const {
+    if (!m_certificateDecided || !acceptsCertificate(m_certificate.verdict)) return std::nullopt;
+    if (m_certificate.verdict == CertificateVerdict::verified) return QByteArray();
+    return m_certificate.presented.publicKeySha256;
+}
 
 void HttpConnection::handshakeReported(QSslSocket *secure, const QList<QSslError> &errors) {
     if (m_finished) return;

@@ -53,6 +53,8 @@ private:
     void sendRequest();
     void handshakeReported(QSslSocket *secure, const QList<QSslError> &errors);
     void handshakeDone(QSslSocket *secure);
+    // The key the certificate passed with (empty: verified by the roots); nullopt until it passed.
+    std::optional<QByteArray> passedKey() const;
     void readAnswer();
     void peerClosed();
     void socketFailed(int error);

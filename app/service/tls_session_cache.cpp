@@ -26,7 +26,8 @@ void TlsSessionCache::attach(QSslSocket &socket, QSslConfiguration tls, const QS
     }
     // Without this Qt neither hands out the new session nor takes an old one.
     tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
-    if (const QByteArray ticket = ticketFor(host, port, trust); !ticket.isEmpty()) tls.setSessionTicket(ticket);
+    if (const QByteArray ticket = ticketFor(host, port, trust); !ticket.isEmpty())
+        tls.setSessionTicket(ticket);
     socket.setSslConfiguration(tls);
 
     QPointer<QSslSocket> guarded(&socket);
@@ -47,7 +48,8 @@ void TlsSessionCache::attach(QSslSocket &socket, QSslConfiguration tls, const QS
                      });
 }
 
-QByteArray TlsSessionCache::ticketFor(const QString &host, quint16 port, const CertificateTrust &trust) const {
+QByteArray TlsSessionCache::ticketFor(const QString &host, quint16 port,
+                                      const CertificateTrust &trust) const {
     const QMutexLocker lock(&m_mutex);
     const Entry entry = m_sessions.value(addressKey(host, port));
     // A session accepted under another key than the one pinned now would skip the certificate.

@@ -22,8 +22,8 @@ enum class UnitFailureKind {
     webServerLogin, // 401 or 403 while the record sends Basic credentials
     wrongLogin,
     notEnabled,
-    unexpectedAnswer, // an answer of no known form, or an HTTP exchange that broke off
-    badAddress,       // the address does not parse: nothing was sent
+    unexpectedAnswer,   // an answer of no known form, or an HTTP exchange that broke off
+    badAddress,         // the address does not parse: nothing was sent
     certificateChanged, // another key than the pinned one answered: nothing was sent
 };
 

@@ -40,8 +40,8 @@ QCoro::Task<ExchangeOutcome> exchange(std::optional<ExchangeRequest> request) {
 // expression itself corrupted the heap with GCC 12.
 
 QCoro::Task<ReachOutcome> reachUnit(Configuration config, Durations durations, CertificateTrust trust) {
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildBaseUri(config), kAcceptAny, durations.validationRequestLimit, durations, trust));
+    const auto outcome = co_await exchange(unitRequest(config, buildBaseUri(config), kAcceptAny,
+                                                       durations.validationRequestLimit, durations, trust));
     logExchange("reachability check", config, outcome,
                 outcome.answer ? QStringLiteral("reachable") : QStringLiteral("unreachable"));
     co_return ReachOutcome{outcome.answer.has_value(), outcome.certificate};
@@ -51,7 +51,8 @@ QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations, C
     co_return (co_await reachUnit(std::move(config), durations, std::move(trust))).reachable;
 }
 
-QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations, CertificateTrust trust) {
+QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations,
+                                                       CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
                                                        durations.validationRequestLimit, durations, trust));
@@ -66,7 +67,8 @@ QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Dur
                              result ? *result : nbrValidationFailure(ExchangeFailure::timedOut));
 }
 
-QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations, CertificateTrust trust) {
+QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations,
+                                                                 CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
                                                        durations.validationRequestLimit, durations, trust));
@@ -81,10 +83,11 @@ QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration c
                              result ? *result : alertValidationFailure(ExchangeFailure::timedOut));
 }
 
-QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations, CertificateTrust trust) {
+QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations,
+                                           CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit, durations, trust));
+    const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
+                                                       durations.statusRequestLimit, durations, trust));
     constexpr char kOperation[] = "status probe";
     if (!outcome.answer)
         co_return ProbeOutcome{loggedExchange(kOperation, config, outcome, probeFailure(outcome.failure)),
@@ -101,17 +104,19 @@ QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durat
                            outcome.certificate};
 }
 
-QCoro::Task<ProbeOutcome> probeOutcomeWithRetry(Configuration config, Durations durations, CertificateTrust trust) {
+QCoro::Task<ProbeOutcome> probeOutcomeWithRetry(Configuration config, Durations durations,
+                                                CertificateTrust trust) {
     const ProbeOutcome first = co_await probeOutcomeOnce(config, durations, trust);
     if (first.status != ConfigMonitorStatus::unreachable) co_return first;
     co_await QCoro::sleepFor(durations.probeRetryDelay);
     co_return co_await probeOutcomeOnce(config, durations, trust);
 }
 
-QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations, CertificateTrust trust) {
+QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations,
+                                             CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit, durations, trust));
+    const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
+                                                       durations.statusRequestLimit, durations, trust));
     constexpr char kOperation[] = "status check";
     if (!outcome.answer)
         co_return CheckOutcome{loggedExchange(kOperation, config, outcome, checkFailure(outcome.failure)),
@@ -128,19 +133,23 @@ QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations dur
                            outcome.certificate};
 }
 
-QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations, CertificateTrust trust) {
+QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations,
+                                                 CertificateTrust trust) {
     co_return (co_await probeOutcomeOnce(std::move(config), durations, std::move(trust))).status;
 }
 
-QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations, CertificateTrust trust) {
+QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations,
+                                                      CertificateTrust trust) {
     co_return (co_await probeOutcomeWithRetry(std::move(config), durations, std::move(trust))).status;
 }
 
-QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations, CertificateTrust trust) {
+QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations,
+                                                  CertificateTrust trust) {
     co_return (co_await checkSystemOutcome(std::move(config), durations, std::move(trust))).outcome;
 }
 
-QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations, CertificateTrust trust) {
+QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations,
+                                               CertificateTrust trust) {
     co_return (co_await fetchRecentAlertsChecked(std::move(config), durations, std::move(trust))).result;
 }
 

@@ -27,31 +27,30 @@ QCoro::Task<ReachOutcome> reachUnit(Configuration config, Durations durations, C
 
 // True as soon as the unit gives any HTTP answer to the base request.
 QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations = {},
-    CertificateTrust trust = {});
+                                    CertificateTrust trust = {});
 
 QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations = {},
-    CertificateTrust trust = {});
-QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config,
-                                                                 Durations durations = {},
-    CertificateTrust trust = {});
+                                                       CertificateTrust trust = {});
+QCoro::Task<GetAlertValidationResult>
+validateGetAlertWebService(Configuration config, Durations durations = {}, CertificateTrust trust = {});
 
 QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations = {},
-    CertificateTrust trust = {});
+                                                 CertificateTrust trust = {});
 
 // A second probe, after durations.probeRetryDelay, only when the first found the unit unreachable.
 QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations = {},
-    CertificateTrust trust = {});
+                                                      CertificateTrust trust = {});
 
 QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations = {},
-    CertificateTrust trust = {});
+                                                  CertificateTrust trust = {});
 
 // The same three, each with the reason of its result beside it.
 QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations = {},
-    CertificateTrust trust = {});
+                                           CertificateTrust trust = {});
 QCoro::Task<ProbeOutcome> probeOutcomeWithRetry(Configuration config, Durations durations = {},
-    CertificateTrust trust = {});
+                                                CertificateTrust trust = {});
 QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations = {},
-    CertificateTrust trust = {});
+                                             CertificateTrust trust = {});
 
 // The alert fetch with what became of the unit's certificate; answered when the unit gave an HTTP
 // answer with status 200.
@@ -65,6 +64,6 @@ QCoro::Task<AlertFetchOutcome> fetchRecentAlertsChecked(Configuration config, Du
 
 // Never fails: every failure gives the empty result.
 QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations = {},
-    CertificateTrust trust = {});
+                                               CertificateTrust trust = {});
 
 } // namespace nubrela

@@ -139,7 +139,8 @@ std::string certificateFile(const char *name, const char *suffix) {
 
 // As the home screen's check leaves it: the system's pin read and held.
 void pinTo(ConsoleHarness &console, const Configuration &config, const char *certificate) {
-    const auto found = QSslCertificate::fromPath(QString::fromStdString(certificateFile(certificate, ".crt")));
+    const auto found =
+        QSslCertificate::fromPath(QString::fromStdString(certificateFile(certificate, ".crt")));
     ASSERT_FALSE(found.isEmpty());
     CertificatePins &pins = console.services.configurations().certificatePins();
     QCoro::waitFor(pins.pin(config, presentedCertificate(found.first())));

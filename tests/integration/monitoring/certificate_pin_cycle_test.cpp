@@ -75,7 +75,8 @@ TEST_F(CertificatePinCycle, AnotherKeyAtAPinnedUnitsAddressIsItsOwnStatusAndHear
     impostor.start(int(config.port()));
     runOneCycle();
     EXPECT_EQ(monitor->shownStatus(config.id()), ConfigMonitorStatus::certificateChanged);
-    EXPECT_EQ(monitor->probeReasons().reasonFor(config.id())->failure.kind, UnitFailureKind::certificateChanged);
+    EXPECT_EQ(monitor->probeReasons().reasonFor(config.id())->failure.kind,
+              UnitFailureKind::certificateChanged);
     EXPECT_TRUE(impostor.requests().empty()); // neither the probe nor the alert fetch went out
     EXPECT_EQ(storedPin(config)->certificate, certificateOf("unit"));
     impostor.stop();

@@ -102,7 +102,8 @@ std::vector<Operation> everyOperation() {
          }},
         {"alert fetch",
          [durations](const Configuration &config, const CertificateTrust &trust) {
-             const AlertFetchOutcome fetched = QCoro::waitFor(fetchRecentAlertsChecked(config, durations, trust));
+             const AlertFetchOutcome fetched =
+                 QCoro::waitFor(fetchRecentAlertsChecked(config, durations, trust));
              return std::pair{fetched.answered, fetched.certificate};
          }},
         {"console check",
@@ -117,7 +118,8 @@ std::vector<Operation> everyOperation() {
          }},
         {"form's status check",
          [durations](const Configuration &config, const CertificateTrust &trust) {
-             const NbrValidationResult result = QCoro::waitFor(validateNbrWebService(config, durations, trust));
+             const NbrValidationResult result =
+                 QCoro::waitFor(validateNbrWebService(config, durations, trust));
              return std::pair{result == NbrValidationResult::ok, CertificateCheck{}};
          }},
     };

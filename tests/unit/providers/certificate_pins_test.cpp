@@ -24,7 +24,8 @@ Configuration system(QString url = QStringLiteral("unit.local"), qint64 port = 8
 }
 
 PresentedCertificate certificate(char fill) {
-    return PresentedCertificate{QByteArray(32, fill), QByteArray(32, char(fill + 1)), QStringLiteral("localhost")};
+    return PresentedCertificate{QByteArray(32, fill), QByteArray(32, char(fill + 1)),
+                                QStringLiteral("localhost")};
 }
 
 struct PinsFixture {
@@ -52,7 +53,8 @@ TEST(CertificatePins, APinIsKeptBesideTheListAndHoldsAtItsOwnHostAndPortOnly) {
     };
     const Case cases[] = {
         {"the same place", system(), CertificateTrust::pinned(QByteArray(32, 'a'))},
-        {"the host in capitals", system(QStringLiteral("UNIT.local")), CertificateTrust::pinned(QByteArray(32, 'a'))},
+        {"the host in capitals", system(QStringLiteral("UNIT.local")),
+         CertificateTrust::pinned(QByteArray(32, 'a'))},
         {"another port", system(QStringLiteral("unit.local"), 8444), CertificateTrust{}},
         {"another host", system(QStringLiteral("other.local")), CertificateTrust{}},
     };
@@ -97,8 +99,9 @@ TEST(CertificatePins, AStoreThatCannotBeReadTrustsNothingUnverifiedAndKeepsThePi
 }
 
 TEST(CertificatePins, ADamagedEntryIsNoPin) {
-    for (const char *text : {"", "not json", "{}", R"({"host":"unit.local","port":8443,"publicKeySha256":"zz"})",
-                             R"({"host":"unit.local","port":"8443","publicKeySha256":"61","certificateSha256":"62"})"}) {
+    for (const char *text :
+         {"", "not json", "{}", R"({"host":"unit.local","port":8443,"publicKeySha256":"zz"})",
+          R"({"host":"unit.local","port":"8443","publicKeySha256":"61","certificateSha256":"62"})"}) {
         SCOPED_TRACE(text);
         PinsFixture f;
         f.store.seed(f.key, QString::fromLatin1(text));

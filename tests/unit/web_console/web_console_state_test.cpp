@@ -3,11 +3,11 @@
 #include "app/providers/certificate_pins.h"
 #include "app/providers/configuration_provider.h"
 #include "app/screens/screen_factory.h"
-#include "app/service/certificate_decision.h"
 #include "app/screens/testing/fake_browser_platform.h"
 #include "app/screens/testing/test_platform.h"
 #include "app/screens/web_console_screen_state.h"
 #include "app/screens/web_view_addresses.h"
+#include "app/service/certificate_decision.h"
 #include "tests/support/event_loop_waits.h"
 #include "tests/unit/web_console/fake_speech_service.h"
 
@@ -169,7 +169,8 @@ TEST(WebConsoleRules, CertificatesAreAcceptedForTheUnitsHostAndPortWithItsPinned
 
 TEST(WebConsoleRules, AUnitWithNoPinHasNoUnverifiedCertificateAccepted) {
     ConsoleFixture console(unit({.useHttps = true}));
-    EXPECT_FALSE(console.attach().callbacks.certificateError(QStringLiteral("unit.local"), 8443, chainOf("unit")));
+    EXPECT_FALSE(
+        console.attach().callbacks.certificateError(QStringLiteral("unit.local"), 8443, chainOf("unit")));
 }
 
 TEST(WebConsoleRules, TheWebServersChallengeIsAnsweredForTheUnitsSchemeHostAndPortOnly) {
