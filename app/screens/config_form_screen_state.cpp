@@ -287,8 +287,15 @@ QCoro::Task<> ConfigFormScreenState::saveConfiguration() {
         store.addConfiguration(record);
     else
         store.updateConfiguration(record);
-    // Written on its own, without the screen: the record is saved.
-    if (m_certificateToPin) store.certificatePins().pin(record, *m_certificateToPin);
+    // Written on its own, without the screen: the record is saved. A system moved elsewhere
+    // leaves the pin of its old place behind.
+    const bool moved =
+        m_edited && (m_edited->url().trimmed().compare(record.url().trimmed(), Qt::CaseInsensitive) != 0 ||
+                     m_edited->port() != record.port());
+    if (m_certificateToPin)
+        store.certificatePins().pin(record, *m_certificateToPin);
+    else if (moved)
+        store.certificatePins().forget(record.id());
     if (self) screens.replaceAll(QStringLiteral("HomeScreen"));
 }
 

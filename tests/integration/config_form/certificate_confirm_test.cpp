@@ -31,26 +31,31 @@ PresentedCertificate certificateOf(const char *name) {
 }
 
 struct SecureFormFixture {
-    explicit SecureFormFixture(const char *served)
+    // served: the certificate the unit serves HTTPS with; nullptr for plain HTTP. edited: the
+    // stored system the form edits; a new one is filled in for the unit when absent.
+    explicit SecureFormFixture(const char *served, std::optional<Configuration> edited = std::nullopt)
         : unit([served] {
             sim::UnitOptions options;
-            options.https = true;
-            options.certFile = certificateFile(served, ".crt");
-            options.keyFile = certificateFile(served, ".key");
+            options.https = served != nullptr;
+            if (served) options.certFile = certificateFile(served, ".crt");
+            if (served) options.keyFile = certificateFile(served, ".key");
             return options;
         }()) {
         port = unit.start(0);
         factory.add(QStringLiteral("HomeScreen"), [](ScreenContext &, ScreenArgs) { return new QObject; });
         QCoro::waitFor(services.configurations().loadConfigurations());
+        if (edited) services.configurations().addConfiguration(*edited);
         navigator.setRoot(QStringLiteral("HomeScreen"), new QObject);
-        form = new ConfigFormScreenState(factory.context(), std::nullopt);
+        form = new ConfigFormScreenState(factory.context(), edited);
         navigator.push(QStringLiteral("ConfigFormScreen"), form);
-        form->setName(QStringLiteral("Plant"));
-        form->setUrl(QStringLiteral("127.0.0.1"));
+        if (!edited) {
+            form->setName(QStringLiteral("Plant"));
+            form->setUrl(QStringLiteral("127.0.0.1"));
+            form->setUsername(QStringLiteral("admin"));
+            form->setPassword(QStringLiteral("admin"));
+        }
         form->setPort(QString::number(port));
-        form->setUsername(QStringLiteral("admin"));
-        form->setPassword(QStringLiteral("admin"));
-        form->setUseHttps(true);
+        form->setUseHttps(served != nullptr);
     }
     ~SecureFormFixture() { unit.stop(); }
 
@@ -131,6 +136,24 @@ TEST(ConfigFormCertificate, AVerifiedCertificateNeedsNoQuestionAndNoPin) {
         EXPECT_FALSE(f.storedPin());
     }
     QSslConfiguration::setDefaultConfiguration(before);
+}
+
+TEST(ConfigFormCertificate, ASystemMovedElsewhereLeavesThePinOfItsOldPlaceBehind) {
+    const Configuration stored({.id = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"),
+                                .name = QStringLiteral("Warehouse"),
+                                .url = QStringLiteral("127.0.0.1"),
+                                .port = 1,
+                                .username = QStringLiteral("admin"),
+                                .password = QStringLiteral("admin"),
+                                .useHttps = true});
+    SecureFormFixture f(nullptr, stored); // the port changed, to a unit over plain HTTP
+    QCoro::waitFor(f.services.configurations().certificatePins().pin(stored, certificateOf("unit")));
+    const QString key = store_keys::certificatePinKey(stored.id());
+    ASSERT_TRUE(f.platform.secureStore.contains(key));
+    QCoro::waitFor(f.form->saveConfiguration());
+    ASSERT_EQ(f.services.configurations().configurations().size(), 1);
+    EXPECT_EQ(f.services.configurations().configurations().first().port(), f.port);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.platform.secureStore.contains(key); }));
 }
 
 } // namespace
