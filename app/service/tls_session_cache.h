@@ -18,10 +18,11 @@ namespace nubrela {
 // The TLS session of each configured unit's host and port, kept in memory from one operation to
 // the next so that a unit's next request resumes it instead of making a full handshake. Only the
 // session ticket is shared; every operation still has its own socket and its own certificate
-// decision. A session is kept only from a handshake that passed (verified, or accepted by the
-// certificate rule for that very unit) and is offered only to the same host and port again, and
-// only where the unit's certificate rule applies. A server that refuses the session answers with a
-// full handshake; a handshake that fails drops the session.
+// decision, which a resumed session goes through too. A session is kept only from a handshake
+// whose certificate passed (verified, or accepted by the pin of that very unit), and is offered
+// only to the same host and port again, where the unit's certificate rule applies, under the pin
+// it was accepted with. A server that refuses the session answers with a full handshake; a
+// handshake that fails drops the session.
 class TlsSessionCache {
 public:
     // The one cache of the process.
