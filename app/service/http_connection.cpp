@@ -74,7 +74,7 @@ void HttpConnection::connectedTo(QAbstractSocket *socket) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     TlsSessionCache::shared().attach(*secure, tls, m_url.host(), quint16(effectivePort(m_url)),
-                                     m_isConfiguredUnit, m_trust, [this] { return passedKey(); });
+                                     m_isConfiguredUnit, m_trust, [this] { return passedCheck(); });
     // The race connected to an address: the name checked, and sent to the server, is the host's.
     secure->setPeerVerifyName(m_url.host());
     secure->startClientEncryption();
@@ -91,10 +91,22 @@ QList<QSslCertificate> peerChainOf(const QSslSocket &secure) {
 
 } // namespace
 
-std::optional<QByteArray> HttpConnection::passedKey() const {
+std::optional<CertificateCheck> HttpConnection::passedCheck() const {
     if (!m_certificateDecided || !acceptsCertificate(m_certificate.verdict)) return std::nullopt;
-    if (m_certificate.verdict == CertificateVerdict::verified) return QByteArray();
-    return m_certificate.presented.publicKeySha256;
+    return m_certificate;
+}
+
+QList<QSslError> HttpConnection::resumedSessionErrors(const QList<QSslCertificate> &chain) const {
+    if (chain.isEmpty()) return {QSslError(QSslError::NoPeerCertificate)};
+    // Checking against every root costs tens of milliseconds; the pin alone decides for an
+    // unverified certificate, and a session's verified certificate was verified when it was kept.
+    const PresentedCertificate presented = presentedCertificate(chain.first());
+    if (!m_trust.pinnedKey.isEmpty() && presented.publicKeySha256 == m_trust.pinnedKey)
+        return {QSslError(QSslError::CertificateUntrusted, chain.first())};
+    if (presented.fingerprintSha256 ==
+        TlsSessionCache::shared().verifiedFingerprint(m_url.host(), quint16(effectivePort(m_url))))
+        return {};
+    return QSslCertificate::verify(chain, m_url.host());
 }
 
 void HttpConnection::handshakeReported(QSslSocket *secure, const QList<QSslError> &errors) {
@@ -120,8 +132,7 @@ void HttpConnection::handshakeDone(QSslSocket *secure) {
     if (!m_certificateDecided) {
         // A resumed session may skip the library's verification altogether: the chain the session
         // carries is checked here, as a full handshake's would have been, before anything is sent.
-        const QList<QSslError> errors = QSslCertificate::verify(peerChainOf(*secure), m_url.host());
-        handshakeReported(secure, errors);
+        handshakeReported(secure, resumedSessionErrors(peerChainOf(*secure)));
         if (m_finished) return;
     }
     sendRequest();

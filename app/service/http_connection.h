@@ -53,8 +53,11 @@ private:
     void sendRequest();
     void handshakeReported(QSslSocket *secure, const QList<QSslError> &errors);
     void handshakeDone(QSslSocket *secure);
-    // The key the certificate passed with (empty: verified by the roots); nullopt until it passed.
-    std::optional<QByteArray> passedKey() const;
+    // What the certificate passed as; nullopt until it passed.
+    std::optional<CertificateCheck> passedCheck() const;
+    // What verification would find wrong with a resumed session's certificate, without asking
+    // the system's roots where the pin or the session's own earlier verification already tells.
+    QList<QSslError> resumedSessionErrors(const QList<QSslCertificate> &chain) const;
     void readAnswer();
     void peerClosed();
     void socketFailed(int error);

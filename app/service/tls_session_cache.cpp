@@ -34,10 +34,10 @@ void TlsSessionCache::attach(QSslSocket &socket, QSslConfiguration tls, const QS
     const auto keepNewSession = [this, guarded, host, port, passedCheck = std::move(passedCheck)] {
         // Only a socket whose handshake and certificate passed has a session worth offering again.
         if (!guarded || !guarded->isEncrypted() || !passedCheck) return;
-        const std::optional<QByteArray> acceptedKey = passedCheck();
-        if (!acceptedKey) return;
+        const std::optional<CertificateCheck> passed = passedCheck();
+        if (!passed) return;
         const QByteArray ticket = guarded->sslConfiguration().sessionTicket();
-        if (!ticket.isEmpty()) keep(host, port, ticket, *acceptedKey);
+        if (!ticket.isEmpty()) keep(host, port, ticket, *passed);
     };
     // TLS 1.2 hands the session over with the handshake, TLS 1.3 in tickets sent after it.
     QObject::connect(&socket, &QSslSocket::encrypted, &socket, keepNewSession);
@@ -58,13 +58,24 @@ QByteArray TlsSessionCache::ticketFor(const QString &host, quint16 port,
     return entry.ticket;
 }
 
-void TlsSessionCache::keep(const QString &host, quint16 port, QByteArray ticket, QByteArray acceptedKey) {
+void TlsSessionCache::keep(const QString &host, quint16 port, QByteArray ticket,
+                           const CertificateCheck &passed) {
+    const bool byPin =
+        passed.verdict == CertificateVerdict::pinned || passed.verdict == CertificateVerdict::firstUse;
+    Entry entry{std::move(ticket), byPin ? passed.presented.publicKeySha256 : QByteArray(),
+                byPin ? QByteArray() : passed.presented.fingerprintSha256, 0};
     const QMutexLocker lock(&m_mutex);
-    m_sessions.insert(addressKey(host, port), Entry{std::move(ticket), std::move(acceptedKey), ++m_keeps});
+    entry.keptAt = ++m_keeps;
+    m_sessions.insert(addressKey(host, port), std::move(entry));
     if (m_sessions.size() <= kMaxSessions) return;
     const auto oldest = std::min_element(m_sessions.begin(), m_sessions.end(),
                                          [](const Entry &a, const Entry &b) { return a.keptAt < b.keptAt; });
     m_sessions.erase(oldest);
+}
+
+QByteArray TlsSessionCache::verifiedFingerprint(const QString &host, quint16 port) const {
+    const QMutexLocker lock(&m_mutex);
+    return m_sessions.value(addressKey(host, port)).verifiedFingerprint;
 }
 
 void TlsSessionCache::forget(const QString &host, quint16 port) {

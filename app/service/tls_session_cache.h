@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/certificate_trust.h"
+#include "app/service/certificate_decision.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -28,9 +29,8 @@ public:
     // The one cache of the process.
     static TlsSessionCache &shared();
 
-    // The key a session's handshake was accepted with: empty when the system's roots verified it,
-    // else the pinned key it matched. nullopt while the certificate has not passed the check.
-    using PassedCheck = std::function<std::optional<QByteArray>()>;
+    // The check a session's certificate passed; nullopt while it has not passed.
+    using PassedCheck = std::function<std::optional<CertificateCheck>()>;
 
     // Sets tls on the socket, with the session last kept for the address when isConfiguredUnit
     // and the trust would accept what that session was accepted with; and has the socket keep its
@@ -40,7 +40,12 @@ public:
 
     // The session to offer under that trust; empty when there is none.
     QByteArray ticketFor(const QString &host, quint16 port, const CertificateTrust &trust = {}) const;
-    void keep(const QString &host, quint16 port, QByteArray ticket, QByteArray acceptedKey = {});
+    // passed: what the session's certificate was accepted as; a session kept without one counts
+    // as verified by the roots.
+    void keep(const QString &host, quint16 port, QByteArray ticket, const CertificateCheck &passed = {});
+    // The fingerprint of the certificate the roots verified for the session kept for the address;
+    // empty when that session was accepted by a pin, or there is none.
+    QByteArray verifiedFingerprint(const QString &host, quint16 port) const;
     void forget(const QString &host, quint16 port);
     void clear();
 
@@ -50,7 +55,8 @@ public:
 private:
     struct Entry {
         QByteArray ticket;
-        QByteArray acceptedKey;
+        QByteArray acceptedKey; // the pinned key it was accepted under; empty: verified by the roots
+        QByteArray verifiedFingerprint;
         quint64 keptAt = 0;
     };
     static QString addressKey(const QString &host, quint16 port);

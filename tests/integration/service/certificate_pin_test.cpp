@@ -205,7 +205,8 @@ TEST_F(CertificatePin, ASessionResumedAfterTheKeyChangedIsRefused) {
     // And were it offered and taken up, the certificate the session carries is checked all the
     // same: the resumed connection is refused before the request.
     const QByteArray ticket = TlsSessionCache::shared().ticketFor(host, quint16(unit.port), oldPin);
-    TlsSessionCache::shared().keep(host, quint16(unit.port), ticket, newPin.pinnedKey);
+    TlsSessionCache::shared().keep(host, quint16(unit.port), ticket,
+                                   CertificateCheck{CertificateVerdict::pinned, certificateOf("unit-other")});
     unit.sim->clearRequests();
     EXPECT_EQ(QCoro::waitFor(probeConfigOnce(unit.config(), durations, newPin)),
               ConfigMonitorStatus::certificateChanged);
