@@ -57,7 +57,18 @@ struct SecureFormFixture {
         form->setPort(QString::number(port));
         form->setUseHttps(served != nullptr);
     }
-    ~SecureFormFixture() { unit.stop(); }
+    ~SecureFormFixture() {
+        // A saved list is written a turn of the event loop later: that write lands before the
+        // stores go.
+        const qsizetype saved = services.configurations().configurations().size();
+        if (saved > 0)
+            QTest::qWaitFor([&] {
+                const auto list =
+                    decodeConfigurations(platform.secureStore.value(store_keys::configurations));
+                return list && list->size() == saved;
+            });
+        unit.stop();
+    }
 
     int confirmsShown() const {
         int count = 0;
@@ -154,6 +165,11 @@ TEST(ConfigFormCertificate, ASystemMovedElsewhereLeavesThePinOfItsOldPlaceBehind
     ASSERT_EQ(f.services.configurations().configurations().size(), 1);
     EXPECT_EQ(f.services.configurations().configurations().first().port(), f.port);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f.platform.secureStore.contains(key); }));
+    // The list's own write lands before the fixture goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return f.platform.secureStore.value(store_keys::configurations)
+            .contains(QStringLiteral("\"port\":%1").arg(f.port));
+    }));
 }
 
 } // namespace
