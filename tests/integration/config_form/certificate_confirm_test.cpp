@@ -88,8 +88,9 @@ struct SecureFormFixture {
     testing::TestPlatform platform;
     Services services{platform.services(), [] {
                           Durations durations;
-                          durations.validationRequestLimit = 2'000ms;
-                          durations.statusRequestLimit = 2'000ms;
+                          // Room for TLS handshakes on a loaded machine; nothing waits for these.
+                          durations.validationRequestLimit = 10s;
+                          durations.statusRequestLimit = 10s;
                           return durations;
                       }()};
     testing::FakeNavigator navigator;

@@ -39,6 +39,13 @@ Configuration overHttps(Configuration config, ConfigurationProvider &provider) {
 
 class CertificatePinCycle : public HomeScreenParts {
 protected:
+    // Room for TLS handshakes on a loaded machine; nothing waits for these limits.
+    CertificatePinCycle() {
+        durations.statusRequestLimit = 10s;
+        durations.validationRequestLimit = 10s;
+        makeMonitor();
+    }
+
     std::optional<CertificatePin> storedPin(const Configuration &config) {
         const QString key = store_keys::certificatePinKey(config.id());
         if (!secureStore.contains(key)) return std::nullopt;

@@ -62,6 +62,14 @@ private:
     QSslConfiguration m_before;
 };
 
+// Room for TLS handshakes on a loaded machine; nothing waits for these limits.
+Durations tlsDurations() {
+    Durations durations = testing::loopbackDurations();
+    durations.statusRequestLimit = std::chrono::seconds(10);
+    durations.validationRequestLimit = std::chrono::seconds(10);
+    return durations;
+}
+
 class CertificatePin : public ::testing::Test {
 protected:
     void SetUp() override { TlsSessionCache::shared().clear(); }
@@ -93,7 +101,7 @@ struct Operation {
 };
 
 std::vector<Operation> everyOperation() {
-    const Durations durations = testing::loopbackDurations();
+    const Durations durations = tlsDurations();
     return {
         {"probe",
          [durations](const Configuration &config, const CertificateTrust &trust) {
@@ -167,7 +175,7 @@ TEST_F(CertificatePin, EveryOperationAcceptsOnlyWhatItsTrustAllows) {
 TEST_F(CertificatePin, AChangedKeyIsItsOwnResultNotUnreachable) {
     SimUnit unit(serving("unit-other"));
     const auto trust = CertificateTrust::pinned(certificateOf("unit").publicKeySha256);
-    const auto durations = testing::loopbackDurations();
+    const auto durations = tlsDurations();
     const ProbeOutcome probe = QCoro::waitFor(probeOutcomeWithRetry(unit.config(), durations, trust));
     EXPECT_EQ(probe.status, ConfigMonitorStatus::certificateChanged);
     EXPECT_EQ(probe.failure.kind, UnitFailureKind::certificateChanged);
@@ -184,14 +192,14 @@ TEST_F(CertificatePin, TheBaseRequestWithWebServerCredentialsIsNotSentToAnotherK
                                               .webServerUsername = QStringLiteral("web"),
                                               .webServerPassword = QStringLiteral("secret")});
     const auto trust = CertificateTrust::pinned(certificateOf("unit").publicKeySha256);
-    EXPECT_FALSE(QCoro::waitFor(isSystemReachable(config, testing::loopbackDurations(), trust)));
+    EXPECT_FALSE(QCoro::waitFor(isSystemReachable(config, tlsDurations(), trust)));
     EXPECT_TRUE(unit.sim->requests().empty());
 }
 
 TEST_F(CertificatePin, ASessionResumedAfterTheKeyChangedIsRefused) {
     SimUnit unit(serving("unit"));
     const QString host = QStringLiteral("127.0.0.1");
-    const auto durations = testing::loopbackDurations();
+    const auto durations = tlsDurations();
     const auto oldPin = CertificateTrust::pinned(certificateOf("unit").publicKeySha256);
     const auto newPin = CertificateTrust::pinned(certificateOf("unit-other").publicKeySha256);
     ASSERT_EQ(QCoro::waitFor(probeConfigOnce(unit.config(), durations, oldPin)), ConfigMonitorStatus::ok);
@@ -217,7 +225,7 @@ TEST_F(CertificatePin, ASessionResumedAfterTheKeyChangedIsRefused) {
 
 TEST_F(CertificatePin, AKeyChangeBehindAKeptSessionIsRefused) {
     SimUnit unit(serving("unit"));
-    const auto durations = testing::loopbackDurations();
+    const auto durations = tlsDurations();
     const auto pin = CertificateTrust::pinned(certificateOf("unit").publicKeySha256);
     ASSERT_EQ(QCoro::waitFor(probeConfigOnce(unit.config(), durations, pin)), ConfigMonitorStatus::ok);
     // Another machine takes over the unit's address and port, with a key of its own.

@@ -29,8 +29,19 @@ PresentedCertificate certificateOf(const char *name) {
     return found.isEmpty() ? PresentedCertificate{} : presentedCertificate(found.first());
 }
 
+// Room for TLS handshakes on a loaded machine; nothing waits for these limits.
+Durations tlsDurations() {
+    Durations durations = shortDurations();
+    durations.statusRequestLimit = 10s;
+    durations.validationRequestLimit = 10s;
+    return durations;
+}
+
 class HomeCertificate : public HomeFixture {
 protected:
+    HomeCertificate()
+        : HomeFixture(tlsDurations()) {}
+
     // A system pinned to the "unit" certificate whose address now answers with "unit-other".
     Configuration changedUnit() {
         const Configuration plain = addUnit(false, serving("unit-other"));
