@@ -5,19 +5,6 @@
 
 namespace nubrela {
 
-bool acceptsCertificate(CertificateVerdict verdict) {
-    switch (verdict) {
-    case CertificateVerdict::none:
-    case CertificateVerdict::verified:
-    case CertificateVerdict::pinned:
-    case CertificateVerdict::firstUse: return true;
-    case CertificateVerdict::changed:
-    case CertificateVerdict::unknown:
-    case CertificateVerdict::notTheUnit: return false;
-    }
-    return false;
-}
-
 QByteArray publicKeySha256(const QSslCertificate &certificate) {
     // A public key's DER form is its SubjectPublicKeyInfo, the part of the certificate that names
     // the key and its algorithm.
@@ -48,19 +35,6 @@ CertificateCheck decideCertificate(const CertificateTrust &trust, bool isConfigu
                                                              : CertificateVerdict::changed,
                 presented};
     return {trust.pinOnFirstUse ? CertificateVerdict::firstUse : CertificateVerdict::unknown, presented};
-}
-
-QString toString(CertificateVerdict verdict) {
-    switch (verdict) {
-    case CertificateVerdict::none: return QStringLiteral("none");
-    case CertificateVerdict::verified: return QStringLiteral("verified");
-    case CertificateVerdict::pinned: return QStringLiteral("pinned");
-    case CertificateVerdict::firstUse: return QStringLiteral("firstUse");
-    case CertificateVerdict::changed: return QStringLiteral("changed");
-    case CertificateVerdict::unknown: return QStringLiteral("unknown");
-    case CertificateVerdict::notTheUnit: return QStringLiteral("notTheUnit");
-    }
-    return QStringLiteral("none");
 }
 
 } // namespace nubrela

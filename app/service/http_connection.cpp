@@ -1,6 +1,7 @@
 #include "app/service/http_connection.h"
 
 #include "app/models/log_categories.h"
+#include "app/service/certificate_decision.h"
 #include "app/service/http_request_text.h"
 #include "app/service/tls_session_cache.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/models/certificate_trust.h"
 #include "app/service/answer_classification.h"
-#include "app/service/certificate_decision.h"
+#include "app/service/certificate_check.h"
 #include "app/service/connect_race.h"
 #include "app/service/http_response_parser.h"
 
@@ -14,6 +14,8 @@
 #include <optional>
 
 class QAbstractSocket;
+class QSslCertificate;
+class QSslError;
 class QSslSocket;
 
 namespace nubrela {

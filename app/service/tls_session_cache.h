@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/certificate_trust.h"
-#include "app/service/certificate_decision.h"
+#include "app/service/certificate_check.h"
 
 #include <QByteArray>
 #include <QHash>

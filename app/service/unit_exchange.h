@@ -2,7 +2,7 @@
 
 #include "app/models/certificate_trust.h"
 #include "app/service/answer_classification.h"
-#include "app/service/certificate_decision.h"
+#include "app/service/certificate_check.h"
 #include "app/service/connect_race.h"
 #include "app/service/request_headers.h"
 

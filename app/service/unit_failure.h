@@ -2,7 +2,7 @@
 
 #include "app/models/config_monitor_status.h"
 #include "app/service/answer_classification.h"
-#include "app/service/certificate_decision.h"
+#include "app/service/certificate_check.h"
 #include "app/service/service_results.h"
 
 #include <QString>
