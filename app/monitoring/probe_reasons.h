@@ -15,6 +15,8 @@ struct ProbeReason {
     ConfigMonitorStatus status = ConfigMonitorStatus::unknown;
     UnitFailure failure;  // kind none when the last probe was good
     QDateTime lastGoodAt; // invalid while no probe of this run was good
+    // The certificate a good probe of this run pinned on first use; said once, on the card.
+    PresentedCertificate pinnedOnFirstUse;
 
     bool operator==(const ProbeReason &) const = default;
 };

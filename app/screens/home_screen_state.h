@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/certificate_trust.h"
 #include "app/models/configuration.h"
 #include "app/monitoring/alert_beep.h"
 #include "app/monitoring/alert_runtime.h"
@@ -68,6 +69,12 @@ public:
     // --- the flows, for the wrappers above and for tests
     // The status check, then the console, or the dialog that says why not (not waited for).
     QCoro::Task<> openConfiguration(Configuration config);
+    // The unit presented another certificate than its pinned one: the operator sees both
+    // fingerprints and may trust the new one (not by default), after the access lock when set.
+    // True when the new one is now pinned.
+    QCoro::Task<bool> offerNewCertificate(Configuration config, PresentedCertificate presented);
+    // The PIN or the biometric login, whichever is set; true at once when neither is.
+    QCoro::Task<bool> confirmOperatorIdentity();
     // At most once per screen, after the first frame.
     QCoro::Task<> tryAutoDirectOpenIfNeeded();
     QCoro::Task<> deleteConfiguration(Configuration config);
@@ -90,6 +97,8 @@ private:
     std::optional<Configuration> configurationById(const QString &configId) const;
     void redraw();
     void runAfterFrame(std::function<void()> callback);
+    QString cardReason(ConfigMonitorStatus status, const std::optional<ProbeReason> &reason,
+                       const HomeCardWords &words) const;
     void showStatusDialog(const QString &titleKey, const QString &messageKey, const QString &reason = {});
     // The dialog's line on why: the check's own reason, with the monitor's last good answer.
     QString checkReasonText(const Configuration &config, ConfigMonitorStatus status,
