@@ -23,9 +23,10 @@ bool sameSettings(const std::optional<DeskRoomSettings> &a, const std::optional<
 
 } // namespace
 
-DeskRoomLink::DeskRoomLink(StatusMonitor &monitor, ConfigurationProvider &configurations, AlertTracking &tracking,
-                           AlertNotifications &notifications, PreferencesStore &preferences,
-                           SecureStore &secureStore, AlertBeep &beep, QObject *parent)
+DeskRoomLink::DeskRoomLink(StatusMonitor &monitor, ConfigurationProvider &configurations,
+                           AlertTracking &tracking, AlertNotifications &notifications,
+                           PreferencesStore &preferences, SecureStore &secureStore, AlertBeep &beep,
+                           QObject *parent)
     : QObject(parent)
     , m_monitor(monitor)
     , m_configurations(configurations)
@@ -80,7 +81,8 @@ QCoro::Task<> DeskRoomLink::reload() {
                                                 *m_connection, [&beep] { beep.playAlertBeep(); });
     connect(m_follower.get(), &RoomFollower::changed, this, [this] { commitToMonitor(); });
     QString error;
-    if (!m_connection->start(&error)) qCWarning(lcMonitoring).noquote() << "control room not followed:" << error;
+    if (!m_connection->start(&error))
+        qCWarning(lcMonitoring).noquote() << "control room not followed:" << error;
     m_monitor.setFollowingRoom(true);
     commitToMonitor();
 }

@@ -58,6 +58,9 @@ RoomFollower::RoomFollower(ConfigurationProvider &configurations, AlertTracking 
 
 RoomFollower::RoomState RoomFollower::state() const {
     if (!m_brokerConnected) return m_brokerAnswered ? RoomState::brokerGone : RoomState::connecting;
+    // Right after subscribing the retained presence is on its way; a room that has never had a
+    // watcher has none, and is shown as offline once a keep-alive has passed without one.
+    if (!m_watcherOnline && !m_presenceWaitOver) return RoomState::connecting;
     if (m_watcherOnline != true) return RoomState::watcherOffline;
     return RoomState::following;
 }
@@ -76,6 +79,11 @@ void RoomFollower::onConnected() {
     m_brokerAnswered = true;
     // Renewed on every connection: a broker that lost the session has lost the subscription.
     m_connection.subscribe(room_topics::everything(m_room), 1);
+    QTimer::singleShot(m_connection.settings().keepAlive, this, [this] {
+        if (m_presenceWaitOver) return;
+        m_presenceWaitOver = true;
+        emit changed();
+    });
     emit changed();
 }
 

@@ -31,7 +31,7 @@ class RoomFollower : public QObject {
     Q_OBJECT
 public:
     enum class RoomState {
-        connecting,     // no answer from the broker yet
+        connecting,     // no answer from the broker yet, or no word of the watcher yet
         brokerGone,     // the broker has not answered, or the connection was lost
         watcherOffline, // the broker is there, the watcher is not
         following,
@@ -86,6 +86,7 @@ private:
     bool m_brokerConnected = false;
     bool m_brokerAnswered = false;
     std::optional<bool> m_watcherOnline;
+    bool m_presenceWaitOver = false;
     QHash<QString, room_messages::UnitStatus> m_statuses;
     QHash<QString, AlertSignatureSet> m_read;
     QList<Message> m_inbox;

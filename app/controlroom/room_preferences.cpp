@@ -24,9 +24,11 @@ DeskRoomSettings storedRoomSettings(const PreferencesStore &preferences) {
     return settings;
 }
 
-QCoro::Task<std::optional<DeskRoomSettings>> roomToFollow(PreferencesStore &preferences, SecureStore &secureStore) {
+QCoro::Task<std::optional<DeskRoomSettings>> roomToFollow(PreferencesStore &preferences,
+                                                          SecureStore &secureStore) {
     DeskRoomSettings settings = storedRoomSettings(preferences);
-    if (!settings.enabled || settings.broker.host.isEmpty() || !room_topics::isTopicLevel(settings.broker.room))
+    if (!settings.enabled || settings.broker.host.isEmpty() ||
+        !room_topics::isTopicLevel(settings.broker.room))
         co_return std::nullopt;
     if (settings.broker.clientId.isEmpty()) {
         settings.broker.clientId = QStringLiteral("nubrela-desk-") + generateUuidV4();

@@ -99,7 +99,8 @@ void StatusMonitor::setFollowingRoom(bool following) {
     emit changed();
 }
 
-void StatusMonitor::commitFromRoom(StatusMap statuses, const QHash<QString, ProbeReason> &reasons, UnreadMap unread) {
+void StatusMonitor::commitFromRoom(StatusMap statuses, const QHash<QString, ProbeReason> &reasons,
+                                   UnreadMap unread) {
     if (!m_followingRoom) return;
     m_configStatuses = std::move(statuses);
     for (auto it = reasons.cbegin(); it != reasons.cend(); ++it) m_probeReasons.set(it.key(), *it);

@@ -29,7 +29,8 @@ class ControlRoomSettingsState : public QObject {
     // Whether the secure store holds a password; the password itself is never shown.
     Q_PROPERTY(bool passwordStored READ passwordStored NOTIFY changed)
 public:
-    ControlRoomSettingsState(PreferencesStore &preferences, SecureStore &secureStore, QObject *parent = nullptr);
+    ControlRoomSettingsState(PreferencesStore &preferences, SecureStore &secureStore,
+                             QObject *parent = nullptr);
 
     bool enabled() const { return m_enabled; }
     const QString &host() const { return m_host; }

@@ -56,8 +56,8 @@ HomeScreenState::HomeScreenState(ScreenContext &context, std::optional<Configura
                 context.services.alertTracking(), context.services.alertNotifications(), m_beep,
                 context.services.durations())
     , m_room(m_monitor, context.services.configurations(), context.services.alertTracking(),
-             context.services.alertNotifications(), context.services.preferences(), context.services.secureStore(),
-             m_beep)
+             context.services.alertNotifications(), context.services.preferences(),
+             context.services.secureStore(), m_beep)
     , m_reminder(m_monitor, context.services.configurations(), context.services.alertNotifications(), m_beep,
                  context.services.durations())
     , m_runtime(m_monitor, context.services.alertTracking(), context.services.alertNotifications(),
@@ -121,7 +121,9 @@ QString HomeScreenState::roomNotice() const {
     case DeskRoomLink::Shown::following: return {};
     case DeskRoomLink::Shown::connecting: return services.tr(QStringLiteral("room_connecting"));
     case DeskRoomLink::Shown::brokerGone: text = services.tr(QStringLiteral("room_broker_gone")); break;
-    case DeskRoomLink::Shown::watcherOffline: text = services.tr(QStringLiteral("room_watcher_offline")); break;
+    case DeskRoomLink::Shown::watcherOffline:
+        text = services.tr(QStringLiteral("room_watcher_offline"));
+        break;
     }
     if (m_room.ownPolling()) text += QLatin1Char(' ') + services.tr(QStringLiteral("room_own_polling"));
     return text;
