@@ -206,7 +206,7 @@ QCoro::Task<> RoomFollower::notifyTaken() {
     co_await m_notifications.updateAppBadgeCount(total);
     if (!self) co_return;
     if (beep && m_beep) m_beep();
-    if (!units.isEmpty()) emit alertsTaken(units);
+    if (!units.isEmpty()) emit alertsDelivered(units);
 }
 
 QCoro::Task<> RoomFollower::markRead(QString unitId, AlertSignatureSet signatures) {

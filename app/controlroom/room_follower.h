@@ -58,7 +58,7 @@ signals:
     // Something a card shows has changed: a status, the room's state or an unread list.
     void changed();
     // A burst of alert messages has been handled: the unread lists hold them now.
-    void alertsTaken(const QStringList &unitIds);
+    void alertsDelivered(const QStringList &unitIds);
 
 private:
     struct Message {
