@@ -42,6 +42,7 @@ struct Figures {
     double cycleMs = 0;
     double worstAlertToAllDesksMs = 0;
     double worstFetchToAllDesksMs = 0;
+    double readAtOneToAllOthersMs = 0;
     double watcherCpuMsPerCycle = 0;
     double watcherCpuPercent = 0;
     long watcherRssKiB = 0;
@@ -203,6 +204,23 @@ void BM_Room(benchmark::State &state) {
                                    [](const auto &times) { return times.size() >= std::size_t(kDesks); });
             },
             120s, "every alert at every desk");
+        // The operator at the first desk reads them all: every other desk drops them.
+        const auto readAt = Clock::now();
+        for (const Alerted &a : alerted) {
+            const QString id = QStringLiteral("unit-%1").arg(a.unit);
+            QCoro::waitFor(desks[0]->follower->markRead(id, alertSignatureSet(desks[0]->unread(id))));
+        }
+        spin(
+            [&] {
+                for (std::size_t d = 1; d < desks.size(); ++d)
+                    for (const Alerted &a : alerted)
+                        if (desks[d]->unreadCount(QStringLiteral("unit-%1").arg(a.unit)) != 0) return false;
+                return true;
+            },
+            60s, "the read alerts gone from every other desk");
+        g_figures.readAtOneToAllOthersMs =
+            double(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - readAt).count());
+
         // Two more cycles start, so the window holds whole ones.
         const auto cyclesSoFar = fetchesOfFirst();
         spin([&] { return fetchesOfFirst() >= cyclesSoFar + 2; }, 60s, "two more cycles");
@@ -229,13 +247,13 @@ void BM_Room(benchmark::State &state) {
         }
         Figures &f = g_figures;
         f.pollsPerUnitPerCycle = pollRatioSum / double(kUnits);
-        // The cycles are the bursts of requests with the interval's quiet between them; the first and
+        // The cycles are the bursts of requests with a quiet second or more between them; the first and
         // the last burst of the window may be cut, the ones between are whole.
         std::sort(spans.begin(), spans.end());
         std::vector<std::pair<Clock::time_point, Clock::time_point>> bursts;
         Clock::time_point lastStart{};
         for (const auto &[start, finish] : spans) {
-            if (bursts.empty() || start - lastStart > std::chrono::seconds(kIntervalSeconds / 2))
+            if (bursts.empty() || start - lastStart > 1s)
                 bursts.push_back({start, finish});
             else
                 bursts.back().second = std::max(bursts.back().second, finish);
@@ -302,6 +320,8 @@ int main(int argc, char **argv) {
     std::printf("watcher's fetch of a new alert to the notification at all %d desks, worst: %.1f ms "
                 "(goal <= %.0f ms)\n",
                 kDesks, f.worstFetchToAllDesksMs, f.cycleMs + 1000.0);
+    std::printf("alerts of %d units read at one desk, gone from the other %d: %.1f ms (goal <= 1000 ms)\n",
+                kAlertedUnits, kDesks - 1, f.readAtOneToAllOthersMs);
     std::printf("watcher CPU per cycle at %d units: %.1f ms (no goal); %.1f %% of one core\n", kUnits,
                 f.watcherCpuMsPerCycle, f.watcherCpuPercent);
     std::printf("watcher resident size at %d units: %.1f MiB, peak %.1f MiB\n", kUnits,
