@@ -78,7 +78,7 @@ long processKiB(qint64 pid, const char *field) {
     return 0;
 }
 
-void BM_Room(benchmark::State &state) {
+void runRoom(benchmark::State &state) {
     for (auto _ : state) {
         MosquittoBroker broker{{{"watcher", "bench-watcher-pw"}, {"desk", "bench-desk-pw"}}};
         QTemporaryDir dir;
@@ -297,6 +297,15 @@ void BM_Room(benchmark::State &state) {
         watcher.waitForFinished(10'000);
         desks.clear();
         for (auto &unit : units) unit->stop();
+    }
+}
+// A room that does not settle ends the run with a reason, and with the broker, the watcher and the
+// units stopped by their destructors rather than left running.
+void BM_Room(benchmark::State &state) {
+    try {
+        runRoom(state);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
     }
 }
 BENCHMARK(BM_Room)->Iterations(1)->Unit(benchmark::kSecond);
