@@ -28,6 +28,8 @@ public:
     void record(const QString &configId, const ProbeOutcome &outcome, const QDateTime &at);
     std::optional<ProbeReason> reasonFor(const QString &configId) const;
     void forget(const QString &configId);
+    // A reason found elsewhere (a control room's watcher), taken as it is.
+    void set(const QString &configId, ProbeReason reason) { m_reasons.insert(configId, std::move(reason)); }
 
 private:
     QHash<QString, ProbeReason> m_reasons;

@@ -58,6 +58,9 @@ HomeScreenState::HomeScreenState(ScreenContext &context, std::optional<Configura
     , m_monitor(context.services.configurations(), context.services.preferences(),
                 context.services.alertTracking(), context.services.alertNotifications(), m_beep,
                 context.services.durations())
+    , m_room(m_monitor, context.services.configurations(), context.services.alertTracking(),
+             context.services.alertNotifications(), context.services.preferences(),
+             context.services.secureStore(), m_beep)
     , m_reminder(m_monitor, context.services.configurations(), context.services.alertNotifications(), m_beep,
                  context.services.durations())
     , m_runtime(m_monitor, context.services.alertTracking(), context.services.alertNotifications(),
@@ -85,6 +88,7 @@ HomeScreenState::HomeScreenState(ScreenContext &context, std::optional<Configura
 
     connect(&services.configurations(), &ConfigurationProvider::changed, this, &HomeScreenState::redraw);
     connect(&m_monitor, &StatusMonitor::changed, this, &HomeScreenState::redraw);
+    connect(&m_room, &DeskRoomLink::changed, this, &HomeScreenState::roomNoticeChanged);
     connect(&mutes, &AlertMutes::changed, this, &HomeScreenState::redraw);
     connect(&services.translations(), &Translations::changed, this, &HomeScreenState::redraw);
     m_muteEndTimer.setSingleShot(true);
@@ -110,6 +114,22 @@ int HomeScreenState::blinkIntervalMs() const {
 }
 int HomeScreenState::blinkFadeMs() const {
     return int(m_ctx.services.durations().blinkFade.count());
+}
+
+QString HomeScreenState::roomNotice() const {
+    Services &services = m_ctx.services;
+    QString text;
+    switch (m_room.shown()) {
+    case DeskRoomLink::Shown::off:
+    case DeskRoomLink::Shown::following: return {};
+    case DeskRoomLink::Shown::connecting: return services.tr(QStringLiteral("room_connecting"));
+    case DeskRoomLink::Shown::brokerGone: text = services.tr(QStringLiteral("room_broker_gone")); break;
+    case DeskRoomLink::Shown::watcherOffline:
+        text = services.tr(QStringLiteral("room_watcher_offline"));
+        break;
+    }
+    if (m_room.ownPolling()) text += QLatin1Char(' ') + services.tr(QStringLiteral("room_own_polling"));
+    return text;
 }
 
 // --- drawing
@@ -227,7 +247,10 @@ void HomeScreenState::handleLifecycle(AppLifecycleState state) {
 
 QCoro::Task<> HomeScreenState::loadMonitoringPrefAndSetup() {
     m_reminder.setInterval(UnreadReminder::intervalFromPreferences(m_ctx.services.preferences()));
+    // The room first: a desk that follows one stops polling before the monitor would start.
+    auto room = m_room.reload();
     co_await m_monitor.loadMonitoringPrefAndSetup();
+    co_await std::move(room);
 }
 
 // --- the view's taps
@@ -465,6 +488,8 @@ QCoro::Task<> HomeScreenState::showConfigAlertsDialog(Configuration config) {
     // However the dialog closed, what it showed has been read; the tracking outlives the screen.
     AlertTracking &tracking = services.alertTracking();
     co_await tracking.removeUnreadAlerts(config.id(), signatures);
+    // Read here is read in the whole room.
+    if (self && m_room.active()) co_await m_room.alertsRead(config.id(), signatures);
     UnreadAlertList reloaded = co_await tracking.loadUnreadAlerts(config.id());
     if (!self) co_return;
     m_reminder.alertsRead(config.id());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controlroom/desk_room_link.h"
 #include "app/models/certificate_trust.h"
 #include "app/models/configuration.h"
 #include "app/monitoring/alert_beep.h"
@@ -36,6 +37,8 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(nubrela::HomeCardModel *cards READ cards CONSTANT)
     Q_PROPERTY(int blinkIntervalMs READ blinkIntervalMs CONSTANT)
     Q_PROPERTY(int blinkFadeMs READ blinkFadeMs CONSTANT)
+    // What the screen says about a followed control room: empty while it is off or all is well.
+    Q_PROPERTY(QString roomNotice READ roomNotice NOTIFY roomNoticeChanged)
 public:
     // The card's menu of notifications.
     enum MuteChoice { Unmute, MuteOneHour, MuteEightHours, MuteUntilUnmuted };
@@ -49,6 +52,7 @@ public:
     HomeCardModel *cards() { return &m_cards; }
     int blinkIntervalMs() const;
     int blinkFadeMs() const;
+    QString roomNotice() const;
 
     // --- what the view calls; each starts its flow without waiting for it
     Q_INVOKABLE void tapCard(const QString &configId);
@@ -92,6 +96,10 @@ public:
     const StatusMonitor &monitor() const { return m_monitor; }
     StatusMonitor &monitor() { return m_monitor; }
     UnreadReminder &reminder() { return m_reminder; }
+    DeskRoomLink &room() { return m_room; }
+
+signals:
+    void roomNoticeChanged();
 
 private:
     std::optional<Configuration> configurationById(const QString &configId) const;
@@ -119,6 +127,7 @@ private:
     HomeCardModel m_cards;
     AlertBeep m_beep;
     StatusMonitor m_monitor;
+    DeskRoomLink m_room;
     UnreadReminder m_reminder;
     AlertRuntime m_runtime;
     QTimer m_muteEndTimer; // redraws the card whose mute ends first
