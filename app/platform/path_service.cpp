@@ -6,7 +6,7 @@
 namespace nubrela {
 
 QString StandardPathService::applicationSupportFolder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
     return folder;
 }

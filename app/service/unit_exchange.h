@@ -25,7 +25,7 @@ struct ExchangeRequest {
     // try; the first connected wins.
     std::chrono::milliseconds connectAttemptDelay{250};
     // The addresses of a host name, when the caller knows them; otherwise the system resolver's.
-    HostAddressBook knownAddresses;
+    HostAddressBook knownAddresses{};
 };
 
 struct ExchangeOutcome {

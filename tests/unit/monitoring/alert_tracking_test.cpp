@@ -228,7 +228,9 @@ TEST_F(AlertTrackingTest, ASystemNoLongerWantedIsNeitherNotifiedNorWritten) {
         EXPECT_EQ(fresh, 0);
         EXPECT_EQ(service.shown.size(), c.wantShown);
         EXPECT_EQ(stateText(), "<absent>");
-        if (c.wantedAnswers < 2) EXPECT_EQ(unreadText(), "<absent>");
+        if (c.wantedAnswers < 2) {
+            EXPECT_EQ(unreadText(), "<absent>");
+        }
         QCoro::waitFor(tracking.clearStoredAlertData("cfg"));
     }
 }
