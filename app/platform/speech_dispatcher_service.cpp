@@ -1,7 +1,7 @@
-#include "app/screens/speech_dispatcher_service.h"
+#include "app/platform/speech_dispatcher_service.h"
 
 #include "app/models/signal_wait.h"
-#include "app/screens/speech_engine_thread.h"
+#include "app/platform/speech_engine_thread.h"
 
 #include <QLocale>
 
