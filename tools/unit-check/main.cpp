@@ -31,7 +31,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.size() > 2) return fail(usage());
-    const QString operation = args.at(0);
+    const QString &operation = args.at(0);
     if (!nubrela::check::isOperationName(operation))
         return fail(QStringLiteral("unknown operation \"%1\"\n").arg(operation) + usage());
 

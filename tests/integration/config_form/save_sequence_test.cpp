@@ -5,6 +5,7 @@
 #include "app/screens/config_form_screen_state.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/testing/test_platform.h"
+#include "tests/support/event_loop_waits.h"
 
 #include "unit_simulator.h"
 
@@ -344,7 +345,12 @@ TEST(ConfigFormSave, ClosingTheFormDuringACheckEndsItSilently) {
         auto save = form->saveConfiguration();
         f.navigator.popTop();
         QCoro::waitFor(std::move(save));
-        QCoro::waitFor(QCoro::sleepFor(300ms)); // nothing left running may go on
+        // Nothing left running may go on: the unit has handed over every answer it held.
+        ASSERT_TRUE(testing::waitUntil([&] {
+            const auto requests = f.unit.requests();
+            return std::all_of(requests.begin(), requests.end(), [](const auto &r) { return r.completed; });
+        })) << "the delayed answers";
+        ASSERT_TRUE(testing::waitForQueuedWork());
         EXPECT_TRUE(f.dialogs.shown().isEmpty());
         EXPECT_EQ(f.stored().size(), 2);
         EXPECT_EQ(f.navigator.topScreen(), homeScreen);
