@@ -17,7 +17,7 @@ namespace nubrela {
 
 AppRoot::AppRoot(Durations durations, const Profile &profile, QObject *parent)
     : QObject(parent)
-    , m_platform(std::make_unique<PlatformRegistry>(m_dialogs, profile))
+    , m_platform(std::make_unique<PlatformRegistry>(m_fileDialogs, profile))
     , m_services(std::make_unique<Services>(m_platform->services(), durations)) {
     // The language store is made with the application, so the first screen already comes up
     // in the stored language when it has been read by then.

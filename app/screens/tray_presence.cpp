@@ -61,7 +61,13 @@ void TrayPresence::setWatchState(int unreachableSystems, qint64 unreadAlerts) {
 
 QString TrayPresence::toolTip() const {
     if (!needsAttention()) return m_services.tr("tray_all_fine");
-    return m_services.tr("tray_needs_attention").arg(m_unreachable).arg(m_unread);
+    // Both languages have one form for one and another for every other count.
+    const QString unreachable =
+        m_services.tr(m_unreachable == 1 ? "tray_unreachable_one" : "tray_unreachable_other")
+            .arg(m_unreachable);
+    const QString unread =
+        m_services.tr(m_unread == 1 ? "tray_unread_one" : "tray_unread_other").arg(m_unread);
+    return QStringLiteral("Nubrela: ") + unreachable + QStringLiteral(", ") + unread;
 }
 
 void TrayPresence::refreshIcon() {
