@@ -100,7 +100,8 @@ PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs, const Profile &prof
         [] { return std::make_unique<UnavailableUrlLauncher>(); });
     // Whether a tray host is there is asked when the window closes; none is not a failure.
     m->tray = std::make_unique<SystemTrayIcon>();
-    m->loginStartup = std::make_unique<XdgAutostart>();
+    m->loginStartup = std::make_unique<XdgAutostart>(XdgAutostart::defaultFolder(),
+                                                     XdgAutostart::runningProgram(), profile.name());
 }
 
 PlatformRegistry::~PlatformRegistry() = default;
