@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The program's command line where no display exists: help and version answer with 0 on standard
 # output, and a wrong command line ends with 2 and says why, before anything is opened.
-#   command_line.sh PATH/TO/nubrela
+# The manual page names every option the help lists, and says what the README says of copies.
+#   command_line.sh PATH/TO/nubrela PATH/TO/nubrela.1 PATH/TO/README.md
 set -uo pipefail
-program=$1
+program=$1 manual=$2 readme=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # No display at all, and the platform that needs one: a start that reached the window would fail.
 run() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb NUBRELA_PROFILE= timeout 20 "$program" "$@" >"$out" 2>"$err"; }
@@ -41,3 +42,12 @@ done <<'CASES'
 stray|unexpected argument
 CASES
 echo "ok: unknown, repeated and wrong options end with 2 and say why"
+
+run --help
+for option in $(grep -oE -- '--[a-z][a-z-]*' "$out" | sort -u); do
+    grep -qF -- "$(sed 's/-/\\-/g' <<<"$option")" "$manual" || fail "the manual page does not name $option"
+done
+grep -q 'One Nubrela runs per profile' "$readme" || fail "the README no longer says one copy runs per profile"
+grep -q 'One copy runs per profile' "$manual" || fail "the manual page does not say one copy runs per profile"
+! grep -qi 'only one copy runs' "$manual" || fail "the manual page still says only one copy runs"
+echo "ok: the manual page names every option and says what the README says of copies"

@@ -8,7 +8,10 @@ set -uo pipefail
 run_script=$1 build=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Units a failing scripts/run left behind are found by this test's own temporary path, then
+# ended by their process ids, so a failure does not leave them listening.
+leftovers() { pgrep -f "^$work/build/tools/unit-sim/" || true; }
+trap 'for p in $(leftovers); do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
 within() { local n=$1; shift; for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done; return 1; }
 
 # A build folder holding the real tools and a stand-in for the program.
