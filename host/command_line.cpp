@@ -9,7 +9,7 @@ namespace {
 constexpr int kUsageError = 2;
 
 // Options the Qt application object reads itself, left for it: with a value, and without.
-const QStringList kToolkitValueOptions{QStringLiteral("platform"),     QStringLiteral("platformpluginpath"),
+const QStringList kToolkitValueOptions{QStringLiteral("platform"),      QStringLiteral("platformpluginpath"),
                                        QStringLiteral("platformtheme"), QStringLiteral("plugin"),
                                        QStringLiteral("qmljsdebugger"), QStringLiteral("style"),
                                        QStringLiteral("stylesheet"),    QStringLiteral("qwindowgeometry"),
@@ -25,9 +25,8 @@ ImmediateExit usageError(const QString &why) {
 
 } // namespace
 
-std::variant<RunRequest, ImmediateExit> readCommandLine(const QStringList &arguments,
-                                                        const QString &environmentProfile,
-                                                        const QString &version) {
+std::variant<RunRequest, ImmediateExit>
+readCommandLine(const QStringList &arguments, const QString &environmentProfile, const QString &version) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Watches over remote control units."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -37,12 +36,14 @@ std::variant<RunRequest, ImmediateExit> readCommandLine(const QStringList &argum
                                            QStringLiteral("Shows the version and ends."));
     const QCommandLineOption profileOption(
         QStringLiteral("profile"),
-        QStringLiteral("Uses the profile NAME: its own preferences, browser data and secure-store entries "
-                       "(letters, digits, '-' and '_'). Without it, $NUBRELA_PROFILE or the standard profile."),
+        QStringLiteral(
+            "Uses the profile NAME: its own preferences, browser data and secure-store entries "
+            "(letters, digits, '-' and '_'). Without it, $NUBRELA_PROFILE or the standard profile."),
         QStringLiteral("NAME"));
     const QCommandLineOption hidden(
         QStringLiteral("hidden"),
-        QStringLiteral("Starts in the tray without a window when keeping watch with the window closed is on."));
+        QStringLiteral(
+            "Starts in the tray without a window when keeping watch with the window closed is on."));
     parser.addOptions({help, versionOption, profileOption, hidden});
     for (const QString &name : kToolkitValueOptions) {
         QCommandLineOption option(name, QString(), QStringLiteral("value"));
@@ -60,11 +61,14 @@ std::variant<RunRequest, ImmediateExit> readCommandLine(const QStringList &argum
     if (!parser.parse(ours)) return usageError(parser.errorText());
     const QStringList given = parser.optionNames();
     for (const QString &name : given)
-        if (given.count(name) > 1) return usageError(QStringLiteral("the option '%1' is given twice").arg(name));
+        if (given.count(name) > 1)
+            return usageError(QStringLiteral("the option '%1' is given twice").arg(name));
     if (!parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+        return usageError(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     if (parser.isSet(help)) return ImmediateExit{0, parser.helpText(), false};
-    if (parser.isSet(versionOption)) return ImmediateExit{0, QStringLiteral("nubrela %1\n").arg(version), false};
+    if (parser.isSet(versionOption))
+        return ImmediateExit{0, QStringLiteral("nubrela %1\n").arg(version), false};
 
     const QString name = parser.isSet(profileOption) ? parser.value(profileOption) : environmentProfile;
     RunRequest request;

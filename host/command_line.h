@@ -27,8 +27,7 @@ struct ImmediateExit {
 // itself takes; everything after --webEngineArgs belongs to the browser engine. Made before any
 // application object exists, so help and version need no display. An unknown option, a stray
 // argument or an option given twice is a usage error.
-std::variant<RunRequest, ImmediateExit> readCommandLine(const QStringList &arguments,
-                                                        const QString &environmentProfile,
-                                                        const QString &version);
+std::variant<RunRequest, ImmediateExit>
+readCommandLine(const QStringList &arguments, const QString &environmentProfile, const QString &version);
 
 } // namespace nubrela::host

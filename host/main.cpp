@@ -1,6 +1,6 @@
 #include "host/close_to_tray.h"
-#include "host/command_line.h"
 #include "host/color_scheme_watcher.h"
+#include "host/command_line.h"
 #include "host/main_window_presenter.h"
 #include "host/single_instance.h"
 #include "host/toolkit_message_filter.h"
@@ -47,7 +47,8 @@ int fail(const char *why) {
 
 // Read before the application object exists: the profile names the folders everything opens, and
 // help and version must work where there is no display.
-std::variant<nubrela::host::RunRequest, nubrela::host::ImmediateExit> commandLineOfThisRun(int argc, char *argv[]) {
+std::variant<nubrela::host::RunRequest, nubrela::host::ImmediateExit> commandLineOfThisRun(int argc,
+                                                                                           char *argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     return nubrela::host::readCommandLine(

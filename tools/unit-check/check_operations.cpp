@@ -43,10 +43,12 @@ QCoro::Task<OperationOutcome> runOperation(QString name, Configuration config) {
         co_return judged(toString(co_await validateNbrWebService(config, durations)));
     if (name == QLatin1String("validate-alerts"))
         co_return judged(toString(co_await validateGetAlertWebService(config, durations)));
-    if (name == QLatin1String("probe")) co_return judged(toString(co_await probeConfigOnce(config, durations)));
+    if (name == QLatin1String("probe"))
+        co_return judged(toString(co_await probeConfigOnce(config, durations)));
     if (name == QLatin1String("probe-retry"))
         co_return judged(toString(co_await probeConfigWithRetry(config, durations)));
-    if (name == QLatin1String("check")) co_return judged(toString(co_await checkSystemStatus(config, durations)));
+    if (name == QLatin1String("check"))
+        co_return judged(toString(co_await checkSystemStatus(config, durations)));
     co_return OperationOutcome{pollResultJson(co_await fetchRecentAlerts(config, durations)), true};
 }
 
