@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -41,6 +42,8 @@ class ConfigFormScreenState : public QObject {
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     // The fields shown whose rule fails, by property name; empty until the first press of save.
     Q_PROPERTY(QStringList failingFields READ failingFields NOTIFY changed)
+    // What the text under each failing field says, by property name, in the operator's language.
+    Q_PROPERTY(QVariantMap fieldProblems READ fieldProblems NOTIFY changed)
 
 public:
     // Without a record the form is for a new system.
@@ -66,6 +69,7 @@ public:
     bool attempted() const { return m_attempted; }
     bool saving() const { return m_saving; }
     QStringList failingFields() const;
+    QVariantMap fieldProblems() const;
 
     void setName(const QString &text);
     void setUrl(const QString &text);
@@ -102,6 +106,8 @@ signals:
     void focusReleaseRequested();
 
 private:
+    // The translation key of the field's failing rule; empty when it passes.
+    QString problemKeyOf(const QString &field) const;
     void setText(QString &field, const QString &text);
     void setSwitch(bool &field, bool on);
     void setSaving(bool saving);
