@@ -64,9 +64,11 @@ Item {
             id: d
             objectName: "messageDialog"
             width: Math.min(480, parent.width - 48)
-            Label {
+            // The text is the content item itself: the dialog sizes it to its own width. A label
+            // inside the content item, given that width, feeds its wrapped height back into the
+            // dialog's implicit height, a binding loop.
+            contentItem: Label {
                 objectName: "messageText"
-                width: parent.width
                 wrapMode: Text.Wrap
                 text: d.request.text
             }
@@ -88,8 +90,7 @@ Item {
             objectName: "confirmDialog"
             width: Math.min(480, parent.width - 48)
             answer: false
-            Label {
-                width: parent.width
+            contentItem: Label {
                 wrapMode: Text.Wrap
                 text: d.request.text
             }
