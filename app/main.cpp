@@ -65,12 +65,13 @@ void AppRoot::openWindow() {
     const bool wasHidden = tray.windowHidden();
     tray.setWindowHidden(false);
     // Whoever opens a window left alone in the tray meets the lock of a start, and then the home
-    // screen; a window already in front is only raised.
+    // screen. Without a lock the screens come back as they were left: the home screen that kept
+    // watching shows its last statuses and counts at once. A window already in front is only raised.
     if (wasHidden && m_started) {
         const bool locked =
             m_services->pins().hasPin() ||
             m_services->preferences().readBool(store_keys::biometricLoginEnabled).value_or(false);
-        m_screens->replaceAll(locked ? QStringLiteral("SplashScreen") : QStringLiteral("HomeScreen"));
+        if (locked) m_screens->replaceAll(QStringLiteral("SplashScreen"));
     }
     emit windowWanted();
 }

@@ -70,6 +70,7 @@ int main(int argc, char *argv[]) {
     const nubrela::Profile &profile = request.profile;
     setApplicationIdentity(profile);
     nubrela::host::dropToolkitRegistrationWarnings();
+    nubrela::host::quietBrowserEngineUnlessAsked();
     // The browser engine shares the graphics context with Qt Quick, so it must be set up before the
     // application object exists.
     QtWebEngineQuick::initialize();
@@ -127,7 +128,11 @@ int main(int argc, char *argv[]) {
                      &nubrela::host::MainWindowPresenter::raise);
     QObject::connect(&root, &nubrela::AppRoot::quitWanted, &app, [] { QCoreApplication::exit(0); });
     nubrela::host::CloseToTray closeToTray(
-        window, [&root] { return root.closeKeepsRunning(); }, [&root] { root.windowHidden(); });
+        window, [&root] { return root.closeKeepsRunning(); },
+        [&presenter, &root] {
+            presenter.hideToTray();
+            root.windowHidden();
+        });
     if (!startHidden) presenter.present();
     return app.exec();
 }

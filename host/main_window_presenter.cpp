@@ -42,11 +42,34 @@ void MainWindowPresenter::raise() {
         m_window->requestActivate();
         return;
     }
+    if (m_inTray) {
+        m_inTray = false;
+        if (m_statesBeforeTray & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            m_window->setWindowStates(m_statesBeforeTray & ~Qt::WindowMinimized);
+            m_window->show();
+        } else {
+            m_window->setGeometry(m_geometryBeforeTray);
+            m_window->show();
+        }
+        m_window->raise();
+        m_window->requestActivate();
+        return;
+    }
     if (m_window->windowStates() & Qt::WindowMinimized)
         m_window->setWindowStates((m_window->windowStates() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
+}
+
+void MainWindowPresenter::hideToTray() {
+    if (!m_window) return;
+    if (!m_inTray) {
+        m_statesBeforeTray = m_window->windowStates();
+        m_geometryBeforeTray = m_window->geometry();
+    }
+    m_inTray = true;
+    m_window->hide();
 }
 
 } // namespace nubrela::host
