@@ -33,7 +33,8 @@ requests() { curl -s "http://127.0.0.1:$port/__sim/requests" | /usr/bin/python3 
 printf 'keep_watching_when_closed=true\n' >>"$XDG_CONFIG_HOME/Nubrela/Nubrela.ini"
 
 # A real X window, whatever platform the caller's environment asks Qt for.
-export QT_QPA_PLATFORM=xcb NUBRELA_REPORT_FIRST_FRAME=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NUBRELA_REPORT_FIRST_FRAME=1 \
+       QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 "$program" >"$work/out" 2>"$work/err" &
 pid=$!
 within 300 grep -q '^first-frame$' "$work/err" || fail "no first frame; stderr: $(cat "$work/err")"
@@ -50,8 +51,8 @@ within 50 window_shown || fail "no window titled Nubrela"
 # The splash leads to the home screen, whose monitoring asks the unit for its status; the sound
 # unit's card turns green and its bell counts the unit's two alerts.
 within 300 more_requests_than 0 || fail "the unit was never asked for its status"
-green_with_count() { /usr/bin/python3 "$here/shown_at_once.py" "Demo - sound unit" 4CAF50 2 >"$work/seen" 2>&1; }
-within 300 green_with_count || fail "the card never showed its status and count: $(cat "$work/seen")"
+green_with_count() { /usr/bin/python3 "$here/shown_at_once.py" "Demo - sound unit" 4CAF50 2 "${1:-5}" >"$work/seen" 2>&1; }
+green_with_count 60 || fail "the card never showed its status and count: $(cat "$work/seen")"
 maximised() { xprop -id "$(window_id)" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT &&
               xprop -id "$(window_id)" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
 within 50 maximised || fail "not maximised at start"
@@ -72,13 +73,17 @@ for attempt in 1 2; do
     /usr/bin/python3 "$here/tray_item.py" "$item" "$path" activate || fail "the icon could not be activated"
     within 50 window_shown || fail "activating the icon did not bring the window back"
     within 50 maximised || fail "the window came back not maximised: $(xprop -id "$(window_id)" _NET_WM_STATE)"
-    green_with_count && { shown=1; break; }
-    shown=0
-    [ "$(requests)" = "$before" ] && break
+    if green_with_count; then
+        shown=1
+        [ "$(requests)" = "$before" ] && break
+    else
+        shown=0
+        [ "$(requests)" = "$before" ] && break
+    fi
     wmctrl -i -c "$(window_id)"
     within 50 window_gone || fail "the window did not go when closed again"
 done
-[ "$shown" = 1 ] || fail "the reopened window did not show the last status and count at once: $(cat "$work/seen")"
+[ "$shown" = 1 ] && [ "$(requests)" = "$before" ] || fail "the reopened window did not show the last status and count at once: $(cat "$work/seen")"
 echo "ok: activating the icon opened the window again, maximised, with the last statuses and counts"
 
 /usr/bin/python3 "$here/tray_item.py" "$item" "$path" click "$(text tray_quit)" || fail "quit could not be chosen"
