@@ -45,8 +45,18 @@ void MainWindowPresenter::raise() {
     if (m_inTray) {
         m_inTray = false;
         if (m_statesBeforeTray & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-            m_window->setWindowStates(m_statesBeforeTray & ~Qt::WindowMinimized);
+            // The window manager dropped the state when the window was withdrawn, while Qt still
+            // holds it: once the window is mapped again, the state is asked for afresh.
             m_window->show();
+            const Qt::WindowStates wanted = m_statesBeforeTray & ~Qt::WindowMinimized;
+            QMetaObject::invokeMethod(
+                m_window,
+                [window = m_window, wanted] {
+                    if (!window) return;
+                    window->setWindowStates(Qt::WindowNoState);
+                    window->setWindowStates(wanted);
+                },
+                Qt::QueuedConnection);
         } else {
             m_window->setGeometry(m_geometryBeforeTray);
             m_window->show();

@@ -51,8 +51,9 @@ within 50 window_shown || fail "no window titled Nubrela"
 # The splash leads to the home screen, whose monitoring asks the unit for its status; the sound
 # unit's card turns green and its bell counts the unit's two alerts.
 within 300 more_requests_than 0 || fail "the unit was never asked for its status"
-green_with_count() { /usr/bin/python3 "$here/shown_at_once.py" "Demo - sound unit" 4CAF50 2 "${1:-5}" >"$work/seen" 2>&1; }
+green_with_count() { /usr/bin/python3 "$here/shown_at_once.py" "Demo - sound unit" 4CAF50 2 "$@" >"$work/seen" 2>&1; }
 green_with_count 60 || fail "the card never showed its status and count: $(cat "$work/seen")"
+card=$(tail -1 "$work/seen")
 maximised() { xprop -id "$(window_id)" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT &&
               xprop -id "$(window_id)" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
 within 50 maximised || fail "not maximised at start"
@@ -65,25 +66,11 @@ within 250 more_requests_than "$closed" ||
 kill -0 "$pid" 2>/dev/null || fail "the program ended when its window was closed"
 echo "ok: the window closed to the tray and the unit is still polled"
 
-# Opened again: as it was left, and what the cards showed is there before any new status comes.
-# A cycle that happens to run meanwhile proves nothing either way: then the window goes back to
-# the tray and is opened once more.
-for attempt in 1 2; do
-    before=$(requests)
-    /usr/bin/python3 "$here/tray_item.py" "$item" "$path" activate || fail "the icon could not be activated"
-    within 50 window_shown || fail "activating the icon did not bring the window back"
-    within 50 maximised || fail "the window came back not maximised: $(xprop -id "$(window_id)" _NET_WM_STATE)"
-    if green_with_count; then
-        shown=1
-        [ "$(requests)" = "$before" ] && break
-    else
-        shown=0
-        [ "$(requests)" = "$before" ] && break
-    fi
-    wmctrl -i -c "$(window_id)"
-    within 50 window_gone || fail "the window did not go when closed again"
-done
-[ "$shown" = 1 ] && [ "$(requests)" = "$before" ] || fail "the reopened window did not show the last status and count at once: $(cat "$work/seen")"
+# Opened again: as it was left, the very screen that kept watching, with what its cards showed.
+/usr/bin/python3 "$here/tray_item.py" "$item" "$path" activate || fail "the icon could not be activated"
+within 50 window_shown || fail "activating the icon did not bring the window back"
+within 50 maximised || fail "the window came back not maximised: $(xprop -id "$(window_id)" _NET_WM_STATE)"
+green_with_count 5 "$card" || fail "the reopened window did not show the last status and count at once: $(cat "$work/seen")"
 echo "ok: activating the icon opened the window again, maximised, with the last statuses and counts"
 
 /usr/bin/python3 "$here/tray_item.py" "$item" "$path" click "$(text tray_quit)" || fail "quit could not be chosen"
