@@ -33,7 +33,7 @@ namespace {
 
 // These name the per-user data folder of the preferences store and the browser profiles, so they
 // must stay the same between releases; a named profile changes only the organisation's part.
-const QString kVersion = QStringLiteral("1.1.2+17");
+const QString kVersion = QStringLiteral(NUBRELA_VERSION "+") + QString::number(NUBRELA_BUILD_NUMBER);
 
 void setApplicationIdentity(const nubrela::Profile &profile) {
     profile.applyToApplication();

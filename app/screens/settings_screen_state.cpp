@@ -5,6 +5,7 @@
 #include "app/platform/biometric_authenticator.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
+#include "app/platform/tray_presence.h"
 #include "app/providers/configuration_provider.h"
 #include "app/providers/language_provider.h"
 #include "app/providers/pin_provider.h"
@@ -12,7 +13,6 @@
 #include "app/screens/navigator.h"
 #include "app/screens/services.h"
 #include "app/screens/still_shown.h"
-#include "app/screens/tray_presence.h"
 
 #include <QTimer>
 #include <QVariantMap>
@@ -43,6 +43,7 @@ SettingsScreenState::SettingsScreenState(ScreenContext &context, QObject *parent
     , m_ctx(context)
     , m_authenticator(context.services.platform().biometric) {
     Services &services = m_ctx.services;
+    m_controlRoom = new ControlRoomSettingsState(services.preferences(), services.secureStore(), this);
     connect(&services.language(), &LanguageProvider::changed, this, &SettingsScreenState::redraw);
     connect(&services.pins(), &PinProvider::changed, this, &SettingsScreenState::redraw);
     connect(&services.configurations(), &ConfigurationProvider::changed, this, [this] {

@@ -1,17 +1,20 @@
 #include "app/screens/web_console_screen_state.h"
 
+#include "app/platform/browser/browser_warm_up.h"
 #include "app/platform/path_service.h"
 #include "app/platform/preferences_store.h"
+#include "app/platform/speech_service.h"
 #include "app/platform/store_keys.h"
 #include "app/platform/url_launcher.h"
+#include "app/providers/certificate_pins.h"
+#include "app/providers/configuration_provider.h"
 #include "app/screens/navigator.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/speech_relay.h"
-#include "app/screens/speech_service.h"
 #include "app/screens/still_shown.h"
-#include "app/screens/web/browser_warm_up.h"
 #include "app/screens/web_view_addresses.h"
+#include "app/service/certificate_decision.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFile>
@@ -79,18 +82,18 @@ void WebConsoleScreenState::shown() {
     m_shown = true;
     configureTts(*m_tts, this);
     loadAutoHideSetting();
-    initializeWebView2();
+    startBrowser();
 }
 
 void WebConsoleScreenState::retryInitialization() {
     if (m_isInitializing) return;
     m_isInitializing = true;
     m_initError.reset();
-    m_webViewController.reset();
+    m_browserView.reset();
     m_browserEnvironment.reset();
     emit changed();
     emit environmentChanged();
-    initializeWebView2();
+    startBrowser();
 }
 
 void WebConsoleScreenState::loadAutoHideSetting() {
@@ -100,7 +103,7 @@ void WebConsoleScreenState::loadAutoHideSetting() {
     m_controls.applyAutoHideSetting(enabled);
 }
 
-QCoro::Task<> WebConsoleScreenState::initializeWebView2() {
+QCoro::Task<> WebConsoleScreenState::startBrowser() {
     const StillShown self(this);
     std::optional<QString> failure;
     std::unique_ptr<BrowserEnvironment> environment;
@@ -142,21 +145,18 @@ QObject *WebConsoleScreenState::attachView(QObject *viewItem, QObject *channel) 
     if (login) first = {*login, webServerAuthHeaders(m_config)};
     BrowserViewSettings settings;
     settings.userAgent = consoleUserAgent(m_config.useMobileUI());
-    m_webViewController =
-        m_browserEnvironment->createView(viewItem, channel, settings, first, browserCallbacks());
-    if (!m_webViewController) return nullptr;
+    m_browserView = m_browserEnvironment->createView(viewItem, channel, settings, first, browserCallbacks());
+    if (!m_browserView) return nullptr;
     QPointer self = this;
-    m_webViewController->addScriptHandler(QStringLiteral("SpeechBridge"),
-                                          [self](const QJsonArray &arguments) {
-                                              if (self)
-                                                  handleSpeechMessage(*self->m_tts, self.data(), arguments);
-                                          });
+    m_browserView->addScriptHandler(QStringLiteral("SpeechBridge"), [self](const QJsonArray &arguments) {
+        if (self) handleSpeechMessage(*self->m_tts, self.data(), arguments);
+    });
     if (!login) {
         m_loadProgress = 1.0;
         m_loadError = invalidAddressText(m_config);
     }
     emit changed();
-    QObject *sink = m_webViewController->eventSink();
+    QObject *sink = m_browserView->eventSink();
     // Returned to the view's script, which must never collect it: the screen owns it.
     QQmlEngine::setObjectOwnership(sink, QQmlEngine::CppOwnership);
     return sink;
@@ -177,8 +177,8 @@ BrowserCallbacks WebConsoleScreenState::browserCallbacks() {
     callbacks.navigationDecision = [this](const QUrl &url) { return onNavigationDecision(url); };
     callbacks.newWindowRequested = [this](const QUrl &url) { onNewWindowRequested(url); };
     callbacks.authenticationChallenge = [this](const QUrl &url) { return onAuthenticationChallenge(url); };
-    callbacks.certificateError = [this](const QString &host, int port) {
-        return onCertificateError(host, port);
+    callbacks.certificateError = [this](const QString &host, int port, const QList<QSslCertificate> &chain) {
+        return onCertificateError(host, port, chain);
     };
     return callbacks;
 }
@@ -225,8 +225,8 @@ void WebConsoleScreenState::onNewWindowRequested(const QUrl &url) {
     if (url.isEmpty()) return;
     if (isExternalScheme(url))
         openExternally(url);
-    else if (m_webViewController)
-        m_webViewController->load({url, {}});
+    else if (m_browserView)
+        m_browserView->load({url, {}});
 }
 
 std::optional<BrowserCredentials> WebConsoleScreenState::onAuthenticationChallenge(const QUrl &url) {
@@ -238,8 +238,15 @@ std::optional<BrowserCredentials> WebConsoleScreenState::onAuthenticationChallen
     return BrowserCredentials{m_config.webServerUsername(), m_config.webServerPassword()};
 }
 
-bool WebConsoleScreenState::onCertificateError(const QString &host, int port) const {
-    return m_config.useHttps() && sameHost(host, m_config.url()) && port == m_config.port();
+// The browser's certificate rule is the client's: the unit's own host and port, and there only
+// the key pinned for it. The console opens after a check that read the pin, so it is known here.
+bool WebConsoleScreenState::onCertificateError(const QString &host, int port,
+                                               const QList<QSslCertificate> &chain) const {
+    const bool toTheUnit = m_config.useHttps() && sameHost(host, m_config.url()) && port == m_config.port();
+    const CertificateTrust trust = m_ctx.services.configurations().certificatePins().knownTrustFor(m_config);
+    // The browser asks only about a certificate that failed its verification.
+    const QList<QSslError> failedVerification{QSslError(QSslError::UnspecifiedError)};
+    return acceptsCertificate(decideCertificate(trust, toTheUnit, chain, failedVerification).verdict);
 }
 
 void WebConsoleScreenState::openExternally(const QUrl &url) {
@@ -247,9 +254,9 @@ void WebConsoleScreenState::openExternally(const QUrl &url) {
 }
 
 void WebConsoleScreenState::loadLoginPage() {
-    if (!m_webViewController) return;
+    if (!m_browserView) return;
     if (const auto login = buildLoginUri(m_config)) {
-        m_webViewController->load({*login, webServerAuthHeaders(m_config)});
+        m_browserView->load({*login, webServerAuthHeaders(m_config)});
     } else {
         m_loadError = invalidAddressText(m_config);
         emit changed();
@@ -257,9 +264,9 @@ void WebConsoleScreenState::loadLoginPage() {
 }
 
 void WebConsoleScreenState::injectSpeechScript() {
-    if (!m_webViewController) return;
-    m_webViewController->runScript(m_webViewController->scriptHandlerBootstrap() + QStringLiteral(";\n") +
-                                   speechScript());
+    if (!m_browserView) return;
+    m_browserView->runScript(m_browserView->scriptHandlerBootstrap() + QStringLiteral(";\n") +
+                             speechScript());
 }
 
 QCoro::Task<> WebConsoleScreenState::goHomeFlow() {
@@ -275,7 +282,7 @@ QCoro::Task<> WebConsoleScreenState::goBackFlow() {
     const StillShown self(this);
     co_await m_tts->stop();
     if (!self) co_return;
-    if (m_webViewController && m_webViewController->canGoBack()) m_webViewController->goBack();
+    if (m_browserView && m_browserView->canGoBack()) m_browserView->goBack();
 }
 
 QCoro::Task<> WebConsoleScreenState::reloadFlow() {
@@ -284,18 +291,18 @@ QCoro::Task<> WebConsoleScreenState::reloadFlow() {
     if (!self) co_return;
     m_loadError.reset();
     emit changed();
-    if (!m_webViewController) co_return;
+    if (!m_browserView) co_return;
     const QString clearCache = QStringLiteral("Network.clearBrowserCache");
     const QString pageReload = QStringLiteral("Page.reload");
     const QJsonObject noParameters;
     const QJsonObject bypass{{QStringLiteral("ignoreCache"), true}};
-    bool done = co_await m_webViewController->callDevToolsMethod(clearCache, noParameters);
-    if (!self || !m_webViewController) co_return;
+    bool done = co_await m_browserView->callDevToolsMethod(clearCache, noParameters);
+    if (!self || !m_browserView) co_return;
     if (done) {
-        done = co_await m_webViewController->callDevToolsMethod(pageReload, bypass);
-        if (!self || !m_webViewController) co_return;
+        done = co_await m_browserView->callDevToolsMethod(pageReload, bypass);
+        if (!self || !m_browserView) co_return;
     }
-    if (!done) m_webViewController->reload();
+    if (!done) m_browserView->reload();
 }
 
 QCoro::Task<> WebConsoleScreenState::logoutAndCloseFlow() {
@@ -305,10 +312,10 @@ QCoro::Task<> WebConsoleScreenState::logoutAndCloseFlow() {
     const StillShown self(this);
     co_await m_tts->stop();
     if (!self) co_return;
-    if (m_webViewController) {
+    if (m_browserView) {
         if (const auto logout = buildLogoutUri(m_config)) {
             m_logoutIssued = true;
-            m_webViewController->load({*logout, webServerAuthHeaders(m_config)});
+            m_browserView->load({*logout, webServerAuthHeaders(m_config)});
             // The logout request must leave before the view goes; its page is not waited for longer.
             co_await qCoro(this, &WebConsoleScreenState::logoutLoadEnded,
                            m_ctx.services.durations().logoutLimit);

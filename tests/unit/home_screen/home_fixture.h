@@ -9,6 +9,7 @@
 #include "app/screens/testing/test_platform.h"
 #include "tests/support/event_loop_waits.h"
 #include "tests/support/short_durations.h"
+#include "tests/support/simulated_units.h"
 
 #include "unit_simulator.h"
 
@@ -38,7 +39,9 @@ public:
 // service, the real providers and alert services, and one simulated unit per system.
 class HomeFixture : public ::testing::Test {
 protected:
-    HomeFixture() {
+    // durations: what the screen's services run with; short ones unless a test needs others.
+    explicit HomeFixture(Durations durations = shortDurations())
+        : services(platform.services(), durations) {
         QCoro::waitFor(services.configurations().loadConfigurations());
         for (const char *name : {"WebConsoleScreen", "ConfigFormScreen", "SettingsScreen"})
             screens.add(QString::fromLatin1(name), [](ScreenContext &, ScreenArgs args) {
@@ -62,17 +65,7 @@ protected:
     ConfigurationProvider &provider() { return services.configurations(); }
 
     Configuration addUnit(bool alertsOn = false, sim::UnitOptions options = {}) {
-        auto unit = std::make_unique<sim::UnitSimulator>(options);
-        const int port = unit->start(0);
-        Configuration::Fields fields;
-        fields.name = QStringLiteral("Unit %1").arg(units.size());
-        fields.url = QStringLiteral("127.0.0.1");
-        fields.port = port;
-        fields.username = QString::fromStdString(options.user);
-        fields.password = QString::fromStdString(options.password);
-        fields.enableAlertNotifications = alertsOn;
-        units.push_back(std::move(unit));
-        Configuration config(fields);
+        Configuration config = startSimulatedUnit(units, alertsOn, options);
         provider().addConfiguration(config);
         return config;
     }
@@ -110,8 +103,8 @@ protected:
     QString tr(const char *key) { return services.tr(QString::fromLatin1(key)); }
 
     TestPlatform platform;
-    Services services{platform.services(), shortDurations()};
-    std::vector<std::unique_ptr<sim::UnitSimulator>> units;
+    Services services;
+    SimulatedUnits units;
     FakeDialogPresenter dialogs;
     FakeNavigator navigator;
     ScreenFactory screens{services, navigator, dialogs};
