@@ -105,8 +105,8 @@ PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs, const Profile &prof
     m->loginStartup = attempt<LoginStartup>(
         QStringLiteral("start at login"),
         [&profile] {
-            return std::make_unique<XdgAutostart>(XdgAutostart::defaultFolder(), XdgAutostart::runningProgram(),
-                                                  profile.name());
+            return std::make_unique<XdgAutostart>(XdgAutostart::defaultFolder(),
+                                                  XdgAutostart::runningProgram(), profile.name());
         },
         [] { return std::make_unique<UnavailableLoginStartup>(); });
 }
