@@ -2,7 +2,7 @@
 # The program's command line where no display exists: help and version answer with 0 on standard
 # output, and a wrong command line ends with 2 and says why, before anything is opened.
 # The manual page names every option the help lists, and says what the README says of copies.
-#   command_line.sh PATH/TO/nubrela PATH/TO/nubrela.1 PATH/TO/README.md
+#   command_line.sh PATH/TO/nubrela PATH/TO/nubrela.1.in PATH/TO/README.md
 set -uo pipefail
 program=$1 manual=$2 readme=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
