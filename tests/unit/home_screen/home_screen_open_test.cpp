@@ -236,7 +236,7 @@ TEST_F(HomeFixture, ImportAndExportUseTheFileDialogsAndReportAtTheBottom) {
 
     platform.fileDialogs.openPath = path;
     QCoro::waitFor(home->importConfig());
-    EXPECT_EQ(platform.fileDialogs.openRequests, QStringList{"NBR|nbr"});
+    EXPECT_EQ(platform.fileDialogs.openRequests, QStringList{tr("config_file_kind") + "|nbr"});
     EXPECT_EQ(dialogs.notices().last(), tr("import_success"));
 }
 
