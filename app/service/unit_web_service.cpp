@@ -2,6 +2,7 @@
 
 #include "app/service/answer_classification.h"
 #include "app/service/exchange_log.h"
+#include "app/service/network_threads.h"
 #include "app/service/off_thread_classification.h"
 #include "app/service/unit_addresses.h"
 #include "app/service/unit_exchange.h"
@@ -28,13 +29,11 @@ QCoro::Task<ExchangeOutcome> exchange(std::optional<ExchangeRequest> request) {
     co_return co_await exchangeWithUnit(std::move(*request));
 }
 
-} // namespace
-
 // Each operation reads its answer off the event loop, inside the same time limit as its exchange.
 // The reading is a named value that outlives the wait: callables built inside the co_await
 // expression itself corrupted the heap with GCC 12.
 
-QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations) {
+QCoro::Task<bool> isSystemReachableHere(Configuration config, Durations durations) {
     const auto outcome = co_await exchange(
         unitRequest(config, buildBaseUri(config), kAcceptAny, durations.validationRequestLimit, durations));
     logExchange("reachability check", config, outcome,
@@ -42,7 +41,7 @@ QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations) {
     co_return outcome.answer.has_value();
 }
 
-QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations) {
+QCoro::Task<NbrValidationResult> validateNbrWebServiceHere(Configuration config, Durations durations) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
                                                        durations.validationRequestLimit, durations));
@@ -57,7 +56,8 @@ QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Dur
                              result ? *result : nbrValidationFailure(ExchangeFailure::timedOut));
 }
 
-QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations) {
+QCoro::Task<GetAlertValidationResult> validateGetAlertWebServiceHere(Configuration config,
+                                                                     Durations durations) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
                                                        durations.validationRequestLimit, durations));
@@ -72,7 +72,7 @@ QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration c
                              result ? *result : alertValidationFailure(ExchangeFailure::timedOut));
 }
 
-QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations) {
+QCoro::Task<ProbeOutcome> probeOutcomeOnceHere(Configuration config, Durations durations) {
     const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(
         unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit, durations));
@@ -91,14 +91,7 @@ QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durat
     co_return ProbeOutcome{loggedExchange(kOperation, config, outcome, result->status), result->failure};
 }
 
-QCoro::Task<ProbeOutcome> probeOutcomeWithRetry(Configuration config, Durations durations) {
-    const ProbeOutcome first = co_await probeOutcomeOnce(config, durations);
-    if (first.status != ConfigMonitorStatus::unreachable) co_return first;
-    co_await QCoro::sleepFor(durations.probeRetryDelay);
-    co_return co_await probeOutcomeOnce(config, durations);
-}
-
-QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations) {
+QCoro::Task<CheckOutcome> checkSystemOutcomeHere(Configuration config, Durations durations) {
     const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(
         unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit, durations));
@@ -117,19 +110,7 @@ QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations dur
     co_return CheckOutcome{loggedExchange(kOperation, config, outcome, result->outcome), result->failure};
 }
 
-QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations) {
-    co_return (co_await probeOutcomeOnce(std::move(config), durations)).status;
-}
-
-QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations) {
-    co_return (co_await probeOutcomeWithRetry(std::move(config), durations)).status;
-}
-
-QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations) {
-    co_return (co_await checkSystemOutcome(std::move(config), durations)).outcome;
-}
-
-QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations) {
+QCoro::Task<AlertPollResult> fetchRecentAlertsHere(Configuration config, Durations durations) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
                                                        durations.validationRequestLimit, durations));
@@ -143,6 +124,72 @@ QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations d
                 result ? QStringLiteral("count %1, %2 alerts").arg(result->count).arg(result->alerts.size())
                        : QStringLiteral("read past the time limit"));
     co_return result ? std::move(*result) : AlertPollResult::empty();
+}
+
+} // namespace
+
+// Every exchange, with the reading of its answer, runs on a network thread: the caller's thread
+// only hands it over and takes the result. The operation is a named value, as above.
+
+QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations) {
+    const std::function<QCoro::Task<bool>()> operation = [config, durations] {
+        return isSystemReachableHere(config, durations);
+    };
+    co_return co_await onNetworkThread(operation);
+}
+
+QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations) {
+    const std::function<QCoro::Task<NbrValidationResult>()> operation = [config, durations] {
+        return validateNbrWebServiceHere(config, durations);
+    };
+    co_return co_await onNetworkThread(operation);
+}
+
+QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations) {
+    const std::function<QCoro::Task<GetAlertValidationResult>()> operation = [config, durations] {
+        return validateGetAlertWebServiceHere(config, durations);
+    };
+    co_return co_await onNetworkThread(operation);
+}
+
+QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations) {
+    const std::function<QCoro::Task<ProbeOutcome>()> operation = [config, durations] {
+        return probeOutcomeOnceHere(config, durations);
+    };
+    co_return co_await onNetworkThread(operation);
+}
+
+QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations) {
+    const std::function<QCoro::Task<CheckOutcome>()> operation = [config, durations] {
+        return checkSystemOutcomeHere(config, durations);
+    };
+    co_return co_await onNetworkThread(operation);
+}
+
+QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations) {
+    const std::function<QCoro::Task<AlertPollResult>()> operation = [config, durations] {
+        return fetchRecentAlertsHere(config, durations);
+    };
+    co_return co_await onNetworkThread(operation);
+}
+
+QCoro::Task<ProbeOutcome> probeOutcomeWithRetry(Configuration config, Durations durations) {
+    const ProbeOutcome first = co_await probeOutcomeOnce(config, durations);
+    if (first.status != ConfigMonitorStatus::unreachable) co_return first;
+    co_await QCoro::sleepFor(durations.probeRetryDelay);
+    co_return co_await probeOutcomeOnce(config, durations);
+}
+
+QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations) {
+    co_return (co_await probeOutcomeOnce(std::move(config), durations)).status;
+}
+
+QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations) {
+    co_return (co_await probeOutcomeWithRetry(std::move(config), durations)).status;
+}
+
+QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations) {
+    co_return (co_await checkSystemOutcome(std::move(config), durations)).outcome;
 }
 
 } // namespace nubrela
