@@ -14,8 +14,11 @@ struct Durations {
     milliseconds statusRequestLimit{3'000};     // status probe and status check
     milliseconds validationRequestLimit{5'000}; // form checks and the alert fetch
     milliseconds connectAttemptDelay{250};      // before the next address of a unit is tried too
-    milliseconds blinkInterval{500};            // card name and bell
-    milliseconds blinkFade{500};                // opacity animation of a blink
+    // Statuses show as their units answer, gathered into one redraw per this, so that the cards do
+    // not flicker with every answer.
+    milliseconds statusRedrawGathering{250};
+    milliseconds blinkInterval{500}; // card name and bell
+    milliseconds blinkFade{500};     // opacity animation of a blink
     milliseconds splashDelay{2'000};
     milliseconds noticeDuration{4'000};  // messages at the bottom of the home screen
     milliseconds autoHideDelay{4'000};   // web console control bar

@@ -51,6 +51,7 @@ QCoro::Task<> askConfiguration(std::shared_ptr<CycleWork> work, qsizetype index,
         const ProbeOutcome probe = co_await probeOutcomeWithRetry(config, durations);
         if (!work->stillListed(id)) co_return;
         work->probes[std::size_t(index)] = probe;
+        if (work->request.statusAnswered) work->request.statusAnswered(id, probe);
     }
     if (!config.enableAlertNotifications()) co_return;
 

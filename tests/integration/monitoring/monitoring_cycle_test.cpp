@@ -6,6 +6,9 @@ namespace {
 using sim::RequestKind;
 
 TEST_F(HomeScreenParts, ACycleAsksEachUnitOneThingAtATimeAndCommitsOnce) {
+    // Answers gathered past the cycle's end: its own commit is the only redraw.
+    durations.statusRedrawGathering = 1h;
+    makeMonitor();
     std::vector<Configuration> configs;
     for (int i = 0; i < 3; ++i) configs.push_back(addUnit(true, 2));
     for (auto &unit : units) unit->setFaultForAll(sim::Fault{.delay = 20ms});
@@ -37,6 +40,9 @@ TEST_F(HomeScreenParts, ACycleAsksEachUnitOneThingAtATimeAndCommitsOnce) {
 
 TEST_F(HomeScreenParts, UnitsThatNeverAnswerDoNotDelayTheSoundOnes) {
     // The dead ones first in the list: asked one after another, they would hold up all the rest.
+    // The live statuses' own redraw is another test's: here they wait for the cycle's end.
+    durations.statusRedrawGathering = 1h;
+    makeMonitor();
     std::vector<Configuration> dead, sound;
     for (int i = 0; i < 5; ++i) {
         dead.push_back(addUnit(true, 1));
@@ -76,6 +82,59 @@ TEST_F(HomeScreenParts, UnitsThatNeverAnswerDoNotDelayTheSoundOnes) {
         EXPECT_EQ(monitor->unreadAlertsCount(config.id()), 1);
     }
     EXPECT_EQ(events, (QStringList{"badge 5", "beep"}));
+}
+
+TEST_F(HomeScreenParts, ALiveStatusIsDrawnWhileADeadUnitStillHoldsTheCycle) {
+    // The dead unit's probe would hold the cycle for a minute: only its stop below ends it.
+    durations.statusRequestLimit = 60s;
+    durations.statusRedrawGathering = 20ms;
+    makeMonitor();
+    const Configuration dead = addUnit(true, 1);
+    units.back()->setFaultForAll(sim::Fault{.neverAnswer = true});
+    const Configuration live = addUnit(true, 1);
+    bool drawnDuringTheCycle = false;
+    QObject::connect(monitor.get(), &StatusMonitor::changed, [&] {
+        if (monitor->isPolling() && monitor->shownStatus(live.id()) == ConfigMonitorStatus::ok)
+            drawnDuringTheCycle = true;
+    });
+    switchMonitoring(true);
+    monitor->stopPolling();
+
+    ASSERT_TRUE(waitUntil([&] { return drawnDuringTheCycle; }, 30s));
+    EXPECT_TRUE(monitor->isPolling());
+    EXPECT_EQ(monitor->shownStatus(dead.id()), ConfigMonitorStatus::unknown);
+    // The unread lists and the badge still wait for the cycle's end.
+    EXPECT_EQ(monitor->unreadAlertsCount(live.id()), 0);
+    EXPECT_TRUE(badge.counts.isEmpty());
+
+    units[0]->stop();
+    waitForCycleEnd(30s);
+    ASSERT_FALSE(monitor->isPolling());
+    EXPECT_EQ(monitor->shownStatus(dead.id()), ConfigMonitorStatus::unreachable);
+    EXPECT_EQ(monitor->unreadAlertsCount(live.id()), 1);
+    EXPECT_EQ(events, (QStringList{"badge 1", "beep"}));
+}
+
+TEST_F(HomeScreenParts, StatusesAnsweredWithinTheGatheringShareOneRedraw) {
+    durations.statusRequestLimit = 60s;
+    durations.statusRedrawGathering = 1h; // never over while the test looks
+    makeMonitor();
+    addUnit(false);
+    units.back()->setFaultForAll(sim::Fault{.neverAnswer = true});
+    std::vector<Configuration> live;
+    for (int i = 0; i < 4; ++i) live.push_back(addUnit(false));
+    switchMonitoring(true);
+    monitor->stopPolling();
+    int redraws = 0;
+    QObject::connect(monitor.get(), &StatusMonitor::changed, [&] { ++redraws; });
+
+    ASSERT_TRUE(waitUntil([&] { return monitor->configStatuses().size() == 4; }, 30s));
+    EXPECT_EQ(redraws, 0); // four answers, and the one redraw they share is still to come
+    units[0]->stop();
+    waitForCycleEnd(30s);
+    EXPECT_EQ(redraws, 1); // the cycle's end draws what was still waiting, once
+    for (const Configuration &config : live)
+        EXPECT_EQ(monitor->shownStatus(config.id()), ConfigMonitorStatus::ok);
 }
 
 TEST_F(HomeScreenParts, TheCapHoldsAndAUnitIsNeverAskedTwoThingsAtOnce) {
@@ -167,7 +226,9 @@ TEST_F(HomeScreenParts, ACycleLongerThanTheTickSwallowsTheTicksWithinIt) {
 }
 
 TEST_F(HomeScreenParts, ADeletionDuringACycleEndsItWithoutACommit) {
-    addUnit(false);
+    durations.statusRedrawGathering = 1h; // only commits of the cycle's end are redraws here
+    makeMonitor();
+    const Configuration first = addUnit(false);
     addUnit(true, 1);
     const Configuration third = addUnit(true, 1);
     units[0]->setFault(RequestKind::status, {.delay = 300ms});
@@ -176,11 +237,18 @@ TEST_F(HomeScreenParts, ADeletionDuringACycleEndsItWithoutACommit) {
     int redraws = 0;
     QObject::connect(monitor.get(), &StatusMonitor::changed, [&] { ++redraws; });
 
-    sleepFor(100ms);
+    ASSERT_TRUE(waitUntil([&] { return monitor->configStatuses().contains(third.id()); }));
+    // As the home screen deletes: off the list, then out of the monitor.
     provider.removeConfiguration(third.id());
+    monitor->forgetConfiguration(third.id());
+    redraws = 0;
     waitForCycleEnd();
     EXPECT_EQ(redraws, 0);
-    EXPECT_TRUE(monitor->configStatuses().isEmpty());
+    // The first unit is still listed: its status stands, whenever it answered; the
+    // deleted system's never comes back, and no unread list nor badge of the cycle is committed.
+    EXPECT_EQ(monitor->shownStatus(first.id()), ConfigMonitorStatus::ok);
+    EXPECT_FALSE(monitor->configStatuses().contains(third.id()));
+    EXPECT_TRUE(monitor->unreadAlertsByConfig().isEmpty());
     EXPECT_TRUE(badge.counts.isEmpty());
     units[2]->clearRequests();
 
