@@ -186,6 +186,7 @@ struct Figures {
     double stallMs = 0, cpuMs = 0, wallMs = 0, firstCycleStallMs = 0, openingMs = 0;
 };
 std::map<std::pair<bool, int>, Figures> g_figures; // (database, systems)
+bool g_failed = false;
 
 void BM_CycleWithOneNewAlert(benchmark::State &state) {
     const bool database = state.range(0) != 0;
@@ -205,8 +206,12 @@ void BM_CycleWithOneNewAlert(benchmark::State &state) {
     figures.cpuMs /= double(state.iterations());
     figures.wallMs /= double(state.iterations());
     if (rig.monitor->unreadAlertsCount(rig.configs.front().id()) !=
-        kUnreadPerSystem + int(state.iterations()))
+        kUnreadPerSystem + int(state.iterations())) {
+        // A failed run gives no figure, and the program fails.
         state.SkipWithError("the new alerts did not reach the unread list");
+        g_failed = true;
+        return;
+    }
     state.counters["longest_stall_ms"] = figures.stallMs;
     state.counters["interface_cpu_ms"] = figures.cpuMs;
     state.counters["cycle_wall_ms"] = figures.wallMs;
@@ -255,5 +260,5 @@ int main(int argc, char **argv) {
                 "alert cycle, database, interface CPU at 100 systems over at 10: ratio %.2f (no goal)\n",
                 db->cpuMs / few->cpuMs);
     }
-    return 0;
+    return g_failed ? 1 : 0;
 }
