@@ -162,9 +162,16 @@ private:
 
 QCoro::Task<> fetchAll(const ConfigurationList &configs, const QSet<QString> &skipped,
                        std::map<QString, AlertPollResult> &results) {
+    // As many at once as a cycle asks: more would stand in the resident size as set-up's own.
+    constexpr std::size_t kAtOnce = 8;
     std::vector<std::pair<QString, QCoro::Task<AlertPollResult>>> fetches;
-    for (const Configuration &config : configs)
-        if (!skipped.contains(config.id())) fetches.emplace_back(config.id(), fetchRecentAlerts(config));
+    for (const Configuration &config : configs) {
+        if (skipped.contains(config.id())) continue;
+        fetches.emplace_back(config.id(), fetchRecentAlerts(config));
+        if (fetches.size() < kAtOnce) continue;
+        for (auto &[id, fetch] : fetches) results[id] = co_await fetch;
+        fetches.clear();
+    }
     for (auto &[id, fetch] : fetches) results[id] = co_await fetch;
 }
 
@@ -373,8 +380,11 @@ void BM_CurlSameRequests(benchmark::State &state) {
 // The resident size of this process alone (the units run elsewhere) after three cycles.
 void BM_ResidentAtUnits(benchmark::State &state) {
     for (auto _ : state) {
-        Rig rig(int(state.range(0)), 10, true);
-        for (int cycle = 0; cycle < 3; ++cycle) rig.cycle();
+        Rig rig(int(state.range(0)), 10, true, 0, Durations{}.unitsAskedAtOnce);
+        state.counters["rss_mib_set_up"] = double(residentKiB("VmRSS:")) / 1024;
+        rig.cycle();
+        state.counters["rss_mib_after_1"] = double(residentKiB("VmRSS:")) / 1024;
+        for (int cycle = 1; cycle < 3; ++cycle) rig.cycle();
         const double mib = double(residentKiB("VmRSS:")) / 1024;
         state.counters["rss_mib"] = mib;
         state.counters["peak_rss_mib"] = double(residentKiB("VmHWM:")) / 1024;

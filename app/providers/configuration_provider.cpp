@@ -103,11 +103,15 @@ QCoro::Task<bool> ConfigurationProvider::continueWithEmptyList() {
 }
 
 QCoro::Task<> ConfigurationProvider::saveConfigurations() {
-    QPointer self = this;
     // Reaching the store takes a turn of the event loop; the list is encoded only afterwards, so
-    // every write of a burst of changes carries the list after the last one.
+    // a burst of changes is one write that carries the list after the last one. Each write held
+    // the whole list: one per change of a burst of hundreds held hundreds of copies at once.
+    if (m_saveWaiting) co_return;
+    m_saveWaiting = true;
+    QPointer self = this;
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self) co_return;
+    m_saveWaiting = false;
     if (!m_writesAllowed) {
         qCInfo(lcProviders) << "list of systems not saved: the stored list has not been read yet";
         co_return;

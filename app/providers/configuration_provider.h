@@ -86,6 +86,7 @@ private:
     PreferencesStore &m_preferences;
     ConfigurationList m_configurations;
     bool m_writesAllowed = false;
+    bool m_saveWaiting = false; // a save waits for its turn and will take every change until then
     bool m_lastLoadFailed = false;
     QString m_unreadableText; // the text of the last unreadable load, until it is kept aside
     bool m_unreadablePending = false;
