@@ -33,11 +33,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -68,49 +70,68 @@ long residentKiB(const char *field) {
     return 0;
 }
 
-// Simulated units, each a program of its own with 10 alerts.
+// Simulated units, each a program of its own with 10 alerts. They are started detached, with
+// their output in files: as children each would be watched by this thread's event loop at every
+// wake-up, a cost of the bench that grows with the units and is none of the application's.
 class UnitPrograms {
 public:
     UnitPrograms(int count, bool https) {
         for (int i = 0; i < count; ++i) {
-            auto program = std::make_unique<QProcess>();
             QStringList args{QStringLiteral("--port"),   QStringLiteral("0"),
                              QStringLiteral("--bind"),   unitHost(),
                              QStringLiteral("--alerts"), QStringLiteral("10")};
             if (https) args << QStringLiteral("--https");
-            program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QProcess program;
             if (unitNamespace().isEmpty()) {
-                program->start(QStringLiteral(NUBRELA_UNIT_SIM_PROGRAM), args);
+                program.setProgram(QStringLiteral(NUBRELA_UNIT_SIM_PROGRAM));
+                program.setArguments(args);
             } else {
                 // `ip netns exec` becomes the unit program itself: its pid is the unit's.
-                program->start(QStringLiteral("ip"),
-                               QStringList{QStringLiteral("netns"), QStringLiteral("exec"), unitNamespace(),
-                                           QStringLiteral(NUBRELA_UNIT_SIM_PROGRAM)} +
-                                   args);
+                program.setProgram(QStringLiteral("ip"));
+                program.setArguments(QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
+                                                 unitNamespace(), QStringLiteral(NUBRELA_UNIT_SIM_PROGRAM)} +
+                                     args);
             }
-            m_programs.push_back(std::move(program));
+            m_outputs.push_back(m_dir.filePath(QStringLiteral("unit-%1.out").arg(i)));
+            program.setStandardOutputFile(m_outputs.back());
+            program.setStandardErrorFile(m_dir.filePath(QStringLiteral("unit-%1.err").arg(i)));
+            qint64 pid = 0;
+            if (!program.startDetached(&pid)) throw std::runtime_error("a simulated unit did not start");
+            m_pids.push_back(pid_t(pid));
         }
-        for (auto &program : m_programs) {
-            while (!program->canReadLine() && program->waitForReadyRead(10'000)) {
+        for (const QString &output : m_outputs) {
+            QString line;
+            const auto deadline = Clock::now() + std::chrono::seconds(20);
+            while (Clock::now() < deadline) {
+                QFile file(output);
+                if (file.open(QIODevice::ReadOnly)) {
+                    const QByteArray text = file.readAll();
+                    if (text.contains('\n')) {
+                        line = QString::fromUtf8(text.left(text.indexOf('\n'))).trimmed();
+                        break;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            const QString line = QString::fromUtf8(program->readLine()).trimmed();
             m_ports.push_back(line.section(QLatin1Char(':'), -1).toInt());
             if (!line.startsWith(QLatin1String("listening on ")) || m_ports.back() <= 0)
                 throw std::runtime_error("a simulated unit did not start: " + line.toStdString());
-            // Their pipes would be watched by this thread's event loop at every wake-up, a cost
-            // of the bench and not of the application.
-            program->closeReadChannel(QProcess::StandardOutput);
-            program->closeWriteChannel();
         }
     }
     ~UnitPrograms() {
-        for (auto &program : m_programs) program->terminate();
-        for (auto &program : m_programs) program->waitForFinished(5'000);
+        for (const pid_t pid : m_pids) ::kill(pid, SIGTERM);
+        for (const pid_t pid : m_pids) {
+            const auto deadline = Clock::now() + std::chrono::seconds(5);
+            while (::kill(pid, 0) == 0 && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     const std::vector<int> &ports() const { return m_ports; }
 
 private:
-    std::vector<std::unique_ptr<QProcess>> m_programs;
+    QTemporaryDir m_dir;
+    std::vector<QString> m_outputs;
+    std::vector<pid_t> m_pids;
     std::vector<int> m_ports;
 };
 
