@@ -199,7 +199,8 @@ QCoro::Task<> fetchAll(const ConfigurationList &configs, const QSet<QString> &sk
 // Units, stores and a monitor as the home screen has them, every unit already tracked once so
 // that no alert of theirs is new. With `deadEvery`, every such unit never answers.
 struct Rig {
-    Rig(int unitCount, int unreadPerUnit, bool https = false, int deadEvery = 0, int atOnce = 8)
+    Rig(int unitCount, int unreadPerUnit, bool https = false, int deadEvery = 0,
+        int atOnce = Durations{}.unitsAskedAtOnce)
         : units(unitCount, https) {
         for (int i = 0; i < unitCount; ++i) {
             Configuration::Fields fields;
@@ -431,6 +432,9 @@ void BM_ResidentOver50Cycles(benchmark::State &state) {
     }
 }
 
+// The product's own parallelism; the 500-unit runs also try the others.
+constexpr int kAtOnce = Durations{}.unitsAskedAtOnce;
+
 // First, so that no earlier benchmark's freed memory stands in the figures.
 BENCHMARK(BM_ResidentAtUnits)
     ->ArgName("units")
@@ -442,13 +446,14 @@ BENCHMARK(BM_ResidentAtUnits)
 BENCHMARK(BM_ResidentOver50Cycles)->ArgName("cycles")->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cycle)
     ->ArgNames({"units", "unread", "https", "at_once"})
-    ->Args({100, 10, 0, 8})
-    ->Args({100, 10, 1, 8})
-    ->Args({10, 10, 1, 8})
-    ->Args({20, 10'000, 0, 8})
+    ->Args({100, 10, 0, kAtOnce})
+    ->Args({100, 10, 1, kAtOnce})
+    ->Args({10, 10, 1, kAtOnce})
+    ->Args({20, 10'000, 0, kAtOnce})
     ->Args({500, 10, 1, 8})
     ->Args({500, 10, 1, 32})
     ->Args({500, 10, 1, 64})
+    ->Args({500, 10, 1, 128})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CycleWithDeadUnits)
@@ -458,11 +463,12 @@ BENCHMARK(BM_CycleWithDeadUnits)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlSameRequests)
     ->ArgNames({"units", "https", "at_once"})
-    ->Args({100, 0, 8})
-    ->Args({100, 1, 8})
+    ->Args({100, 0, kAtOnce})
+    ->Args({100, 1, kAtOnce})
     ->Args({500, 1, 8})
     ->Args({500, 1, 32})
     ->Args({500, 1, 64})
+    ->Args({500, 1, 128})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
