@@ -273,7 +273,8 @@ TEST_F(HomeScreenParts, ACycleEndedByAnErrorOfAnotherPartIsNotCommittedAndTheLog
         .tracking = tracking,
         .durations = durations,
         .probesWanted = []() -> bool { throw std::runtime_error("the screen's question broke"); },
-        .alertsHeldBack = {}};
+        .alertsHeldBack = {},
+        .statusAnswered = {}};
     const CycleOutcome outcome = QCoro::waitFor(askEveryUnit(std::move(request)));
     EXPECT_FALSE(outcome.complete);
     EXPECT_TRUE(
