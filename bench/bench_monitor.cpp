@@ -333,6 +333,8 @@ void BM_CycleWithDeadUnits(benchmark::State &state) {
     Rig rig(unitCount, 10, false, unitCount / int(state.range(1)));
     double wall = 0, latest = 0;
     for (auto _ : state) {
+        // Reasons of an earlier cycle would count as answers of this one: gone before the counting starts.
+        for (const Configuration &config : rig.configs) rig.monitor->forgetConfiguration(config.id());
         std::map<QString, double> drawnAfter; // ms after the answer's commit
         const auto counting = QObject::connect(rig.monitor.get(), &StatusMonitor::changed, [&] {
             const QDateTime now = QDateTime::currentDateTime();
@@ -344,8 +346,6 @@ void BM_CycleWithDeadUnits(benchmark::State &state) {
                 if (after >= 0) drawnAfter[config.id()] = after;
             }
         });
-        // Reasons of an earlier cycle would count as answers of this one.
-        for (const Configuration &config : rig.configs) rig.monitor->forgetConfiguration(config.id());
         const auto start = Clock::now();
         rig.cycle();
         wall += std::chrono::duration<double>(Clock::now() - start).count();
