@@ -3,6 +3,7 @@
 #include "app/models/configuration.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -86,7 +87,8 @@ private:
     PreferencesStore &m_preferences;
     ConfigurationList m_configurations;
     bool m_writesAllowed = false;
-    bool m_saveWaiting = false; // a save waits for its turn and will take every change until then
+    bool m_saveWaiting = false;  // a save waits for its turn and will take every change until then
+    QFuture<void> m_waitingSave; // ends with that save
     bool m_lastLoadFailed = false;
     QString m_unreadableText; // the text of the last unreadable load, until it is kept aside
     bool m_unreadablePending = false;
