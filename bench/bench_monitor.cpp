@@ -32,6 +32,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -402,6 +404,8 @@ void BM_CurlSameRequests(benchmark::State &state) {
 // The resident size of this process alone (the units run elsewhere) after three cycles.
 void BM_ResidentAtUnits(benchmark::State &state) {
     for (auto _ : state) {
+        // What the rigs before this one freed goes back first: their memory is none of this one's.
+        malloc_trim(0);
         Rig rig(int(state.range(0)), 10, true, 0, Durations{}.unitsAskedAtOnce);
         state.counters["rss_mib_set_up"] = double(residentKiB("VmRSS:")) / 1024;
         rig.cycle();
