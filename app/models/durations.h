@@ -35,6 +35,11 @@ struct Durations {
     // How often due reminders of unread alerts are looked for.
     milliseconds unreadReminderCheck{5'000};
 
+    // A commit of alert data that failed is tried again after the first wait, each wait twice the
+    // one before up to the longest, until one lands.
+    milliseconds alertStoreRetryFirst{1'000};
+    milliseconds alertStoreRetryLongest{30'000};
+
     static Durations product() { return {}; }
 };
 

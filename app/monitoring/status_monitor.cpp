@@ -57,6 +57,10 @@ QCoro::Task<> StatusMonitor::loadMonitoringPrefAndSetup() {
 }
 
 void StatusMonitor::refreshPollingTimer() {
+    if (m_followingRoom) {
+        stopPolling();
+        return;
+    }
     if ((m_monitoringPrefLoaded && m_monitoringEnabled) || m_alertRuntimeActive)
         startPolling();
     else
@@ -92,6 +96,22 @@ void StatusMonitor::setAlertRuntimeActive(bool active) {
     emit changed();
 }
 
+void StatusMonitor::setFollowingRoom(bool following) {
+    if (m_followingRoom == following) return;
+    m_followingRoom = following;
+    refreshPollingTimer();
+    emit changed();
+}
+
+void StatusMonitor::commitFromRoom(StatusMap statuses, const QHash<QString, ProbeReason> &reasons,
+                                   UnreadMap unread) {
+    if (!m_followingRoom) return;
+    m_configStatuses = std::move(statuses);
+    for (auto it = reasons.cbegin(); it != reasons.cend(); ++it) m_probeReasons.set(it.key(), *it);
+    m_unreadAlertsByConfig = std::move(unread);
+    emit changed();
+}
+
 void StatusMonitor::forgetConfiguration(const QString &configId) {
     m_configStatuses.remove(configId);
     m_probeReasons.forget(configId);
@@ -108,14 +128,15 @@ void StatusMonitor::setUnreadAlerts(const QString &configId, UnreadAlertList ent
 }
 
 void StatusMonitor::commitAnsweredStatus(const QString &configId, const ProbeOutcome &probe) {
-    if (!statusMonitoringShown()) return;
+    // Following the room, its statuses are the ones shown.
+    if (!statusMonitoringShown() || m_followingRoom) return;
     m_configStatuses.insert(configId, probe.status);
     m_probeReasons.record(configId, probe, QDateTime::currentDateTime());
     if (!m_redrawGathering.isActive()) m_redrawGathering.start();
 }
 
 QCoro::Task<> StatusMonitor::pollAllOnce() {
-    if (!(m_monitoringPrefLoaded || m_alertRuntimeActive) || m_isPolling) co_return;
+    if (!(m_monitoringPrefLoaded || m_alertRuntimeActive) || m_isPolling || m_followingRoom) co_return;
     m_isPolling = true;
 
     // From the first wait on, `this` may be gone with the screen: the cycle then still finishes
@@ -144,6 +165,11 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
                              }};
         CycleOutcome outcome = co_await askEveryUnit(std::move(request));
         if (!self) co_return;
+        // The room took over while the cycle ran: its view is the one shown.
+        if (self->m_followingRoom) {
+            self->m_isPolling = false;
+            co_return;
+        }
         if (!outcome.complete) {
             qCDebug(lcMonitoring) << "cycle dropped: the list of systems changed while it ran";
             self->m_isPolling = false;

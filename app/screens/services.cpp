@@ -71,7 +71,8 @@ AlertMutes &Services::alertMutes() {
 
 AlertTracking &Services::alertTracking() {
     if (!m_alertTracking)
-        m_alertTracking = std::make_unique<AlertTracking>(m_platform.preferences, alertNotifications());
+        m_alertTracking =
+            std::make_unique<AlertTracking>(m_platform.preferences, alertNotifications(), m_durations);
     return *m_alertTracking;
 }
 

@@ -16,35 +16,53 @@ namespace {
 // nullopt when the address does not parse: the caller reports malformed text without sending.
 std::optional<ExchangeRequest> unitRequest(const Configuration &config, const std::optional<QUrl> &url,
                                            const char *accept, std::chrono::milliseconds limit,
-                                           const Durations &durations) {
+                                           const Durations &durations, const CertificateTrust &trust) {
     if (!url) return std::nullopt;
-    ExchangeRequest request{*url, requestHeaders(config, QByteArray(accept)), config.url(), config.port(),
-                            limit};
+    ExchangeRequest request;
+    request.url = *url;
+    request.headers = requestHeaders(config, QByteArray(accept));
+    request.unitHost = config.url();
+    request.unitPort = config.port();
+    request.timeLimit = limit;
     request.connectAttemptDelay = durations.connectAttemptDelay;
+    request.trust = trust;
     return request;
 }
 
 QCoro::Task<ExchangeOutcome> exchange(std::optional<ExchangeRequest> request) {
-    if (!request) co_return ExchangeOutcome{std::nullopt, ExchangeFailure::malformedText};
+    if (!request) co_return ExchangeOutcome{std::nullopt, ExchangeFailure::malformedText, {}};
     co_return co_await exchangeWithUnit(std::move(*request));
 }
+
+} // namespace
 
 // Each operation reads its answer off the event loop, inside the same time limit as its exchange.
 // The reading is a named value that outlives the wait: callables built inside the co_await
 // expression itself corrupted the heap with GCC 12.
 
-QCoro::Task<bool> isSystemReachableHere(Configuration config, Durations durations) {
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildBaseUri(config), kAcceptAny, durations.validationRequestLimit, durations));
+namespace {
+
+QCoro::Task<ReachOutcome> reachUnitHere(Configuration config, Durations durations, CertificateTrust trust) {
+    const auto outcome = co_await exchange(unitRequest(config, buildBaseUri(config), kAcceptAny,
+                                                       durations.validationRequestLimit, durations, trust));
     logExchange("reachability check", config, outcome,
                 outcome.answer ? QStringLiteral("reachable") : QStringLiteral("unreachable"));
-    co_return outcome.answer.has_value();
+    co_return ReachOutcome{outcome.answer.has_value(), outcome.certificate};
 }
 
-QCoro::Task<NbrValidationResult> validateNbrWebServiceHere(Configuration config, Durations durations) {
+} // namespace
+
+QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations, CertificateTrust trust) {
+    co_return (co_await reachUnit(std::move(config), durations, std::move(trust))).reachable;
+}
+
+namespace {
+
+QCoro::Task<NbrValidationResult> validateNbrWebServiceHere(Configuration config, Durations durations,
+                                                           CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
-                                                       durations.validationRequestLimit, durations));
+                                                       durations.validationRequestLimit, durations, trust));
     constexpr char kOperation[] = "status service check";
     if (!outcome.answer)
         co_return loggedExchange(kOperation, config, outcome, nbrValidationFailure(outcome.failure));
@@ -56,11 +74,15 @@ QCoro::Task<NbrValidationResult> validateNbrWebServiceHere(Configuration config,
                              result ? *result : nbrValidationFailure(ExchangeFailure::timedOut));
 }
 
-QCoro::Task<GetAlertValidationResult> validateGetAlertWebServiceHere(Configuration config,
-                                                                     Durations durations) {
+} // namespace
+
+namespace {
+
+QCoro::Task<GetAlertValidationResult>
+validateGetAlertWebServiceHere(Configuration config, Durations durations, CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
-                                                       durations.validationRequestLimit, durations));
+                                                       durations.validationRequestLimit, durations, trust));
     constexpr char kOperation[] = "alert service check";
     if (!outcome.answer)
         co_return loggedExchange(kOperation, config, outcome, alertValidationFailure(outcome.failure));
@@ -72,58 +94,104 @@ QCoro::Task<GetAlertValidationResult> validateGetAlertWebServiceHere(Configurati
                              result ? *result : alertValidationFailure(ExchangeFailure::timedOut));
 }
 
-QCoro::Task<ProbeOutcome> probeOutcomeOnceHere(Configuration config, Durations durations) {
+} // namespace
+
+namespace {
+
+QCoro::Task<ProbeOutcome> probeOutcomeOnceHere(Configuration config, Durations durations,
+                                               CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit, durations));
+    const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
+                                                       durations.statusRequestLimit, durations, trust));
     constexpr char kOperation[] = "status probe";
     if (!outcome.answer)
         co_return ProbeOutcome{loggedExchange(kOperation, config, outcome, probeFailure(outcome.failure)),
-                               failureOfExchange(outcome.failure)};
+                               failureOfExchange(outcome.failure), outcome.certificate};
     const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
-        return ProbeOutcome{classifyProbeAnswer(answer, auth), failureOfStatusAnswer(answer, auth)};
+        return ProbeOutcome{classifyProbeAnswer(answer, auth), failureOfStatusAnswer(answer, auth), {}};
     };
     const auto result = co_await classifyOffThread(deadline, reading);
     if (!result)
         co_return ProbeOutcome{
             loggedExchange(kOperation, config, outcome, probeFailure(ExchangeFailure::timedOut)),
-            failureOfExchange(ExchangeFailure::timedOut)};
-    co_return ProbeOutcome{loggedExchange(kOperation, config, outcome, result->status), result->failure};
+            failureOfExchange(ExchangeFailure::timedOut), outcome.certificate};
+    co_return ProbeOutcome{loggedExchange(kOperation, config, outcome, result->status), result->failure,
+                           outcome.certificate};
 }
 
-QCoro::Task<CheckOutcome> checkSystemOutcomeHere(Configuration config, Durations durations) {
+} // namespace
+
+QCoro::Task<ProbeOutcome> probeOutcomeWithRetry(Configuration config, Durations durations,
+                                                CertificateTrust trust) {
+    const ProbeOutcome first = co_await probeOutcomeOnce(config, durations, trust);
+    if (first.status != ConfigMonitorStatus::unreachable) co_return first;
+    co_await QCoro::sleepFor(durations.probeRetryDelay);
+    co_return co_await probeOutcomeOnce(config, durations, trust);
+}
+
+namespace {
+
+QCoro::Task<CheckOutcome> checkSystemOutcomeHere(Configuration config, Durations durations,
+                                                 CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit, durations));
+    const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
+                                                       durations.statusRequestLimit, durations, trust));
     constexpr char kOperation[] = "status check";
     if (!outcome.answer)
         co_return CheckOutcome{loggedExchange(kOperation, config, outcome, checkFailure(outcome.failure)),
-                               failureOfExchange(outcome.failure)};
+                               failureOfExchange(outcome.failure), outcome.certificate};
     const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
-        return CheckOutcome{classifyCheckAnswer(answer, auth), failureOfStatusAnswer(answer, auth)};
+        return CheckOutcome{classifyCheckAnswer(answer, auth), failureOfStatusAnswer(answer, auth), {}};
     };
     const auto result = co_await classifyOffThread(deadline, reading);
     if (!result)
         co_return CheckOutcome{
             loggedExchange(kOperation, config, outcome, checkFailure(ExchangeFailure::timedOut)),
-            failureOfExchange(ExchangeFailure::timedOut)};
-    co_return CheckOutcome{loggedExchange(kOperation, config, outcome, result->outcome), result->failure};
+            failureOfExchange(ExchangeFailure::timedOut), outcome.certificate};
+    co_return CheckOutcome{loggedExchange(kOperation, config, outcome, result->outcome), result->failure,
+                           outcome.certificate};
 }
 
-QCoro::Task<AlertPollResult> fetchRecentAlertsHere(Configuration config, Durations durations) {
+} // namespace
+
+QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations,
+                                                 CertificateTrust trust) {
+    co_return (co_await probeOutcomeOnce(std::move(config), durations, std::move(trust))).status;
+}
+
+QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations,
+                                                      CertificateTrust trust) {
+    co_return (co_await probeOutcomeWithRetry(std::move(config), durations, std::move(trust))).status;
+}
+
+QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations,
+                                                  CertificateTrust trust) {
+    co_return (co_await checkSystemOutcome(std::move(config), durations, std::move(trust))).outcome;
+}
+
+QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations,
+                                               CertificateTrust trust) {
+    co_return (co_await fetchRecentAlertsChecked(std::move(config), durations, std::move(trust))).result;
+}
+
+namespace {
+
+QCoro::Task<AlertFetchOutcome> fetchRecentAlertsCheckedHere(Configuration config, Durations durations,
+                                                            CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
-                                                       durations.validationRequestLimit, durations));
+                                                       durations.validationRequestLimit, durations, trust));
     if (!outcome.answer) {
         logExchange("alert fetch", config, outcome, QStringLiteral("no alerts read"));
-        co_return AlertPollResult::empty();
+        co_return AlertFetchOutcome{AlertPollResult::empty(), false, outcome.certificate};
     }
     const auto reading = [answer = *outcome.answer] { return classifyAlertFetch(answer); };
     auto result = co_await classifyOffThread(deadline, reading);
     logExchange("alert fetch", config, outcome,
                 result ? QStringLiteral("count %1, %2 alerts").arg(result->count).arg(result->alerts.size())
                        : QStringLiteral("read past the time limit"));
-    co_return result ? std::move(*result) : AlertPollResult::empty();
+    co_return AlertFetchOutcome{result ? std::move(*result) : AlertPollResult::empty(),
+                                outcome.answer->statusCode == 200, outcome.certificate};
 }
 
 } // namespace
@@ -131,65 +199,51 @@ QCoro::Task<AlertPollResult> fetchRecentAlertsHere(Configuration config, Duratio
 // Every exchange, with the reading of its answer, runs on a network thread: the caller's thread
 // only hands it over and takes the result. The operation is a named value, as above.
 
-QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations) {
-    const std::function<QCoro::Task<bool>()> operation = [config, durations] {
-        return isSystemReachableHere(config, durations);
+QCoro::Task<ReachOutcome> reachUnit(Configuration config, Durations durations, CertificateTrust trust) {
+    const std::function<QCoro::Task<ReachOutcome>()> operation = [config, durations, trust] {
+        return reachUnitHere(config, durations, trust);
     };
     co_return co_await onNetworkThread(operation);
 }
 
-QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations) {
-    const std::function<QCoro::Task<NbrValidationResult>()> operation = [config, durations] {
-        return validateNbrWebServiceHere(config, durations);
+QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations,
+                                                       CertificateTrust trust) {
+    const std::function<QCoro::Task<NbrValidationResult>()> operation = [config, durations, trust] {
+        return validateNbrWebServiceHere(config, durations, trust);
     };
     co_return co_await onNetworkThread(operation);
 }
 
-QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations) {
-    const std::function<QCoro::Task<GetAlertValidationResult>()> operation = [config, durations] {
-        return validateGetAlertWebServiceHere(config, durations);
+QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations,
+                                                                 CertificateTrust trust) {
+    const std::function<QCoro::Task<GetAlertValidationResult>()> operation = [config, durations, trust] {
+        return validateGetAlertWebServiceHere(config, durations, trust);
     };
     co_return co_await onNetworkThread(operation);
 }
 
-QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations) {
-    const std::function<QCoro::Task<ProbeOutcome>()> operation = [config, durations] {
-        return probeOutcomeOnceHere(config, durations);
+QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations,
+                                           CertificateTrust trust) {
+    const std::function<QCoro::Task<ProbeOutcome>()> operation = [config, durations, trust] {
+        return probeOutcomeOnceHere(config, durations, trust);
     };
     co_return co_await onNetworkThread(operation);
 }
 
-QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations) {
-    const std::function<QCoro::Task<CheckOutcome>()> operation = [config, durations] {
-        return checkSystemOutcomeHere(config, durations);
+QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations,
+                                             CertificateTrust trust) {
+    const std::function<QCoro::Task<CheckOutcome>()> operation = [config, durations, trust] {
+        return checkSystemOutcomeHere(config, durations, trust);
     };
     co_return co_await onNetworkThread(operation);
 }
 
-QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations) {
-    const std::function<QCoro::Task<AlertPollResult>()> operation = [config, durations] {
-        return fetchRecentAlertsHere(config, durations);
+QCoro::Task<AlertFetchOutcome> fetchRecentAlertsChecked(Configuration config, Durations durations,
+                                                        CertificateTrust trust) {
+    const std::function<QCoro::Task<AlertFetchOutcome>()> operation = [config, durations, trust] {
+        return fetchRecentAlertsCheckedHere(config, durations, trust);
     };
     co_return co_await onNetworkThread(operation);
-}
-
-QCoro::Task<ProbeOutcome> probeOutcomeWithRetry(Configuration config, Durations durations) {
-    const ProbeOutcome first = co_await probeOutcomeOnce(config, durations);
-    if (first.status != ConfigMonitorStatus::unreachable) co_return first;
-    co_await QCoro::sleepFor(durations.probeRetryDelay);
-    co_return co_await probeOutcomeOnce(config, durations);
-}
-
-QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations) {
-    co_return (co_await probeOutcomeOnce(std::move(config), durations)).status;
-}
-
-QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations) {
-    co_return (co_await probeOutcomeWithRetry(std::move(config), durations)).status;
-}
-
-QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations) {
-    co_return (co_await checkSystemOutcome(std::move(config), durations)).outcome;
 }
 
 } // namespace nubrela

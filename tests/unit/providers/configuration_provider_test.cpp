@@ -223,9 +223,10 @@ TEST(ConfigurationProvider, ChangesShowAtOnceAndABurstIsOneWriteOfTheFinalList) 
     f.provider->addConfiguration(record(C, "c"));
     EXPECT_EQ(idsOf(f.provider->configurations()), (QStringList{B, C}));
     EXPECT_EQ(f.notified, 4);
-    ASSERT_TRUE(waitUntil([&] { return f.secure.pendingWrites() == 1; }));
+    // One write of the list, and the removal of A's certificate pin.
+    ASSERT_TRUE(waitUntil([&] { return f.secure.pendingWrites() == 2; }));
     ASSERT_TRUE(waitForQueuedWork());
-    EXPECT_EQ(f.secure.pendingWrites(), 1);
+    EXPECT_EQ(f.secure.pendingWrites(), 2);
     QStringList writes = f.secure.writesTo(store_keys::configurations);
     ASSERT_EQ(writes.size(), 1);
     EXPECT_EQ(storedIds(writes[0]), (QStringList{B, C}));
@@ -233,7 +234,7 @@ TEST(ConfigurationProvider, ChangesShowAtOnceAndABurstIsOneWriteOfTheFinalList) 
 
     // A change after the burst's write has left is a write of its own.
     f.provider->removeConfiguration(B);
-    ASSERT_TRUE(waitUntil([&] { return f.secure.pendingWrites() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return f.secure.pendingWrites() == 4; })); // and B's pin goes
     writes = f.secure.writesTo(store_keys::configurations);
     ASSERT_EQ(writes.size(), 2);
     EXPECT_EQ(storedIds(writes[1]), QStringList{C});
