@@ -1,6 +1,7 @@
 #include "app/screens/settings_screen_state.h"
 
 #include "app/models/log_categories.h"
+#include "app/models/signal_wait.h"
 #include "app/monitoring/unread_reminder.h"
 #include "app/platform/biometric_authenticator.h"
 #include "app/platform/preferences_store.h"
@@ -99,7 +100,7 @@ bool SettingsScreenState::hasConfiguration(const QString &id) const {
 
 QCoro::Task<> SettingsScreenState::loaded() {
     if (m_prefsLoaded) co_return;
-    co_await qCoro(this, &SettingsScreenState::loadFinished);
+    co_await waitForSignal(this, &SettingsScreenState::loadFinished);
 }
 
 void SettingsScreenState::redraw() {
