@@ -2,6 +2,7 @@
 
 #include "app/models/json_text.h"
 #include "app/monitoring/alert_notifications.h"
+#include "app/platform/alert_history.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
 
@@ -45,6 +46,34 @@ UnreadAlertList decodeUnreadList(const QString &text) {
 AlertTracking::AlertTracking(PreferencesStore &preferences, AlertNotifications &notifications)
     : m_preferences(preferences)
     , m_notifications(notifications) {}
+
+void AlertTracking::setHistory(AlertHistory *history, Clock clock) {
+    m_history = history;
+    m_clock = std::move(clock);
+}
+
+// Alongside the unread list, so the history holds what the list was given. An alert recorded
+// before a restart and seen as new again after it stays one row: the history keeps one per
+// system and signature.
+QCoro::Task<> AlertTracking::recordInHistory(Configuration config, AlertList alerts,
+                                             std::optional<qint64> notifiedAt) {
+    if (!m_history || alerts.empty()) co_return;
+    const qint64 receivedAt = m_clock().toMSecsSinceEpoch();
+    QList<AlertHistoryRecord> records;
+    records.reserve(qsizetype(alerts.size()));
+    for (const AlertObject &alert : alerts) {
+        records.append(AlertHistoryRecord{
+            .systemId = config.id(),
+            .systemName = config.name(),
+            .membersJson = QString::fromStdString(alert.dump(-1, ' ', false, Json::error_handler_t::replace)),
+            .signature = alertSignature(alert),
+            .receivedAt = receivedAt,
+            .notifiedAt = notifiedAt,
+        });
+    }
+    // A history that cannot be written costs the operator the record, not the alert.
+    co_await m_history->record(std::move(records));
+}
 
 AlertSignatureSet AlertTracking::readSignatureSet(const QString &key) const {
     const std::optional<QString> text = m_preferences.readText(key);
@@ -131,9 +160,14 @@ QCoro::Task<int> AlertTracking::notifyOnlyNewAlertsForConfig(Configuration confi
     }
 
     if (!newAlerts.empty()) {
+        const bool heldBack = m_notifications.alertsHeldBack(config.id());
         co_await m_notifications.showAlertNotification(config, newAlerts);
+        const std::optional<qint64> notifiedAt =
+            heldBack ? std::nullopt : std::optional<qint64>(m_clock().toMSecsSinceEpoch());
         if (!wanted()) co_return 0;
         co_await appendUnreadAlerts(config, newAlerts);
+        if (!wanted()) co_return 0;
+        co_await recordInHistory(config, newAlerts, notifiedAt);
         if (!wanted()) co_return 0;
     }
 
@@ -171,6 +205,7 @@ QCoro::Task<> AlertTracking::removeUnreadAlerts(QString configId, AlertSignature
         if (!read.contains(alertSignature(entry))) kept.append(entry);
     }
     co_await writeUnread(key, std::move(kept));
+    if (m_history) co_await m_history->markRead(configId, signatures, m_clock().toMSecsSinceEpoch());
 }
 
 QCoro::Task<qint64> AlertTracking::getUnreadAlertsCountForConfigs(ConfigurationList configs) {

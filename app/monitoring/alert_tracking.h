@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/alert.h"
+#include "app/models/clock.h"
 #include "app/models/configuration.h"
 #include "app/monitoring/alert_signature.h"
 #include "app/monitoring/keyed_serializer.h"
@@ -12,6 +13,7 @@
 
 namespace nubrela {
 
+class AlertHistory;
 class AlertNotifications;
 class PreferencesStore;
 
@@ -29,6 +31,10 @@ public:
     AlertTracking(PreferencesStore &preferences, AlertNotifications &notifications);
     AlertTracking(const AlertTracking &) = delete;
     AlertTracking &operator=(const AlertTracking &) = delete;
+
+    // Where every new alert is also recorded (with when it was notified, or that a mute held it
+    // back) and marked read; none by default. The clock gives the times recorded.
+    void setHistory(AlertHistory *history, Clock clock = systemClock());
 
     QCoro::Task<AlertSignatureSet> loadPreviousAlertSet(QString configId);
     QCoro::Task<> saveCurrentAlertSet(QString configId, AlertSignatureSet signatures);
@@ -62,9 +68,12 @@ private:
     UnreadAlertList readUnread(const QString &key);
     AlertSignatureSet readSignatureSet(const QString &key) const;
     QCoro::Task<> writeUnread(QString key, UnreadAlertList entries);
+    QCoro::Task<> recordInHistory(Configuration config, AlertList alerts, std::optional<qint64> notifiedAt);
 
     PreferencesStore &m_preferences;
     AlertNotifications &m_notifications;
+    AlertHistory *m_history = nullptr;
+    Clock m_clock = systemClock();
     KeyedSerializer m_sequences;
     QHash<QString, CachedUnread> m_unreadCache;
 };

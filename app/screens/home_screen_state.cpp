@@ -1,9 +1,12 @@
 #include "app/screens/home_screen_state.h"
 
+#include "app/platform/alert_history.h"
+
 #include "app/models/log_categories.h"
 #include "app/monitoring/alert_mutes.h"
 #include "app/monitoring/alert_notifications.h"
 #include "app/monitoring/alert_tracking.h"
+#include "app/platform/alert_history.h"
 #include "app/platform/file_dialogs.h"
 #include "app/platform/package_info.h"
 #include "app/platform/preferences_store.h"
@@ -250,6 +253,10 @@ void HomeScreenState::muteCard(const QString &configId, int choice) {
     muteConfiguration(configId, MuteChoice(choice));
 }
 
+void HomeScreenState::tapHistory(const QString &configId) {
+    m_ctx.screens.push(QStringLiteral("AlertHistoryScreen"), ScreenArgs{configurationById(configId)});
+}
+
 void HomeScreenState::tapInfo() {
     showInfoDialog();
 }
@@ -360,8 +367,29 @@ QCoro::Task<> HomeScreenState::deleteConfiguration(Configuration config) {
         services.tr(QStringLiteral("delete_config_confirm_message")), services.tr(QStringLiteral("delete")),
         services.tr(QStringLiteral("cancel")));
     if (!self || !confirmed) co_return;
+    bool keepHistory = true;
+    AlertHistory *history = services.alertHistory();
+    bool hasHistory = false;
+    if (history) {
+        const QString id = config.id();
+        hasHistory = co_await history->hasAlertsOf(id);
+        if (!self) co_return;
+    }
+    if (hasHistory) {
+        // Keeping is what a dismissal gives: the history is removed only on the explicit choice.
+        const bool removeHistory = co_await m_ctx.dialogs.confirm(
+            services.tr(QStringLiteral("delete_history_title")),
+            services.tr(QStringLiteral("delete_history_message")).arg(config.name()),
+            services.tr(QStringLiteral("delete_history_remove")), services.tr(QStringLiteral("delete_history_keep")));
+        if (!self) co_return;
+        keepHistory = !removeHistory;
+    }
 
     // The operator has confirmed: the deletion goes through even if the screen closes meanwhile.
+    if (!keepHistory) {
+        const QString id = config.id();
+        co_await history->forgetSystem(id);
+    }
     co_await clearSystemAlertData(services.alertTracking(), services.alertMutes(), config.id());
     services.configurations().removeConfiguration(config.id());
     if (!self) co_return;

@@ -1,0 +1,62 @@
+#include "app/screens/alert_history_texts.h"
+
+#include "app/models/csv_text.h"
+#include "app/models/json_text.h"
+
+#include <QDateTime>
+
+namespace nubrela {
+namespace {
+
+QString member(const std::optional<Json> &alert, const char *name) {
+    if (!alert) return {};
+    return memberTextForm(*alert, name).value_or(QString());
+}
+
+QString isoTime(const std::optional<qint64> &msecs) {
+    if (!msecs) return {};
+    // With the offset the time had where it was shown, so the file reads the same in any time zone.
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(*msecs);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+} // namespace
+
+QString historyTimeText(qint64 msecsSinceEpoch) {
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+AlertHistoryTexts historyTextsOf(const AlertHistoryRow &row, const TranslateKey &translate) {
+    const std::optional<Json> alert = parseJson(row.membersJson);
+    AlertHistoryTexts texts;
+    texts.received = historyTimeText(row.receivedAt);
+    texts.systemName = row.systemName;
+    texts.device = member(alert, "device");
+    texts.interfaceName = member(alert, "interface");
+    texts.state = member(alert, "state");
+    texts.notification = row.notifiedAt
+                             ? translate(QStringLiteral("history_notified_at")).arg(historyTimeText(*row.notifiedAt))
+                             : translate(QStringLiteral("history_muted"));
+    texts.reading = row.readAt ? translate(QStringLiteral("history_read_at")).arg(historyTimeText(*row.readAt))
+                               : translate(QStringLiteral("history_unread"));
+    return texts;
+}
+
+QByteArray historyCsvHeader(const TranslateKey &translate) {
+    QStringList cells;
+    for (const char *key : {"history_column_received", "history_column_system", "history_column_device",
+                            "history_column_interface", "history_column_state", "history_column_notified",
+                            "history_column_muted", "history_column_read", "history_column_members"})
+        cells.append(translate(QString::fromLatin1(key)));
+    return csvLine(cells);
+}
+
+QByteArray historyCsvLine(const AlertHistoryRow &row, const TranslateKey &translate) {
+    const AlertHistoryTexts texts = historyTextsOf(row, translate);
+    return csvLine({isoTime(row.receivedAt), texts.systemName, texts.device, texts.interfaceName, texts.state,
+                    isoTime(row.notifiedAt),
+                    row.notifiedAt ? QString() : translate(QStringLiteral("history_csv_muted")), isoTime(row.readAt),
+                    row.membersJson});
+}
+
+} // namespace nubrela
