@@ -9,9 +9,11 @@ namespace {
 
 // Every value of the alert object, nested ones included, as one text: what the word index holds
 // for a row. The same expression makes the text that removes the row from the index again, so it
-// has to stay deterministic.
+// has to stay deterministic. A text that is not JSON (never written by this program) is indexed
+// as nothing rather than refused.
 QString indexedText(const char *row) {
-    return QStringLiteral("(SELECT group_concat(atom, ' ') FROM json_tree(%1.members) WHERE atom IS NOT NULL)")
+    return QStringLiteral("(SELECT group_concat(atom, ' ') FROM json_tree(CASE WHEN json_valid(%1.members) "
+                          "THEN %1.members ELSE '{}' END) WHERE atom IS NOT NULL)")
         .arg(QLatin1String(row));
 }
 

@@ -103,6 +103,8 @@ struct TestPlatform {
     FakePackageInfo packageInfo;
     FakeUrlLauncher urlLauncher;
     TemporaryPathService paths;
+    // None unless a test gives one (the real history on a temporary database, usually).
+    AlertHistory *alertHistory = nullptr;
     int soundPlayersMade = 0;
     FakeAlertSoundPlayer *lastSoundPlayer = nullptr;
 
@@ -117,6 +119,7 @@ struct TestPlatform {
             .packageInfo = packageInfo,
             .urlLauncher = urlLauncher,
             .paths = paths,
+            .alertHistory = alertHistory,
             .makeAlertSoundPlayer = [this]() -> std::unique_ptr<AlertSoundPlayer> {
                 auto player = std::make_unique<FakeAlertSoundPlayer>();
                 ++soundPlayersMade;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/alert.h"
 #include "app/platform/alert_database.h"
 #include "app/platform/sqlite_alert_history.h"
 
@@ -24,9 +25,11 @@ protected:
 
     static AlertHistoryRecord alert(const QString &system, const QString &device, const QString &interfaceName,
                                     const QString &state, qint64 receivedAt, bool notified = true) {
-        const QString members = QStringLiteral(R"({"device":"%1","interface":"%2","state":"%3","time":"%4"})")
-                                    .arg(device, interfaceName, state)
-                                    .arg(receivedAt);
+        const Json object{{"device", device.toStdString()},
+                          {"interface", interfaceName.toStdString()},
+                          {"state", state.toStdString()},
+                          {"time", std::to_string(receivedAt)}};
+        const QString members = QString::fromStdString(object.dump());
         return AlertHistoryRecord{
             .systemId = system,
             .systemName = QStringLiteral("Name of ") + system,
@@ -43,10 +46,8 @@ protected:
     }
     QStringList devices(AlertHistoryFilter filter = {}) {
         QStringList found;
-        for (const AlertHistoryRow &row : page(std::move(filter)).rows) {
-            const qsizetype start = row.membersJson.indexOf(QStringLiteral("\"device\":\"")) + 10;
-            found.append(row.membersJson.mid(start, row.membersJson.indexOf(QLatin1Char('"'), start) - start));
-        }
+        for (const AlertHistoryRow &row : page(std::move(filter)).rows)
+            found.append(QString::fromStdString(Json::parse(row.membersJson.toStdString()).value("device", "")));
         return found;
     }
 

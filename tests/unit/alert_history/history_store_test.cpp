@@ -71,6 +71,15 @@ TEST_F(HistoryStoreTest, AnAlertHeldByAMuteIsRecordedAsMuted) {
     EXPECT_FALSE(row.notifiedAt);
 }
 
+TEST_F(HistoryStoreTest, MembersThatAreNotJsonAreKeptThoughNotSearchable) {
+    AlertHistoryRecord broken = alert("s1", "Door", "Zone 1", "OPEN", kNow);
+    broken.membersJson = QStringLiteral("{\"device\":\"Door");
+    ASSERT_TRUE(record({broken}));
+    EXPECT_EQ(page().rows.value(0).membersJson, broken.membersJson);
+    ASSERT_TRUE(QCoro::waitFor(history->removeReceivedBefore(kNow + 1)));
+    EXPECT_TRUE(page().rows.isEmpty());
+}
+
 TEST_F(HistoryStoreTest, ReadingMarksTheFirstReadOnly) {
     ASSERT_TRUE(record({alert("s1", "Door", "Zone 1", "OPEN", kNow), alert("s1", "Window", "Zone 2", "OPEN", kNow)}));
     const QString door = page().rows.at(1).signature;
@@ -168,7 +177,9 @@ TEST_F(HistoryStoreTest, RemovalByAgeTakesWhatIsOlderAndNothingNewer) {
     // The word index forgot the removed rows along with them.
     EXPECT_EQ(devices({.words = "old1"}), QStringList{});
     Aside aside(databasePath());
-    EXPECT_TRUE(aside.exec(QStringLiteral("INSERT INTO alert_history_words (alert_history_words) VALUES ('integrity-check')")));
+    EXPECT_EQ(aside.value(QStringLiteral("SELECT count(*) FROM alert_history_words WHERE alert_history_words MATCH 'old*'"))
+                  .toInt(),
+              0);
     EXPECT_EQ(QCoro::waitFor(history->removeReceivedBefore(kNow - 30 * kDay)), std::optional<qint64>(0));
 }
 
@@ -179,6 +190,10 @@ TEST_F(HistoryStoreTest, ForgettingASystemKeepsTheOthers) {
     EXPECT_FALSE(QCoro::waitFor(history->hasAlertsOf(QStringLiteral("s1"))));
     EXPECT_EQ(devices(), QStringList{"Window"});
     EXPECT_EQ(devices({.words = "door"}), QStringList{});
+    Aside aside(databasePath());
+    EXPECT_EQ(aside.value(QStringLiteral("SELECT count(*) FROM alert_history_words WHERE alert_history_words MATCH 'door'"))
+                  .toInt(),
+              0);
 }
 
 TEST_F(HistoryStoreTest, SystemsAreNamedAfterTheirNewestAlert) {
