@@ -1,5 +1,6 @@
 #include "app/monitoring/alert_tracking.h"
 
+#include "app/models/clock.h"
 #include "app/models/json_text.h"
 #include "app/monitoring/alert_notifications.h"
 #include "app/platform/alert_history.h"
@@ -47,9 +48,9 @@ AlertTracking::AlertTracking(PreferencesStore &preferences, AlertNotifications &
     : m_preferences(preferences)
     , m_notifications(notifications) {}
 
-void AlertTracking::setHistory(AlertHistory *history, Clock clock) {
+void AlertTracking::setHistory(AlertHistory *history, std::function<QDateTime()> clock) {
     m_history = history;
-    m_clock = std::move(clock);
+    m_clock = clock ? std::move(clock) : systemClock();
 }
 
 // Alongside the unread list, so the history holds what the list was given. An alert recorded

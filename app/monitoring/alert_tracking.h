@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/models/alert.h"
-#include "app/models/clock.h"
 #include "app/models/configuration.h"
 #include "app/monitoring/alert_signature.h"
 #include "app/monitoring/keyed_serializer.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QHash>
 
 #include <functional>
@@ -33,8 +33,9 @@ public:
     AlertTracking &operator=(const AlertTracking &) = delete;
 
     // Where every new alert is also recorded (with when it was notified, or that a mute held it
-    // back) and marked read; none by default. The clock gives the times recorded.
-    void setHistory(AlertHistory *history, Clock clock = systemClock());
+    // back) and marked read; none by default. The clock gives the times recorded (the system's
+    // when none is given).
+    void setHistory(AlertHistory *history, std::function<QDateTime()> clock = {});
 
     QCoro::Task<AlertSignatureSet> loadPreviousAlertSet(QString configId);
     QCoro::Task<> saveCurrentAlertSet(QString configId, AlertSignatureSet signatures);
@@ -73,7 +74,7 @@ private:
     PreferencesStore &m_preferences;
     AlertNotifications &m_notifications;
     AlertHistory *m_history = nullptr;
-    Clock m_clock = systemClock();
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     KeyedSerializer m_sequences;
     QHash<QString, CachedUnread> m_unreadCache;
 };

@@ -74,8 +74,12 @@ Page {
             Accessible.name: page.texts.history_search
             font.pixelSize: 14 * TextScale.factor
             onTextEdited: page.state.setSearchText(text)
+            // The rows are worked from the search field too: the arrows choose, Enter opens.
             Keys.onDownPressed: list.incrementCurrentIndex()
             Keys.onUpPressed: list.decrementCurrentIndex()
+            Keys.onReturnPressed: page.openCurrent()
+            Keys.onEnterPressed: page.openCurrent()
+            Keys.onEscapePressed: page.state.back()
         }
 
         RowLayout {
