@@ -11,16 +11,15 @@ bool readAsFormula(const QString &value) {
     case '-':
     case '@':
     case '\t':
-    case '\r':
-        return true;
-    default:
-        return false;
+    case '\r': return true;
+    default: return false;
     }
 }
 
 bool needsQuotes(const QString &value) {
     for (const QChar c : value) {
-        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
+            c == QLatin1Char('\r'))
             return true;
     }
     return false;

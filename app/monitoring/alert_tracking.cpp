@@ -56,9 +56,9 @@ void AlertTracking::setHistory(AlertHistory *history, std::function<QDateTime()>
 // Alongside the unread list, so the history holds what the list was given. An alert recorded
 // before a restart and seen as new again after it stays one row: the history keeps one per
 // system and signature.
-QCoro::Task<> AlertTracking::recordInHistory(Configuration config, AlertList alerts,
-                                             std::optional<qint64> notifiedAt) {
-    if (!m_history || alerts.empty()) co_return;
+void AlertTracking::recordInHistory(const Configuration &config, const AlertList &alerts,
+                                    std::optional<qint64> notifiedAt) {
+    if (!m_history || alerts.empty()) return;
     const qint64 receivedAt = m_clock().toMSecsSinceEpoch();
     QList<AlertHistoryRecord> records;
     records.reserve(qsizetype(alerts.size()));
@@ -72,8 +72,9 @@ QCoro::Task<> AlertTracking::recordInHistory(Configuration config, AlertList ale
             .notifiedAt = notifiedAt,
         });
     }
-    // A history that cannot be written costs the operator the record, not the alert.
-    co_await m_history->record(std::move(records));
+    // Not waited for: the history's writes keep their order on its thread, and one that fails costs
+    // the operator the record, not the alert.
+    m_history->record(std::move(records));
 }
 
 AlertSignatureSet AlertTracking::readSignatureSet(const QString &key) const {
@@ -168,8 +169,7 @@ QCoro::Task<int> AlertTracking::notifyOnlyNewAlertsForConfig(Configuration confi
         if (!wanted()) co_return 0;
         co_await appendUnreadAlerts(config, newAlerts);
         if (!wanted()) co_return 0;
-        co_await recordInHistory(config, newAlerts, notifiedAt);
-        if (!wanted()) co_return 0;
+        recordInHistory(config, newAlerts, notifiedAt);
     }
 
     const QString text = signatureSetText(current);
@@ -206,7 +206,7 @@ QCoro::Task<> AlertTracking::removeUnreadAlerts(QString configId, AlertSignature
         if (!read.contains(alertSignature(entry))) kept.append(entry);
     }
     co_await writeUnread(key, std::move(kept));
-    if (m_history) co_await m_history->markRead(configId, signatures, m_clock().toMSecsSinceEpoch());
+    if (m_history) m_history->markRead(configId, signatures, m_clock().toMSecsSinceEpoch());
 }
 
 QCoro::Task<qint64> AlertTracking::getUnreadAlertsCountForConfigs(ConfigurationList configs) {

@@ -69,7 +69,8 @@ private:
     UnreadAlertList readUnread(const QString &key);
     AlertSignatureSet readSignatureSet(const QString &key) const;
     QCoro::Task<> writeUnread(QString key, UnreadAlertList entries);
-    QCoro::Task<> recordInHistory(Configuration config, AlertList alerts, std::optional<qint64> notifiedAt);
+    void recordInHistory(const Configuration &config, const AlertList &alerts,
+                         std::optional<qint64> notifiedAt);
 
     PreferencesStore &m_preferences;
     AlertNotifications &m_notifications;

@@ -95,9 +95,11 @@ CheckResult checkOrCreate(QSqlDatabase &db) {
     // A database of layout 1 keeps its texts as they are and gains the history; a new one gets both.
     QStringList statements;
     if (version == 0)
-        statements << QStringLiteral("CREATE TABLE alert_data (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
+        statements << QStringLiteral(
+                          "CREATE TABLE alert_data (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
                    << QStringLiteral("CREATE TABLE moves (name TEXT PRIMARY KEY NOT NULL)");
-    statements << alert_history_schema::creationStatements(alert_history_schema::fullTextSearchCompiledIn(db));
+    statements << alert_history_schema::creationStatements(
+        alert_history_schema::fullTextSearchCompiledIn(db));
     statements << QStringLiteral("PRAGMA user_version=%1").arg(kLayoutVersion);
     bool done = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
     for (qsizetype i = 0; done && i < statements.size(); ++i) done = query.exec(statements[i]);

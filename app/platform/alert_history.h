@@ -12,9 +12,9 @@ namespace nubrela {
 // One alert as it was received, for the history. Times are milliseconds since the epoch (UTC).
 struct AlertHistoryRecord {
     QString systemId;
-    QString systemName;   // the system's name when the alert came in
-    QString membersJson;  // the alert object as the unit sent it, members in their order
-    QString signature;    // the alert's identity within its system
+    QString systemName;  // the system's name when the alert came in
+    QString membersJson; // the alert object as the unit sent it, members in their order
+    QString signature;   // the alert's identity within its system
     qint64 receivedAt = 0;
     std::optional<qint64> notifiedAt; // absent when a mute held the notification back
 };
@@ -29,6 +29,10 @@ struct AlertHistoryRow {
     std::optional<qint64> notifiedAt;
     bool muted = false;
     std::optional<qint64> readAt;
+    // The members every row shows, taken out of the alert where the row is read.
+    QString device;
+    QString interfaceName;
+    QString state;
 };
 
 // What the history screen shows; every part left at its default lets every row through.

@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace nubrela::alert_history_queries {
 namespace {
 
@@ -20,8 +22,7 @@ std::optional<qint64> optionalOf(const QVariant &value) {
 }
 
 // Runs `work` between BEGIN IMMEDIATE and COMMIT; anything that fails rolls the whole back.
-template <typename Work>
-bool inTransaction(QSqlDatabase &db, Work work) {
+template <typename Work> bool inTransaction(QSqlDatabase &db, Work work) {
     if (!db.isOpen()) return false;
     QSqlQuery control(db);
     if (!control.exec(QStringLiteral("BEGIN IMMEDIATE"))) return false;
@@ -30,12 +31,17 @@ bool inTransaction(QSqlDatabase &db, Work work) {
     return false;
 }
 
-// Each word is a quoted prefix: nothing the operator types is read as the index's own syntax.
-QString matchExpression(const QStringList &words) {
+// Each word is a quoted prefix of the alert's text: nothing the operator types is read as the
+// index's own syntax. A system's id, when given, is matched as the phrase of its words.
+QString matchExpression(const QStringList &words, const QString &systemId) {
     QStringList terms;
-    terms.reserve(words.size());
-    for (const QString &word : words) terms.append(QLatin1Char('"') + word + QStringLiteral("\"*"));
-    return terms.join(QLatin1Char(' '));
+    terms.reserve(words.size() + 1);
+    for (const QString &word : words)
+        terms.append(QStringLiteral("text : \"") + word + QStringLiteral("\"*"));
+    const QStringList systemWords = searchWords(systemId);
+    if (!systemWords.isEmpty())
+        terms.append(QStringLiteral("system : \"") + systemWords.join(QLatin1Char(' ')) + QLatin1Char('"'));
+    return terms.join(QStringLiteral(" AND "));
 }
 
 QString likePattern(const QString &word) {
@@ -57,6 +63,9 @@ AlertHistoryRow rowOf(const QSqlQuery &query) {
     row.notifiedAt = optionalOf(query.value(6));
     row.muted = query.value(7).toInt() != 0;
     row.readAt = optionalOf(query.value(8));
+    row.device = query.value(9).toString();
+    row.interfaceName = query.value(10).toString();
+    row.state = query.value(11).toString();
     return row;
 }
 
@@ -83,7 +92,8 @@ bool record(QSqlDatabase &db, const QList<AlertHistoryRecord> &records) {
         QSqlQuery query(db);
         if (!query.prepare(QStringLiteral(
                 "INSERT INTO alert_history (system_id, system_name, members, signature, received_at, "
-                "notified_at, muted) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (system_id, signature) DO NOTHING")))
+                "notified_at, muted) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (system_id, signature) DO "
+                "NOTHING")))
             return false;
         for (const AlertHistoryRecord &record : records) {
             query.bindValue(0, record.systemId);
@@ -156,7 +166,7 @@ AlertHistoryPage page(QSqlDatabase &db, const AlertHistoryFilter &filter, std::o
     if (indexed) {
         from = QStringLiteral("alert_history_words w JOIN alert_history h ON h.id = w.rowid");
         conditions << QStringLiteral("alert_history_words MATCH ?");
-        values << matchExpression(words);
+        values << matchExpression(words, filter.systemId);
     } else {
         for (const QString &word : words) {
             conditions << QStringLiteral("h.members LIKE ? ESCAPE '\\'");
@@ -182,10 +192,17 @@ AlertHistoryPage page(QSqlDatabase &db, const AlertHistoryFilter &filter, std::o
     if (filter.read == AlertHistoryFilter::Read::unread) conditions << QStringLiteral("h.read_at IS NULL");
     if (filter.read == AlertHistoryFilter::Read::read) conditions << QStringLiteral("h.read_at IS NOT NULL");
 
+    // The shown members are taken out here, on the reading thread, not where the rows are drawn.
+    const auto member = [](const char *name) {
+        return QStringLiteral("CASE WHEN json_valid(h.members) THEN json_extract(h.members, '$.%1') END")
+            .arg(QLatin1String(name));
+    };
     QString statement = QStringLiteral("SELECT h.id, h.system_id, h.system_name, h.members, h.signature, "
-                                       "h.received_at, h.notified_at, h.muted, h.read_at FROM ") +
+                                       "h.received_at, h.notified_at, h.muted, h.read_at, %1, %2, %3 FROM ")
+                            .arg(member("device"), member("interface"), member("state")) +
                         from;
-    if (!conditions.isEmpty()) statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (!conditions.isEmpty())
+        statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     statement += QStringLiteral(" ORDER BY %1 DESC LIMIT ?").arg(idColumn);
     values << limit;
 
@@ -202,12 +219,27 @@ AlertHistoryPage page(QSqlDatabase &db, const AlertHistoryFilter &filter, std::o
 QList<AlertHistorySystem> systems(QSqlDatabase &db) {
     QList<AlertHistorySystem> found;
     if (!db.isOpen()) return found;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT system_id, system_name FROM alert_history WHERE id IN "
-                                   "(SELECT max(id) FROM alert_history GROUP BY system_id) ORDER BY system_name")))
+    // Two seeks in the system index per system, whatever the number of alerts.
+    QSqlQuery first(db);
+    QSqlQuery next(db);
+    QSqlQuery name(db);
+    if (!first.prepare(QStringLiteral("SELECT system_id FROM alert_history ORDER BY system_id LIMIT 1")) ||
+        !next.prepare(QStringLiteral("SELECT system_id FROM alert_history WHERE system_id > ? "
+                                     "ORDER BY system_id LIMIT 1")) ||
+        !name.prepare(QStringLiteral("SELECT system_name FROM alert_history WHERE system_id = ? "
+                                     "ORDER BY id DESC LIMIT 1")))
         return found;
-    while (query.next()) found.append(AlertHistorySystem{query.value(0).toString(), query.value(1).toString()});
+    QString after;
+    for (bool atFirst = true;; atFirst = false) {
+        QSqlQuery &seek = atFirst ? first : next;
+        if (!atFirst) seek.bindValue(0, after);
+        if (!seek.exec() || !seek.next()) break;
+        after = seek.value(0).toString();
+        name.bindValue(0, after);
+        if (name.exec() && name.next()) found.append(AlertHistorySystem{after, name.value(0).toString()});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const AlertHistorySystem &a, const AlertHistorySystem &b) { return a.name < b.name; });
     return found;
 }
 

@@ -56,15 +56,19 @@ QStringList creationStatements(bool withWordIndex) {
         QStringLiteral("CREATE INDEX alert_history_system ON alert_history (system_id)"),
     };
     if (!withWordIndex) return statements;
-    // Contentless: the words point at rows, the text itself stays only in the table.
+    // Contentless: the words point at rows, the text itself stays only in the table. The system's
+    // id is indexed too, so that a search within one system meets only that system's rows.
     statements << QStringLiteral("CREATE VIRTUAL TABLE alert_history_words USING fts5("
-                                 "text, content='', tokenize='unicode61 remove_diacritics 2')")
-               << QStringLiteral("CREATE TRIGGER alert_history_words_added AFTER INSERT ON alert_history BEGIN "
-                                 "INSERT INTO alert_history_words (rowid, text) VALUES (new.id, %1); END")
+                                 "text, system, content='', tokenize='unicode61 remove_diacritics 2')")
+               << QStringLiteral(
+                      "CREATE TRIGGER alert_history_words_added AFTER INSERT ON alert_history BEGIN "
+                      "INSERT INTO alert_history_words (rowid, text, system) "
+                      "VALUES (new.id, %1, new.system_id); END")
                       .arg(indexedText("new"))
-               << QStringLiteral("CREATE TRIGGER alert_history_words_removed AFTER DELETE ON alert_history BEGIN "
-                                 "INSERT INTO alert_history_words (alert_history_words, rowid, text) "
-                                 "VALUES ('delete', old.id, %1); END")
+               << QStringLiteral(
+                      "CREATE TRIGGER alert_history_words_removed AFTER DELETE ON alert_history BEGIN "
+                      "INSERT INTO alert_history_words (alert_history_words, rowid, text, system) "
+                      "VALUES ('delete', old.id, %1, old.system_id); END")
                       .arg(indexedText("old"));
     return statements;
 }

@@ -27,8 +27,7 @@ public:
     DatabaseThread &operator=(const DatabaseThread &) = delete;
 
     // The job gets the thread's connection, or an invalid one when the file could not be opened.
-    template <typename Result>
-    QCoro::Task<Result> run(std::function<Result(QSqlDatabase &)> job) {
+    template <typename Result> QCoro::Task<Result> run(std::function<Result(QSqlDatabase &)> job) {
         auto promise = std::make_shared<QPromise<Result>>();
         QFuture<Result> done = promise->future();
         promise->start();

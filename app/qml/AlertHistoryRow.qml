@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Nubrela
 
 // One alert of the history: when it came, from which system, what happened, and whether it was
-// notified and read. Its accessible name reads the whole row.
-ItemDelegate {
+// notified and read. Its accessible name reads the whole row. Plain texts, not controls: the list
+// makes a screenful of these on every frame of a fast scroll.
+Item {
     id: row
 
     required property int index
@@ -21,52 +20,86 @@ ItemDelegate {
 
     signal chosen(int index)
 
-    padding: 8
-    highlighted: ListView.isCurrentItem
+    implicitHeight: 48
     Accessible.role: Accessible.ListItem
-    Accessible.name: [received, systemName, device, interfaceName, alertState, notification, reading].join(", ")
-    onClicked: row.chosen(row.index)
+    Accessible.name: received + ", " + systemName + ", " + device + ", " + interfaceName + ", " + alertState + ", "
+                     + notification + ", " + reading
 
-    contentItem: RowLayout {
-        spacing: 12
-        Label {
-            text: row.received
-            Layout.preferredWidth: 150
-            font.pixelSize: 13 * TextScale.factor
-            font.bold: !row.read
-        }
-        Label {
-            text: row.systemName
-            Layout.preferredWidth: 130
-            elide: Text.ElideRight
-            font.pixelSize: 13 * TextScale.factor
-        }
-        Label {
-            text: row.device
-            Layout.fillWidth: true
-            Layout.preferredWidth: 2
-            elide: Text.ElideRight
-            font.pixelSize: 13 * TextScale.factor
-            font.bold: !row.read
-        }
-        Label {
-            text: row.interfaceName
-            Layout.fillWidth: true
-            Layout.preferredWidth: 1
-            elide: Text.ElideRight
-            font.pixelSize: 13 * TextScale.factor
-        }
-        Label {
-            text: row.alertState
-            Layout.preferredWidth: 90
-            elide: Text.ElideRight
-            font.pixelSize: 13 * TextScale.factor
-        }
-        Label {
-            text: row.notification + "\n" + row.reading
-            Layout.preferredWidth: 200
-            font.pixelSize: 11 * TextScale.factor
-            color: "#757575"
-        }
+    Rectangle {
+        anchors.fill: parent
+        color: row.ListView.isCurrentItem ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Qt.rgba(0, 0, 0, 0.06)
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: row.chosen(row.index)
+    }
+
+    // Columns at fixed places rather than in a layout: the cheapest to place on every frame.
+    readonly property real flexible: Math.max(0, width - 16 - 150 - 130 - 90 - 200 - 5 * 12)
+
+    Text {
+        id: receivedText
+        x: 8
+        width: 150
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.received
+        font.pixelSize: 13 * TextScale.factor
+        font.bold: !row.read
+        color: row.Material.foreground
+    }
+    Text {
+        id: systemText
+        x: receivedText.x + receivedText.width + 12
+        width: 130
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.systemName
+        elide: Text.ElideRight
+        font.pixelSize: 13 * TextScale.factor
+        color: row.Material.foreground
+    }
+    Text {
+        id: deviceText
+        x: systemText.x + systemText.width + 12
+        width: row.flexible * 2 / 3
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.device
+        elide: Text.ElideRight
+        font.pixelSize: 13 * TextScale.factor
+        font.bold: !row.read
+        color: row.Material.foreground
+    }
+    Text {
+        id: interfaceText
+        x: deviceText.x + deviceText.width + 12
+        width: row.flexible / 3
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.interfaceName
+        elide: Text.ElideRight
+        font.pixelSize: 13 * TextScale.factor
+        color: row.Material.foreground
+    }
+    Text {
+        id: stateText
+        x: interfaceText.x + interfaceText.width + 12
+        width: 90
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.alertState
+        elide: Text.ElideRight
+        font.pixelSize: 13 * TextScale.factor
+        color: row.Material.foreground
+    }
+    Text {
+        x: stateText.x + stateText.width + 12
+        width: 200
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.notification + "\n" + row.reading
+        font.pixelSize: 11 * TextScale.factor
+        color: "#757575"
     }
 }

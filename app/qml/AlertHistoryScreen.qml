@@ -152,6 +152,8 @@ Page {
             cacheBuffer: 400
             ScrollBar.vertical: ScrollBar {}
             Accessible.name: page.texts.alert_history
+            onContentYChanged: if (contentY + height * 4 > contentHeight) page.state.rows.fetchAhead()
+            onHeightChanged: if (contentY + height * 4 > contentHeight) page.state.rows.fetchAhead()
             delegate: AlertHistoryRow {
                 width: ListView.view.width
                 onChosen: (index) => {

@@ -18,36 +18,32 @@ int AlertHistoryModel::rowCount(const QModelIndex &parent) const {
 
 QVariant AlertHistoryModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size()) return {};
-    const AlertHistoryTexts &texts = m_texts.at(index.row());
+    const AlertHistoryTexts &texts = textsAt(index.row());
     switch (role) {
-    case ReceivedRole:
-        return texts.received;
-    case SystemNameRole:
-        return texts.systemName;
-    case DeviceRole:
-        return texts.device;
-    case InterfaceRole:
-        return texts.interfaceName;
-    case StateRole:
-        return texts.state;
-    case NotificationRole:
-        return texts.notification;
-    case ReadingRole:
-        return texts.reading;
-    case MutedRole:
-        return m_rows.at(index.row()).muted;
-    case ReadRole:
-        return m_rows.at(index.row()).readAt.has_value();
-    default:
-        return {};
+    case ReceivedRole: return texts.received;
+    case SystemNameRole: return texts.systemName;
+    case DeviceRole: return texts.device;
+    case InterfaceRole: return texts.interfaceName;
+    case StateRole: return texts.state;
+    case NotificationRole: return texts.notification;
+    case ReadingRole: return texts.reading;
+    case MutedRole: return m_rows.at(index.row()).muted;
+    case ReadRole: return m_rows.at(index.row()).readAt.has_value();
+    default: return {};
     }
+}
+
+const AlertHistoryTexts &AlertHistoryModel::textsAt(int row) const {
+    std::optional<AlertHistoryTexts> &texts = m_texts[row];
+    if (!texts) texts = historyTextsOf(m_rows.at(row), m_translate);
+    return *texts;
 }
 
 QHash<int, QByteArray> AlertHistoryModel::roleNames() const {
     return {
-        {ReceivedRole, "received"},     {SystemNameRole, "systemName"},     {DeviceRole, "device"},
-        {InterfaceRole, "interfaceName"}, {StateRole, "alertState"},        {NotificationRole, "notification"},
-        {ReadingRole, "reading"},       {MutedRole, "muted"},               {ReadRole, "read"},
+        {ReceivedRole, "received"},       {SystemNameRole, "systemName"}, {DeviceRole, "device"},
+        {InterfaceRole, "interfaceName"}, {StateRole, "alertState"},      {NotificationRole, "notification"},
+        {ReadingRole, "reading"},         {MutedRole, "muted"},           {ReadRole, "read"},
     };
 }
 
@@ -98,13 +94,10 @@ QCoro::Task<> AlertHistoryModel::loadPage(quint64 generation) {
     }
     m_atEnd = page.rows.size() < limit;
     if (!page.rows.isEmpty()) {
-        QList<AlertHistoryTexts> texts;
-        texts.reserve(page.rows.size());
-        for (const AlertHistoryRow &row : page.rows) texts.append(historyTextsOf(row, m_translate));
         const int first = int(m_rows.size());
         beginInsertRows({}, first, first + int(page.rows.size()) - 1);
+        m_texts.resize(first + page.rows.size());
         m_rows.append(std::move(page.rows));
-        m_texts.append(std::move(texts));
         endInsertRows();
         emit countChanged();
     }

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QQmlEngine>
 
+#include <optional>
+
 namespace nubrela {
 
 // The history screen's rows, newest first, fetched a page at a time off the interface thread as
@@ -46,6 +48,10 @@ public:
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
+    // The view asks for the next page while the end of what it has is still some screens away,
+    // so scrolling on never meets the end.
+    Q_INVOKABLE void fetchAhead() { fetchMore({}); }
+
     void setFilter(AlertHistoryFilter filter);
     const AlertHistoryFilter &filter() const { return m_filter; }
     // From the newest row again, with the same filter.
@@ -65,6 +71,7 @@ signals:
 
 private:
     QCoro::Task<> loadPage(quint64 generation);
+    const AlertHistoryTexts &textsAt(int row) const;
 
     AlertHistory *m_history;
     TranslateKey m_translate;
@@ -72,7 +79,9 @@ private:
     AlertHistoryFilter m_filter;
     quint64 m_generation = 0;
     QList<AlertHistoryRow> m_rows;
-    QList<AlertHistoryTexts> m_texts;
+    // Made when a row is first drawn, not when its page comes: a page holds far more rows than a
+    // frame shows.
+    mutable QList<std::optional<AlertHistoryTexts>> m_texts;
     bool m_loading = false;
     bool m_failed = false;
     bool m_atEnd = false;

@@ -53,18 +53,14 @@ AlertHistoryScreenState::timeBounds(Range range, const QDateTime &now, const QDa
                                     const QDate &chosenTo) {
     const auto startOf = [](const QDate &day) { return day.startOfDay().toMSecsSinceEpoch(); };
     switch (range) {
-    case LastHour:
-        return {now.addSecs(-3600).toMSecsSinceEpoch(), std::nullopt};
-    case Today:
-        return {startOf(now.date()), std::nullopt};
-    case LastSevenDays:
-        return {now.addDays(-7).toMSecsSinceEpoch(), std::nullopt};
+    case LastHour: return {now.addSecs(-3600).toMSecsSinceEpoch(), std::nullopt};
+    case Today: return {startOf(now.date()), std::nullopt};
+    case LastSevenDays: return {now.addDays(-7).toMSecsSinceEpoch(), std::nullopt};
     case ChosenRange:
         // A range not yet whole shows nothing rather than everything.
         if (!chosenFrom.isValid() || !chosenTo.isValid() || chosenFrom > chosenTo) return {0, 0};
         return {startOf(chosenFrom), startOf(chosenTo.addDays(1))};
-    case AnyTime:
-        break;
+    case AnyTime: break;
     }
     return {std::nullopt, std::nullopt};
 }
@@ -157,7 +153,8 @@ QCoro::Task<> AlertHistoryScreenState::loadSystems() {
 
 QCoro::Task<> AlertHistoryScreenState::showDetails(int row) {
     const AlertHistoryRow &shown = m_rows.rowAt(row);
-    const AlertHistoryTexts texts = historyTextsOf(shown, [this](const QString &key) { return m_ctx.services.tr(key); });
+    const AlertHistoryTexts texts =
+        historyTextsOf(shown, [this](const QString &key) { return m_ctx.services.tr(key); });
     AlertBox box{
         AlertLine{text("history_column_received"), texts.received},
         AlertLine{text("history_column_notified"), texts.notification},

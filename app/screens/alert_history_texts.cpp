@@ -1,17 +1,11 @@
 #include "app/screens/alert_history_texts.h"
 
 #include "app/models/csv_text.h"
-#include "app/models/json_text.h"
 
 #include <QDateTime>
 
 namespace nubrela {
 namespace {
-
-QString member(const std::optional<Json> &alert, const char *name) {
-    if (!alert) return {};
-    return memberTextForm(*alert, name).value_or(QString());
-}
 
 QString isoTime(const std::optional<qint64> &msecs) {
     if (!msecs) return {};
@@ -27,18 +21,19 @@ QString historyTimeText(qint64 msecsSinceEpoch) {
 }
 
 AlertHistoryTexts historyTextsOf(const AlertHistoryRow &row, const TranslateKey &translate) {
-    const std::optional<Json> alert = parseJson(row.membersJson);
     AlertHistoryTexts texts;
     texts.received = historyTimeText(row.receivedAt);
     texts.systemName = row.systemName;
-    texts.device = member(alert, "device");
-    texts.interfaceName = member(alert, "interface");
-    texts.state = member(alert, "state");
-    texts.notification = row.notifiedAt
-                             ? translate(QStringLiteral("history_notified_at")).arg(historyTimeText(*row.notifiedAt))
-                             : translate(QStringLiteral("history_muted"));
-    texts.reading = row.readAt ? translate(QStringLiteral("history_read_at")).arg(historyTimeText(*row.readAt))
-                               : translate(QStringLiteral("history_unread"));
+    texts.device = row.device;
+    texts.interfaceName = row.interfaceName;
+    texts.state = row.state;
+    texts.notification =
+        row.notifiedAt
+            ? translate(QStringLiteral("history_notified_at")).arg(historyTimeText(*row.notifiedAt))
+            : translate(QStringLiteral("history_muted"));
+    texts.reading = row.readAt
+                        ? translate(QStringLiteral("history_read_at")).arg(historyTimeText(*row.readAt))
+                        : translate(QStringLiteral("history_unread"));
     return texts;
 }
 
@@ -55,8 +50,8 @@ QByteArray historyCsvLine(const AlertHistoryRow &row, const TranslateKey &transl
     const AlertHistoryTexts texts = historyTextsOf(row, translate);
     return csvLine({isoTime(row.receivedAt), texts.systemName, texts.device, texts.interfaceName, texts.state,
                     isoTime(row.notifiedAt),
-                    row.notifiedAt ? QString() : translate(QStringLiteral("history_csv_muted")), isoTime(row.readAt),
-                    row.membersJson});
+                    row.notifiedAt ? QString() : translate(QStringLiteral("history_csv_muted")),
+                    isoTime(row.readAt), row.membersJson});
 }
 
 } // namespace nubrela

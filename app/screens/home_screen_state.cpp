@@ -380,7 +380,8 @@ QCoro::Task<> HomeScreenState::deleteConfiguration(Configuration config) {
         const bool removeHistory = co_await m_ctx.dialogs.confirm(
             services.tr(QStringLiteral("delete_history_title")),
             services.tr(QStringLiteral("delete_history_message")).arg(config.name()),
-            services.tr(QStringLiteral("delete_history_remove")), services.tr(QStringLiteral("delete_history_keep")));
+            services.tr(QStringLiteral("delete_history_remove")),
+            services.tr(QStringLiteral("delete_history_keep")));
         if (!self) co_return;
         keepHistory = !removeHistory;
     }

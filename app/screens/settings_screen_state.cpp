@@ -239,8 +239,8 @@ bool SettingsScreenState::alertHistoryAvailable() const {
 }
 
 void SettingsScreenState::setAlertHistoryKeepDays(int days) {
-    if (std::find(std::begin(AlertHistoryRetention::choices), std::end(AlertHistoryRetention::choices), days) ==
-        std::end(AlertHistoryRetention::choices))
+    if (std::find(std::begin(AlertHistoryRetention::choices), std::end(AlertHistoryRetention::choices),
+                  days) == std::end(AlertHistoryRetention::choices))
         return;
     m_alertHistoryKeepDays = days;
     redraw();

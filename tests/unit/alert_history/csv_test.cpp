@@ -38,21 +38,29 @@ TEST(CsvTextTest, CellsByTable) {
 }
 
 TEST(CsvTextTest, ALineIsCommaSeparatedUtf8EndingInCrLf) {
-    EXPECT_EQ(csvLine({QStringLiteral("a"), QString::fromUtf8("è,é"), QString()}), QByteArray("a,\"\xc3\xa8,\xc3\xa9\",\r\n"));
+    EXPECT_EQ(csvLine({QStringLiteral("a"), QString::fromUtf8("è,é"), QString()}),
+              QByteArray("a,\"\xc3\xa8,\xc3\xa9\",\r\n"));
 }
 
 TEST(CsvTextTest, AHistoryRowKeepsItsMembersAndItsTimes) {
     const auto translate = [](const QString &key) { return key; };
     AlertHistoryRow row;
     row.systemName = QStringLiteral("Magazzino");
-    row.membersJson = QStringLiteral(R"({"device":"=cmd|' /C calc'!A0","interface":"Zona 1","state":"APERTA"})");
+    row.membersJson =
+        QStringLiteral(R"({"device":"=cmd|' /C calc'!A0","interface":"Zona 1","state":"APERTA"})");
+    row.device = QStringLiteral("=cmd|' /C calc'!A0");
+    row.interfaceName = QStringLiteral("Zona 1");
+    row.state = QStringLiteral("APERTA");
     row.receivedAt = 1'800'000'000'000;
     row.muted = true;
     const QString line = QString::fromUtf8(historyCsvLine(row, translate));
-    EXPECT_TRUE(line.contains(QStringLiteral("Magazzino,\"'=cmd|' /C calc'!A0\",Zona 1,APERTA,,history_csv_muted,,")))
+    EXPECT_TRUE(
+        line.contains(QStringLiteral("Magazzino,\"'=cmd|' /C calc'!A0\",Zona 1,APERTA,,history_csv_muted,,")))
         << line.toStdString();
-    EXPECT_TRUE(line.endsWith(QStringLiteral(R"("{""device"":""=cmd|' /C calc'!A0"",""interface"":""Zona 1"",""state"":""APERTA""}")") +
-                              QStringLiteral("\r\n")))
+    EXPECT_TRUE(line.endsWith(
+        QStringLiteral(
+            R"("{""device"":""=cmd|' /C calc'!A0"",""interface"":""Zona 1"",""state"":""APERTA""}")") +
+        QStringLiteral("\r\n")))
         << line.toStdString();
     EXPECT_EQ(historyCsvHeader(translate).count(','), 8);
 }

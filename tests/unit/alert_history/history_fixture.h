@@ -23,8 +23,9 @@ protected:
     }
     QString databasePath() const { return dir.filePath(QStringLiteral("alerts.sqlite")); }
 
-    static AlertHistoryRecord alert(const QString &system, const QString &device, const QString &interfaceName,
-                                    const QString &state, qint64 receivedAt, bool notified = true) {
+    static AlertHistoryRecord alert(const QString &system, const QString &device,
+                                    const QString &interfaceName, const QString &state, qint64 receivedAt,
+                                    bool notified = true) {
         const Json object{{"device", device.toStdString()},
                           {"interface", interfaceName.toStdString()},
                           {"state", state.toStdString()},
@@ -34,20 +35,25 @@ protected:
             .systemId = system,
             .systemName = QStringLiteral("Name of ") + system,
             .membersJson = members,
-            .signature = device + QLatin1Char('|') + interfaceName + QLatin1Char('|') + QString::number(receivedAt),
+            .signature =
+                device + QLatin1Char('|') + interfaceName + QLatin1Char('|') + QString::number(receivedAt),
             .receivedAt = receivedAt,
             .notifiedAt = notified ? std::optional<qint64>(receivedAt + 5) : std::nullopt,
         };
     }
 
-    bool record(QList<AlertHistoryRecord> records) { return QCoro::waitFor(history->record(std::move(records))); }
-    AlertHistoryPage page(AlertHistoryFilter filter = {}, std::optional<qint64> olderThan = {}, int limit = 1000) {
+    bool record(QList<AlertHistoryRecord> records) {
+        return QCoro::waitFor(history->record(std::move(records)));
+    }
+    AlertHistoryPage page(AlertHistoryFilter filter = {}, std::optional<qint64> olderThan = {},
+                          int limit = 1000) {
         return QCoro::waitFor(history->page(std::move(filter), olderThan, limit));
     }
     QStringList devices(AlertHistoryFilter filter = {}) {
         QStringList found;
         for (const AlertHistoryRow &row : page(std::move(filter)).rows)
-            found.append(QString::fromStdString(Json::parse(row.membersJson.toStdString()).value("device", "")));
+            found.append(
+                QString::fromStdString(Json::parse(row.membersJson.toStdString()).value("device", "")));
         return found;
     }
 

@@ -70,7 +70,8 @@ protected:
 
 TEST_F(HistoryScreenTest, RowsComeAPageAtATimeNewestFirst) {
     QList<AlertHistoryRecord> records;
-    for (int i = 0; i < 450; ++i) records.append(alert("s1", QStringLiteral("D%1").arg(i), "Z", "S", kNow.toMSecsSinceEpoch() + i));
+    for (int i = 0; i < 450; ++i)
+        records.append(alert("s1", QStringLiteral("D%1").arg(i), "Z", "S", kNow.toMSecsSinceEpoch() + i));
     ASSERT_TRUE(record(records));
     AlertHistoryModel &rows = *open().rows();
     EXPECT_EQ(rows.rowCount(), AlertHistoryModel::defaultPageSize);
@@ -88,7 +89,8 @@ TEST_F(HistoryScreenTest, ARowShowsWhatHappenedAndWhetherItWasNotifiedAndRead) {
     ASSERT_TRUE(record({alert("s1", "Porta", "Zona 1", "APERTA", kNow.toMSecsSinceEpoch()),
                         alert("s1", "Finestra", "Zona 2", "ALLARME", kNow.toMSecsSinceEpoch() + 1, false)}));
     const QString porta = page().rows.at(1).signature;
-    ASSERT_TRUE(QCoro::waitFor(history->markRead(QStringLiteral("s1"), {porta}, kNow.toMSecsSinceEpoch() + 60'000)));
+    ASSERT_TRUE(
+        QCoro::waitFor(history->markRead(QStringLiteral("s1"), {porta}, kNow.toMSecsSinceEpoch() + 60'000)));
     AlertHistoryModel &rows = *open().rows();
     const auto value = [&](int row, int role) { return rows.data(rows.index(row), role); };
     EXPECT_EQ(value(1, AlertHistoryModel::ReceivedRole).toString(), QStringLiteral("2026-12-25 09:00:00"));
@@ -171,7 +173,9 @@ TEST_F(HistoryScreenTest, SystemsAreTheListedOnesThenTheDeletedOnesUnderTheirLas
     ASSERT_TRUE(record({alert("s1", "Porta", "Z", "S", 1), alert("gone", "Porta", "Z", "S", 2)}));
     AlertHistoryScreenState &state = open();
     ASSERT_TRUE(waitUntil([&] { return state.systems().size() == 3; }));
-    const auto name = [&](int i) { return state.systems().at(i).toMap().value(QStringLiteral("name")).toString(); };
+    const auto name = [&](int i) {
+        return state.systems().at(i).toMap().value(QStringLiteral("name")).toString();
+    };
     EXPECT_EQ(name(0), services->tr("history_every_system"));
     EXPECT_EQ(name(1), QStringLiteral("Magazzino"));
     EXPECT_EQ(name(2), QStringLiteral("Name of gone"));
@@ -185,7 +189,8 @@ TEST_F(HistoryScreenTest, ARowsDetailsShowEveryMember) {
     EXPECT_EQ(shown.kind, QStringLiteral("alerts"));
     EXPECT_EQ(shown.alerts.systemName, QStringLiteral("Name of s1"));
     QStringList labels;
-    for (const AlertLine &line : shown.alerts.boxes.value(0)) labels.append(line.label + QLatin1Char('=') + line.value);
+    for (const AlertLine &line : shown.alerts.boxes.value(0))
+        labels.append(line.label + QLatin1Char('=') + line.value);
     EXPECT_TRUE(labels.contains(QStringLiteral("device=Porta")));
     EXPECT_TRUE(labels.contains(QStringLiteral("interface=Zona 1")));
     EXPECT_TRUE(labels.contains(QStringLiteral("state=APERTA")));
@@ -193,7 +198,8 @@ TEST_F(HistoryScreenTest, ARowsDetailsShowEveryMember) {
 
 TEST_F(HistoryScreenTest, TheExportWritesWhatIsShownReadableByItsOwnerOnly) {
     const qint64 now = kNow.toMSecsSinceEpoch();
-    ASSERT_TRUE(record({alert("s1", "=Porta", "Zona, 1", "APERTA", now), alert("s1", "Finestra", "Zona 2", "S", now + 1),
+    ASSERT_TRUE(record({alert("s1", "=Porta", "Zona, 1", "APERTA", now),
+                        alert("s1", "Finestra", "Zona 2", "S", now + 1),
                         alert("s2", "Porta \"B\"", "Zona 3", "S", now + 2)}));
     AlertHistoryScreenState &state = open();
     state.setSearchText(QStringLiteral("porta"));
@@ -204,8 +210,8 @@ TEST_F(HistoryScreenTest, TheExportWritesWhatIsShownReadableByItsOwnerOnly) {
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                                    QFileDevice::WriteOther),
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                    QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
     const QList<QByteArray> lines = file.readAll().split('\n');
     ASSERT_EQ(lines.size(), 4); // header, two rows, and nothing after the last CR LF
@@ -250,7 +256,8 @@ TEST_F(HistoryScreenTest, DeletingASystemAsksWhetherToKeepItsHistoryAndKeepsItUn
     QCoro::waitFor(home.deleteConfiguration(kept));
     ASSERT_EQ(dialogs.shown().size(), 2);
     EXPECT_EQ(dialogs.shown().at(1).title, services->tr("delete_history_title"));
-    EXPECT_EQ(dialogs.shown().at(1).text, services->tr("delete_history_message").arg(QStringLiteral("Magazzino")));
+    EXPECT_EQ(dialogs.shown().at(1).text,
+              services->tr("delete_history_message").arg(QStringLiteral("Magazzino")));
     EXPECT_EQ(dialogs.shown().at(1).buttons,
               (QStringList{services->tr("delete_history_keep"), services->tr("delete_history_remove")}));
     EXPECT_TRUE(QCoro::waitFor(history->hasAlertsOf(kept.id())));

@@ -62,6 +62,9 @@ TEST_F(HistoryStoreTest, AnAlertRecordedAgainStaysOneRow) {
     EXPECT_EQ(kept.notifiedAt, kNow + 5);
     EXPECT_FALSE(kept.muted);
     EXPECT_EQ(kept.membersJson, first.membersJson);
+    EXPECT_EQ(kept.device, QStringLiteral("Door"));
+    EXPECT_EQ(kept.interfaceName, QStringLiteral("Zone 1"));
+    EXPECT_EQ(kept.state, QStringLiteral("OPEN"));
 }
 
 TEST_F(HistoryStoreTest, AnAlertHeldByAMuteIsRecordedAsMuted) {
@@ -81,7 +84,8 @@ TEST_F(HistoryStoreTest, MembersThatAreNotJsonAreKeptThoughNotSearchable) {
 }
 
 TEST_F(HistoryStoreTest, ReadingMarksTheFirstReadOnly) {
-    ASSERT_TRUE(record({alert("s1", "Door", "Zone 1", "OPEN", kNow), alert("s1", "Window", "Zone 2", "OPEN", kNow)}));
+    ASSERT_TRUE(
+        record({alert("s1", "Door", "Zone 1", "OPEN", kNow), alert("s1", "Window", "Zone 2", "OPEN", kNow)}));
     const QString door = page().rows.at(1).signature;
     ASSERT_TRUE(QCoro::waitFor(history->markRead(QStringLiteral("s1"), {door}, kNow + 100)));
     ASSERT_TRUE(QCoro::waitFor(history->markRead(QStringLiteral("s1"), {door}, kNow + 900)));
@@ -93,14 +97,16 @@ TEST_F(HistoryStoreTest, ReadingMarksTheFirstReadOnly) {
 
 TEST_F(HistoryStoreTest, PagesFollowEachOtherNewestFirstWithoutGapsOrRepeats) {
     QList<AlertHistoryRecord> records;
-    for (int i = 0; i < 25; ++i) records.append(alert("s1", QStringLiteral("D%1").arg(i), "Z", "OPEN", kNow + i));
+    for (int i = 0; i < 25; ++i)
+        records.append(alert("s1", QStringLiteral("D%1").arg(i), "Z", "OPEN", kNow + i));
     ASSERT_TRUE(record(records));
     QStringList seen;
     std::optional<qint64> olderThan;
     for (;;) {
         const AlertHistoryPage next = page({}, olderThan, 10);
         ASSERT_TRUE(next.ok);
-        for (const AlertHistoryRow &row : next.rows) seen.append(row.signature.section(QLatin1Char('|'), 0, 0));
+        for (const AlertHistoryRow &row : next.rows)
+            seen.append(row.signature.section(QLatin1Char('|'), 0, 0));
         if (next.rows.size() < 10) break;
         olderThan = next.rows.constLast().id;
     }
@@ -165,7 +171,8 @@ TEST_F(HistoryStoreTest, ASearchMatchesAnyMemberValueNestedOnesToo) {
 TEST_F(HistoryStoreTest, RemovalByAgeTakesWhatIsOlderAndNothingNewer) {
     QList<AlertHistoryRecord> records;
     // More than one removal batch of old ones, so that the passes follow each other.
-    for (int i = 0; i < 12'000; ++i) records.append(alert("s1", QStringLiteral("Old%1").arg(i), "Z", "OPEN", kNow - 40 * kDay + i));
+    for (int i = 0; i < 12'000; ++i)
+        records.append(alert("s1", QStringLiteral("Old%1").arg(i), "Z", "OPEN", kNow - 40 * kDay + i));
     records.append(alert("s1", "Boundary", "Z", "OPEN", kNow - 30 * kDay));
     records.append(alert("s2", "Recent", "Z", "OPEN", kNow - kDay));
     ASSERT_TRUE(record(records));
@@ -177,7 +184,9 @@ TEST_F(HistoryStoreTest, RemovalByAgeTakesWhatIsOlderAndNothingNewer) {
     // The word index forgot the removed rows along with them.
     EXPECT_EQ(devices({.words = "old1"}), QStringList{});
     Aside aside(databasePath());
-    EXPECT_EQ(aside.value(QStringLiteral("SELECT count(*) FROM alert_history_words WHERE alert_history_words MATCH 'old*'"))
+    EXPECT_EQ(aside
+                  .value(QStringLiteral(
+                      "SELECT count(*) FROM alert_history_words WHERE alert_history_words MATCH 'old*'"))
                   .toInt(),
               0);
     EXPECT_EQ(QCoro::waitFor(history->removeReceivedBefore(kNow - 30 * kDay)), std::optional<qint64>(0));
@@ -191,7 +200,9 @@ TEST_F(HistoryStoreTest, ForgettingASystemKeepsTheOthers) {
     EXPECT_EQ(devices(), QStringList{"Window"});
     EXPECT_EQ(devices({.words = "door"}), QStringList{});
     Aside aside(databasePath());
-    EXPECT_EQ(aside.value(QStringLiteral("SELECT count(*) FROM alert_history_words WHERE alert_history_words MATCH 'door'"))
+    EXPECT_EQ(aside
+                  .value(QStringLiteral(
+                      "SELECT count(*) FROM alert_history_words WHERE alert_history_words MATCH 'door'"))
                   .toInt(),
               0);
 }
@@ -199,7 +210,8 @@ TEST_F(HistoryStoreTest, ForgettingASystemKeepsTheOthers) {
 TEST_F(HistoryStoreTest, SystemsAreNamedAfterTheirNewestAlert) {
     AlertHistoryRecord renamed = alert("s1", "Window", "Z", "OPEN", kNow + 1);
     renamed.systemName = QStringLiteral("Warehouse (new)");
-    ASSERT_TRUE(record({alert("s1", "Door", "Z", "OPEN", kNow), renamed, alert("s2", "Gate", "Z", "OPEN", kNow)}));
+    ASSERT_TRUE(
+        record({alert("s1", "Door", "Z", "OPEN", kNow), renamed, alert("s2", "Gate", "Z", "OPEN", kNow)}));
     const QList<AlertHistorySystem> systems = QCoro::waitFor(history->systems());
     ASSERT_EQ(systems.size(), 2);
     EXPECT_EQ(systems.at(0).id, QStringLiteral("s2"));
@@ -212,9 +224,11 @@ TEST(HistoryLayoutTest, ADatabaseOfTheFirstLayoutGainsTheHistoryAndKeepsItsTexts
     {
         Aside old(path);
         ASSERT_TRUE(old.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
-        ASSERT_TRUE(old.exec(QStringLiteral("CREATE TABLE alert_data (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")));
+        ASSERT_TRUE(old.exec(
+            QStringLiteral("CREATE TABLE alert_data (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")));
         ASSERT_TRUE(old.exec(QStringLiteral("CREATE TABLE moves (name TEXT PRIMARY KEY NOT NULL)")));
-        ASSERT_TRUE(old.exec(QStringLiteral("INSERT INTO alert_data VALUES ('nbr_unread_alerts_c1', '[{\"device\":\"D\"}]')")));
+        ASSERT_TRUE(old.exec(QStringLiteral(
+            "INSERT INTO alert_data VALUES ('nbr_unread_alerts_c1', '[{\"device\":\"D\"}]')")));
         ASSERT_TRUE(old.exec(QStringLiteral("INSERT INTO moves VALUES ('ini')")));
         ASSERT_TRUE(old.exec(QStringLiteral("PRAGMA user_version=1")));
     }
@@ -224,15 +238,21 @@ TEST(HistoryLayoutTest, ADatabaseOfTheFirstLayoutGainsTheHistoryAndKeepsItsTexts
     {
         Aside migrated(path);
         EXPECT_EQ(migrated.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
-        EXPECT_EQ(migrated.value(QStringLiteral("SELECT value FROM alert_data WHERE key = 'nbr_unread_alerts_c1'")).toString(),
-                  QStringLiteral("[{\"device\":\"D\"}]"));
+        EXPECT_EQ(
+            migrated.value(QStringLiteral("SELECT value FROM alert_data WHERE key = 'nbr_unread_alerts_c1'"))
+                .toString(),
+            QStringLiteral("[{\"device\":\"D\"}]"));
         EXPECT_EQ(migrated.value(QStringLiteral("SELECT count(*) FROM moves")).toInt(), 1);
     }
     // Opening it again leaves it as it is.
     EXPECT_TRUE(AlertDatabase::prepare(path).ok);
     SqliteAlertHistory history(path);
-    AlertHistoryRecord one{.systemId = "s", .systemName = "S", .membersJson = R"({"device":"Door"})",
-                           .signature = "x", .receivedAt = kNow, .notifiedAt = kNow};
+    AlertHistoryRecord one{.systemId = "s",
+                           .systemName = "S",
+                           .membersJson = R"({"device":"Door"})",
+                           .signature = "x",
+                           .receivedAt = kNow,
+                           .notifiedAt = kNow};
     ASSERT_TRUE(QCoro::waitFor(history.record({one})));
     EXPECT_EQ(QCoro::waitFor(history.page({.words = "door"}, std::nullopt, 10)).rows.size(), 1);
 }
@@ -242,7 +262,8 @@ TEST(HistoryLayoutTest, ALayoutTwoDatabaseWithoutItsHistoryIsKeptAside) {
     const QString path = dir.filePath(QStringLiteral("alerts.sqlite"));
     {
         Aside broken(path);
-        broken.exec(QStringLiteral("CREATE TABLE alert_data (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"));
+        broken.exec(
+            QStringLiteral("CREATE TABLE alert_data (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"));
         broken.exec(QStringLiteral("CREATE TABLE moves (name TEXT PRIMARY KEY NOT NULL)"));
         broken.exec(QStringLiteral("PRAGMA user_version=2"));
     }

@@ -22,9 +22,10 @@ qint64 daysAgo(int days) {
 class RetentionTest : public HistoryFixture {
 protected:
     void recordAges() {
-        ASSERT_TRUE(record({alert("s1", "D400", "Z", "S", daysAgo(400)), alert("s1", "D100", "Z", "S", daysAgo(100)),
-                            alert("s1", "D60", "Z", "S", daysAgo(60)), alert("s2", "D29", "Z", "S", daysAgo(29)),
-                            alert("s2", "D0", "Z", "S", daysAgo(0))}));
+        ASSERT_TRUE(
+            record({alert("s1", "D400", "Z", "S", daysAgo(400)), alert("s1", "D100", "Z", "S", daysAgo(100)),
+                    alert("s1", "D60", "Z", "S", daysAgo(60)), alert("s2", "D29", "Z", "S", daysAgo(29)),
+                    alert("s2", "D0", "Z", "S", daysAgo(0))}));
     }
     FakePreferencesStore preferences;
 };
@@ -48,8 +49,10 @@ TEST_F(RetentionTest, EachChoiceRemovesWhatIsOlderAndNothingNewer) {
     for (const Case &c : cases) {
         ASSERT_TRUE(QCoro::waitFor(history->removeReceivedBefore(std::numeric_limits<qint64>::max())));
         recordAges();
-        if (c.stored) preferences.seed(store_keys::alertHistoryKeep, QString::fromLatin1(c.stored));
-        else QCoro::waitFor(preferences.remove(store_keys::alertHistoryKeep));
+        if (c.stored)
+            preferences.seed(store_keys::alertHistoryKeep, QString::fromLatin1(c.stored));
+        else
+            QCoro::waitFor(preferences.remove(store_keys::alertHistoryKeep));
         AlertHistoryRetention retention(*history, preferences, Durations{}, [] { return kNow; });
         ASSERT_TRUE(QCoro::waitFor(retention.applyNow())) << (c.stored ? c.stored : "absent");
         EXPECT_EQ(devices(), c.kept) << (c.stored ? c.stored : "absent");

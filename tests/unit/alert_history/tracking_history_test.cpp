@@ -7,6 +7,7 @@
 #include "app/monitoring/alert_tracking.h"
 #include "app/platform/local_preferences_store.h"
 #include "app/platform/sqlite_alert_history.h"
+#include "app/platform/store_keys.h"
 #include "app/platform/testing/fake_badge_service.h"
 #include "app/platform/testing/fake_notification_service.h"
 
@@ -22,7 +23,8 @@ using namespace nubrela;
 namespace {
 
 AlertObject alert(int id, const char *device) {
-    return AlertObject{{"id", id}, {"logType", "A"}, {"device", device}, {"interface", "Zona 1"},
+    return AlertObject{{"id", id},           {"logType", "A"},
+                       {"device", device},   {"interface", "Zona 1"},
                        {"state", "ALLARME"}, {"time", "2026-12-24 22:0" + std::to_string(id)}};
 }
 
@@ -50,9 +52,13 @@ struct ProgramRun {
 
     int fetch(AlertList alerts, std::function<bool()> stillWanted = {}) {
         AlertPollResult result{qint64(alerts.size()), std::move(alerts)};
-        return QCoro::waitFor(tracking.notifyOnlyNewAlertsForConfig(system(), std::move(result), std::move(stillWanted)));
+        return QCoro::waitFor(
+            tracking.notifyOnlyNewAlertsForConfig(system(), std::move(result), std::move(stillWanted)));
     }
+    // The history is written without the tracking waiting for it; its writes keep their order, so
+    // an empty one asked for now is done once those before it are.
     QList<AlertHistoryRow> rows() {
+        QCoro::waitFor(history.record({}));
         return QCoro::waitFor(history.page({}, std::nullopt, 100)).rows;
     }
 
@@ -102,26 +108,32 @@ TEST(TrackingHistoryTest, AnAlertHeldBackByAMuteIsRecordedAsMuted) {
 TEST(TrackingHistoryTest, AKillAnywhereAfterTheNotificationLeavesOneRowPerAlert) {
     // The tracking asks whether it is still wanted after each of its waits: the first answer "no"
     // stands for the program killed at that point, with nothing after it done.
+    // A kill after the history was written and before the seen set reached the file is the seen
+    // set taken away again.
     struct Case {
         const char *where;
         int answersBeforeKill;
+        bool seenSetLost;
     };
     const Case cases[] = {
-        {"right after the notification", 1},
-        {"after the unread list", 2},
-        {"after the history", 3},
-        {"not killed", 1'000},
+        {"right after the notification", 1, false},
+        {"after the unread list", 2, false},
+        {"after the history, before the seen set", 1'000, true},
+        {"not killed", 1'000, false},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;
         {
             ProgramRun first(dir);
             int answers = 0;
-            first.fetch({alert(1, "Porta"), alert(2, "Finestra")}, [&] { return answers++ < c.answersBeforeKill; });
+            first.fetch({alert(1, "Porta"), alert(2, "Finestra")},
+                        [&] { return answers++ < c.answersBeforeKill; });
             ASSERT_EQ(first.service.shown.size(), 1) << c.where;
+            if (c.seenSetLost) QCoro::waitFor(first.store.remove(store_keys::alertStateKey(system().id())));
         }
         ProgramRun restarted(dir);
-        restarted.fetch({alert(1, "Porta"), alert(2, "Finestra")});
+        const int renotified = restarted.fetch({alert(1, "Porta"), alert(2, "Finestra")});
+        EXPECT_EQ(renotified, c.answersBeforeKill < 1'000 || c.seenSetLost ? 2 : 0) << c.where;
         restarted.fetch({alert(1, "Porta"), alert(2, "Finestra")});
         const QList<AlertHistoryRow> rows = restarted.rows();
         ASSERT_EQ(rows.size(), 2) << c.where;
