@@ -113,13 +113,13 @@ bool markRead(QSqlDatabase &db, const QString &systemId, const QStringList &sign
     if (signatures.isEmpty()) return true;
     return inTransaction(db, [&] {
         QSqlQuery query(db);
-        if (!query.prepare(QStringLiteral("UPDATE alert_history SET read_at = ? "
-                                          "WHERE system_id = ? AND signature = ? AND read_at IS NULL")))
+        if (!query.prepare(QStringLiteral("INSERT INTO alert_history_reads (system_id, signature, read_at) "
+                                          "VALUES (?, ?, ?)")))
             return false;
         for (const QString &signature : signatures) {
-            query.bindValue(0, readAt);
-            query.bindValue(1, systemId);
-            query.bindValue(2, signature);
+            query.bindValue(0, systemId);
+            query.bindValue(1, signature);
+            query.bindValue(2, readAt);
             if (!query.exec()) return false;
         }
         return true;

@@ -38,7 +38,8 @@ bool fullTextSearchCompiledIn(QSqlDatabase &db) {
 QStringList creationStatements(bool withWordIndex) {
     // Times in milliseconds since the epoch, UTC. The row id is the order of arrival, which is what
     // "newest first" means even when the clock was set back; received_at serves the time filters
-    // and the retention.
+    // and the retention. An alert added again (same system, same signature) is ignored, by any
+    // insert, so that a commit retried or repeated after a restart never doubles it.
     QStringList statements{
         QStringLiteral("CREATE TABLE alert_history ("
                        "id INTEGER PRIMARY KEY, "
@@ -50,7 +51,15 @@ QStringList creationStatements(bool withWordIndex) {
                        "notified_at INTEGER, "
                        "muted INTEGER NOT NULL DEFAULT 0, "
                        "read_at INTEGER, "
-                       "UNIQUE (system_id, signature))"),
+                       "UNIQUE (system_id, signature) ON CONFLICT IGNORE)"),
+        // A read is written as a row here and lands on the alert's row at once: a batch of plain
+        // inserts (the unread lists' commit) can then carry the reads along with the new alerts.
+        QStringLiteral("CREATE TABLE alert_history_reads ("
+                       "system_id TEXT NOT NULL, signature TEXT NOT NULL, read_at INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TRIGGER alert_history_read AFTER INSERT ON alert_history_reads BEGIN "
+                       "UPDATE alert_history SET read_at = new.read_at WHERE system_id = new.system_id "
+                       "AND signature = new.signature AND read_at IS NULL; "
+                       "DELETE FROM alert_history_reads WHERE rowid = new.rowid; END"),
         QStringLiteral("CREATE INDEX alert_history_received ON alert_history (received_at)"),
         // A system's rows in arrival order, for the screen filtered to one system.
         QStringLiteral("CREATE INDEX alert_history_system ON alert_history (system_id)"),
@@ -76,7 +85,9 @@ QStringList creationStatements(bool withWordIndex) {
 bool present(QSqlDatabase &db) {
     QSqlQuery query(db);
     return query.exec(QStringLiteral("SELECT id, system_id, system_name, members, signature, received_at, "
-                                     "notified_at, muted, read_at FROM alert_history LIMIT 0"));
+                                     "notified_at, muted, read_at FROM alert_history LIMIT 0")) &&
+           query.exec(
+               QStringLiteral("SELECT system_id, signature, read_at FROM alert_history_reads LIMIT 0"));
 }
 
 bool hasWordIndex(QSqlDatabase &db) {

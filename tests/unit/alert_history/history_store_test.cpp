@@ -67,6 +67,29 @@ TEST_F(HistoryStoreTest, AnAlertRecordedAgainStaysOneRow) {
     EXPECT_EQ(kept.state, QStringLiteral("OPEN"));
 }
 
+// What a batch of the unread lists' commit can carry: plain inserts of alerts and of reads.
+TEST_F(HistoryStoreTest, PlainInsertsOfAnAlertAgainAndOfAReadNeedNoStatementOfTheirOwn) {
+    ASSERT_TRUE(record({alert("s1", "Door", "Zone 1", "OPEN", kNow)}));
+    const QString signature = page().rows.at(0).signature;
+    {
+        Aside aside(databasePath());
+        const QString insert =
+            QStringLiteral("INSERT INTO alert_history (system_id, system_name, members, signature, "
+                           "received_at, notified_at, muted) VALUES ('s1', 'S', '{}', '%1', 1, 1, 0)")
+                .arg(signature);
+        EXPECT_TRUE(aside.exec(insert));
+        EXPECT_TRUE(
+            aside.exec(QStringLiteral("INSERT INTO alert_history_reads (system_id, signature, read_at) "
+                                      "VALUES ('s1', '%1', 77)")
+                           .arg(signature)));
+        EXPECT_EQ(aside.value(QStringLiteral("SELECT count(*) FROM alert_history_reads")).toInt(), 0);
+    }
+    const AlertHistoryPage all = page();
+    ASSERT_EQ(all.rows.size(), 1);
+    EXPECT_EQ(all.rows.at(0).receivedAt, kNow);
+    EXPECT_EQ(all.rows.at(0).readAt, 77);
+}
+
 TEST_F(HistoryStoreTest, AnAlertHeldByAMuteIsRecordedAsMuted) {
     ASSERT_TRUE(record({alert("s1", "Door", "Zone 1", "OPEN", kNow, false)}));
     const AlertHistoryRow row = page().rows.value(0);
