@@ -4,6 +4,7 @@
 #include "app/platform/notification_service.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
+#include "app/platform/tray_presence.h"
 #include "app/providers/pin_provider.h"
 #include "app/screens/alert_history_screen_state.h"
 #include "app/screens/config_form_screen_state.h"
@@ -12,7 +13,6 @@
 #include "app/screens/settings_screen_state.h"
 #include "app/screens/splash_screen_state.h"
 #include "app/screens/translations.h"
-#include "app/screens/tray_presence.h"
 #include "app/screens/web_console_screen_state.h"
 
 namespace nubrela {

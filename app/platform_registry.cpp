@@ -105,8 +105,12 @@ PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs, const Profile &prof
         QStringLiteral("address launcher"), [] { return std::make_unique<DesktopUrlLauncher>(); },
         [] { return std::make_unique<UnavailableUrlLauncher>(); });
     // Whether a tray host is there is asked when the window closes; none is not a failure.
-    m->tray = std::make_unique<SystemTrayIcon>();
-    m->loginStartup = std::make_unique<XdgAutostart>();
+    m->tray = attempt<TrayIcon>(
+        QStringLiteral("tray icon"), [] { return std::make_unique<SystemTrayIcon>(); },
+        [] { return std::make_unique<UnavailableTrayIcon>(); });
+    m->loginStartup = attempt<LoginStartup>(
+        QStringLiteral("start at login"), [] { return std::make_unique<XdgAutostart>(); },
+        [] { return std::make_unique<UnavailableLoginStartup>(); });
 }
 
 PlatformRegistry::~PlatformRegistry() = default;

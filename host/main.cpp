@@ -35,7 +35,8 @@ namespace {
 // must stay the same between releases; a named profile changes only the organisation's part.
 void setApplicationIdentity(const nubrela::Profile &profile) {
     profile.applyToApplication();
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.2+17"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NUBRELA_VERSION "+") +
+                                            QString::number(NUBRELA_BUILD_NUMBER));
 }
 
 int fail(const char *why) {

@@ -1,5 +1,6 @@
 #include "app/monitoring/monitoring_cycle.h"
 
+#include "app/models/log_categories.h"
 #include "app/monitoring/alert_tracking.h"
 #include "app/providers/configuration_provider.h"
 #include "app/service/unit_web_service.h"
@@ -87,6 +88,8 @@ QCoro::Task<> askUnitsInTurn(std::shared_ptr<CycleWork> work) {
         }
     } catch (...) {
         // An operation of another part failed: the whole cycle ends uncommitted.
+        qCWarning(lcMonitoring).noquote()
+            << "A monitoring cycle ended without its results:" << currentExceptionText();
         work->stopped = true;
     }
 }

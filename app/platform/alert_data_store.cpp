@@ -1,7 +1,8 @@
 #include "app/platform/alert_data_store.h"
 
+#include "app/models/log_categories.h"
+
 #include <QCoro/QCoroFuture>
-#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QPromise>
 #include <QThread>
@@ -10,8 +11,6 @@
 
 namespace nubrela {
 namespace {
-
-Q_LOGGING_CATEGORY(alertDataLog, "nubrela.platform")
 
 QString connectionName(const char *role) {
     static std::atomic<int> opened{0};
@@ -30,11 +29,11 @@ AlertDataStore::AlertDataStore(QString databasePath)
     : m_path(std::move(databasePath))
     , m_preparation(AlertDatabase::prepare(m_path)) {
     if (!m_preparation.keptAsidePath.isEmpty())
-        qCWarning(alertDataLog).noquote()
+        qCWarning(lcPlatform).noquote()
             << "The alert database could not be read (" << m_preparation.problem << "); it is kept as"
             << m_preparation.keptAsidePath << "and a new one is started.";
     else if (!m_preparation.ok)
-        qCWarning(alertDataLog).noquote()
+        qCWarning(lcPlatform).noquote()
             << "The alert database" << m_path << "cannot be used:" << m_preparation.problem;
 
     m_reader = std::make_unique<AlertDatabase>(m_path, connectionName("read"));

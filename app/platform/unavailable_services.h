@@ -3,11 +3,13 @@
 #include "app/platform/badge_service.h"
 #include "app/platform/biometric_authenticator.h"
 #include "app/platform/file_dialogs.h"
+#include "app/platform/login_startup.h"
 #include "app/platform/notification_service.h"
 #include "app/platform/package_info.h"
 #include "app/platform/path_service.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/secure_store.h"
+#include "app/platform/tray_icon.h"
 #include "app/platform/url_launcher.h"
 
 namespace nubrela {
@@ -78,6 +80,22 @@ public:
 class UnavailableUrlLauncher final : public UrlLauncher {
 public:
     bool launch(const QUrl &) override { return false; }
+};
+
+// No tray host: closing the window ends the program.
+class UnavailableTrayIcon final : public TrayIcon {
+public:
+    bool isAvailable() const override { return false; }
+    void show(Look, const QString &, const QString &, const QString &) override {}
+    void hide() override {}
+};
+
+// No entry can be written; none is there to remove.
+class UnavailableLoginStartup final : public LoginStartup {
+public:
+    bool isEnabled() const override { return false; }
+    bool enable(bool) override { return false; }
+    bool disable() override { return true; }
 };
 
 } // namespace nubrela

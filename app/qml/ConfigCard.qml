@@ -14,7 +14,7 @@ Item {
     // --- inputs
     property string name: ""
     property string address: ""
-    property int status: 0 // ConfigMonitorStatus index
+    property int status: ConfigMonitorStatus.Unknown
     property bool monitoringEnabled: false
     property bool alertNotificationsEnabled: false
     property int unreadAlertsCount: 0
@@ -39,8 +39,7 @@ Item {
 
     // --- the blink
     property bool blinkVisible: true
-    property int blinkSetups: 0 // how often the blink was set up, for tests
-    readonly property bool nameBlinks: monitoringEnabled && status === 3
+    readonly property bool nameBlinks: monitoringEnabled && status === ConfigMonitorStatus.Unreachable
     readonly property bool bellBlinks: alertNotificationsEnabled && unreadAlertsCount > 0
     readonly property real nameOpacity: nameBlinks && !blinkVisible ? 0.25 : 1.0
     readonly property real bellOpacity: bellBlinks && !blinkVisible ? 0.25 : 1.0
@@ -49,17 +48,16 @@ Item {
     // undefined: the theme's own text colour.
     function statusColor(index) {
         switch (index) {
-        case 1: return "#4CAF50"
-        case 2: return "#2196F3"
-        case 3: return "#F44336"
-        case 4: return "#FF9800"
+        case ConfigMonitorStatus.Ok: return "#4CAF50"
+        case ConfigMonitorStatus.NotEnabled: return "#2196F3"
+        case ConfigMonitorStatus.Unreachable: return "#F44336"
+        case ConfigMonitorStatus.WrongLogin: return "#FF9800"
         default: return undefined
         }
     }
 
     // One timer drives both blinks, so name and bell are always in the same phase.
     function setupBlink() {
-        ++blinkSetups
         blinkTimer.stop()
         blinkVisible = true
         if (nameBlinks || bellBlinks)

@@ -11,6 +11,7 @@
 #include "app/platform/package_info.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
+#include "app/platform/tray_presence.h"
 #include "app/providers/configuration_provider.h"
 #include "app/screens/config_file_actions.h"
 #include "app/screens/dialog_presenter.h"
@@ -20,7 +21,6 @@
 #include "app/screens/services.h"
 #include "app/screens/still_shown.h"
 #include "app/screens/translations.h"
-#include "app/screens/tray_presence.h"
 #include "app/service/unit_addresses.h"
 #include "app/service/unit_web_service.h"
 

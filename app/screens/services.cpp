@@ -4,11 +4,11 @@
 #include "app/monitoring/alert_mutes.h"
 #include "app/monitoring/alert_notifications.h"
 #include "app/monitoring/alert_tracking.h"
+#include "app/platform/tray_presence.h"
 #include "app/providers/configuration_provider.h"
 #include "app/providers/language_provider.h"
 #include "app/providers/pin_provider.h"
 #include "app/screens/translations.h"
-#include "app/screens/tray_presence.h"
 
 namespace nubrela {
 
@@ -56,7 +56,12 @@ AlertNotifications &Services::alertNotifications() {
 }
 
 TrayPresence &Services::trayPresence() {
-    if (!m_trayPresence) m_trayPresence = std::make_unique<TrayPresence>(*this);
+    if (!m_trayPresence) {
+        m_trayPresence =
+            std::make_unique<TrayPresence>(m_platform.preferences, m_platform.tray, m_platform.loginStartup,
+                                           [this](const QString &key) { return translateKey(key); });
+        connect(&translations(), &Translations::changed, m_trayPresence.get(), &TrayPresence::retranslate);
+    }
     return *m_trayPresence;
 }
 

@@ -6,6 +6,7 @@
 #include "app/platform/biometric_authenticator.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
+#include "app/platform/tray_presence.h"
 #include "app/providers/configuration_provider.h"
 #include "app/providers/language_provider.h"
 #include "app/providers/pin_provider.h"
@@ -13,7 +14,6 @@
 #include "app/screens/navigator.h"
 #include "app/screens/services.h"
 #include "app/screens/still_shown.h"
-#include "app/screens/tray_presence.h"
 
 #include <QTimer>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #include "app/screens/speech_relay.h"
 
-#include "app/screens/speech_service.h"
+#include "app/platform/speech_service.h"
 
 #include <QJsonObject>
 

@@ -5,13 +5,13 @@
 #include "app/platform/package_info.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
+#include "app/platform/tray_presence.h"
 #include "app/providers/configuration_provider.h"
 #include "app/providers/pin_provider.h"
 #include "app/screens/auto_direct_lookup.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/still_shown.h"
-#include "app/screens/tray_presence.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
 #include "app/screens/web_console_screen_state.h"
 
+#include "app/platform/browser/browser_warm_up.h"
+#include "app/platform/browser/web_engine_platform.h"
 #include "app/platform/path_service.h"
+#include "app/platform/speech_dispatcher_service.h"
 #include "app/screens/services.h"
-#include "app/screens/speech_dispatcher_service.h"
-#include "app/screens/web/browser_warm_up.h"
-#include "app/screens/web/web_engine_platform.h"
 #include "app/screens/web_view_addresses.h"
 
 #include <QCoreApplication>

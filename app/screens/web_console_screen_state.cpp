@@ -1,16 +1,16 @@
 #include "app/screens/web_console_screen_state.h"
 
+#include "app/platform/browser/browser_warm_up.h"
 #include "app/platform/path_service.h"
 #include "app/platform/preferences_store.h"
+#include "app/platform/speech_service.h"
 #include "app/platform/store_keys.h"
 #include "app/platform/url_launcher.h"
 #include "app/screens/navigator.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/speech_relay.h"
-#include "app/screens/speech_service.h"
 #include "app/screens/still_shown.h"
-#include "app/screens/web/browser_warm_up.h"
 #include "app/screens/web_view_addresses.h"
 
 #include <QCoro/QCoroSignal>
@@ -79,18 +79,18 @@ void WebConsoleScreenState::shown() {
     m_shown = true;
     configureTts(*m_tts, this);
     loadAutoHideSetting();
-    initializeWebView2();
+    startBrowser();
 }
 
 void WebConsoleScreenState::retryInitialization() {
     if (m_isInitializing) return;
     m_isInitializing = true;
     m_initError.reset();
-    m_webViewController.reset();
+    m_browserView.reset();
     m_browserEnvironment.reset();
     emit changed();
     emit environmentChanged();
-    initializeWebView2();
+    startBrowser();
 }
 
 void WebConsoleScreenState::loadAutoHideSetting() {
@@ -100,7 +100,7 @@ void WebConsoleScreenState::loadAutoHideSetting() {
     m_controls.applyAutoHideSetting(enabled);
 }
 
-QCoro::Task<> WebConsoleScreenState::initializeWebView2() {
+QCoro::Task<> WebConsoleScreenState::startBrowser() {
     const StillShown self(this);
     std::optional<QString> failure;
     std::unique_ptr<BrowserEnvironment> environment;
@@ -142,21 +142,18 @@ QObject *WebConsoleScreenState::attachView(QObject *viewItem, QObject *channel) 
     if (login) first = {*login, webServerAuthHeaders(m_config)};
     BrowserViewSettings settings;
     settings.userAgent = consoleUserAgent(m_config.useMobileUI());
-    m_webViewController =
-        m_browserEnvironment->createView(viewItem, channel, settings, first, browserCallbacks());
-    if (!m_webViewController) return nullptr;
+    m_browserView = m_browserEnvironment->createView(viewItem, channel, settings, first, browserCallbacks());
+    if (!m_browserView) return nullptr;
     QPointer self = this;
-    m_webViewController->addScriptHandler(QStringLiteral("SpeechBridge"),
-                                          [self](const QJsonArray &arguments) {
-                                              if (self)
-                                                  handleSpeechMessage(*self->m_tts, self.data(), arguments);
-                                          });
+    m_browserView->addScriptHandler(QStringLiteral("SpeechBridge"), [self](const QJsonArray &arguments) {
+        if (self) handleSpeechMessage(*self->m_tts, self.data(), arguments);
+    });
     if (!login) {
         m_loadProgress = 1.0;
         m_loadError = invalidAddressText(m_config);
     }
     emit changed();
-    QObject *sink = m_webViewController->eventSink();
+    QObject *sink = m_browserView->eventSink();
     // Returned to the view's script, which must never collect it: the screen owns it.
     QQmlEngine::setObjectOwnership(sink, QQmlEngine::CppOwnership);
     return sink;
@@ -225,8 +222,8 @@ void WebConsoleScreenState::onNewWindowRequested(const QUrl &url) {
     if (url.isEmpty()) return;
     if (isExternalScheme(url))
         openExternally(url);
-    else if (m_webViewController)
-        m_webViewController->load({url, {}});
+    else if (m_browserView)
+        m_browserView->load({url, {}});
 }
 
 std::optional<BrowserCredentials> WebConsoleScreenState::onAuthenticationChallenge(const QUrl &url) {
@@ -247,9 +244,9 @@ void WebConsoleScreenState::openExternally(const QUrl &url) {
 }
 
 void WebConsoleScreenState::loadLoginPage() {
-    if (!m_webViewController) return;
+    if (!m_browserView) return;
     if (const auto login = buildLoginUri(m_config)) {
-        m_webViewController->load({*login, webServerAuthHeaders(m_config)});
+        m_browserView->load({*login, webServerAuthHeaders(m_config)});
     } else {
         m_loadError = invalidAddressText(m_config);
         emit changed();
@@ -257,9 +254,9 @@ void WebConsoleScreenState::loadLoginPage() {
 }
 
 void WebConsoleScreenState::injectSpeechScript() {
-    if (!m_webViewController) return;
-    m_webViewController->runScript(m_webViewController->scriptHandlerBootstrap() + QStringLiteral(";\n") +
-                                   speechScript());
+    if (!m_browserView) return;
+    m_browserView->runScript(m_browserView->scriptHandlerBootstrap() + QStringLiteral(";\n") +
+                             speechScript());
 }
 
 QCoro::Task<> WebConsoleScreenState::goHomeFlow() {
@@ -275,7 +272,7 @@ QCoro::Task<> WebConsoleScreenState::goBackFlow() {
     const StillShown self(this);
     co_await m_tts->stop();
     if (!self) co_return;
-    if (m_webViewController && m_webViewController->canGoBack()) m_webViewController->goBack();
+    if (m_browserView && m_browserView->canGoBack()) m_browserView->goBack();
 }
 
 QCoro::Task<> WebConsoleScreenState::reloadFlow() {
@@ -284,18 +281,18 @@ QCoro::Task<> WebConsoleScreenState::reloadFlow() {
     if (!self) co_return;
     m_loadError.reset();
     emit changed();
-    if (!m_webViewController) co_return;
+    if (!m_browserView) co_return;
     const QString clearCache = QStringLiteral("Network.clearBrowserCache");
     const QString pageReload = QStringLiteral("Page.reload");
     const QJsonObject noParameters;
     const QJsonObject bypass{{QStringLiteral("ignoreCache"), true}};
-    bool done = co_await m_webViewController->callDevToolsMethod(clearCache, noParameters);
-    if (!self || !m_webViewController) co_return;
+    bool done = co_await m_browserView->callDevToolsMethod(clearCache, noParameters);
+    if (!self || !m_browserView) co_return;
     if (done) {
-        done = co_await m_webViewController->callDevToolsMethod(pageReload, bypass);
-        if (!self || !m_webViewController) co_return;
+        done = co_await m_browserView->callDevToolsMethod(pageReload, bypass);
+        if (!self || !m_browserView) co_return;
     }
-    if (!done) m_webViewController->reload();
+    if (!done) m_browserView->reload();
 }
 
 QCoro::Task<> WebConsoleScreenState::logoutAndCloseFlow() {
@@ -305,10 +302,10 @@ QCoro::Task<> WebConsoleScreenState::logoutAndCloseFlow() {
     const StillShown self(this);
     co_await m_tts->stop();
     if (!self) co_return;
-    if (m_webViewController) {
+    if (m_browserView) {
         if (const auto logout = buildLogoutUri(m_config)) {
             m_logoutIssued = true;
-            m_webViewController->load({*logout, webServerAuthHeaders(m_config)});
+            m_browserView->load({*logout, webServerAuthHeaders(m_config)});
             // The logout request must leave before the view goes; its page is not waited for longer.
             co_await qCoro(this, &WebConsoleScreenState::logoutLoadEnded,
                            m_ctx.services.durations().logoutLimit);

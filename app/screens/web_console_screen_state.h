@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/models/configuration.h"
+#include "app/platform/browser/browser_platform.h"
+#include "app/platform/speech_service.h"
 #include "app/screens/screen_factory.h"
-#include "app/screens/speech_service.h"
-#include "app/screens/web/browser_platform.h"
 #include "app/screens/web_view_controls.h"
 
 #include <QCoro/QCoroTask>
@@ -99,7 +99,7 @@ Q_SIGNALS:
 
 private:
     void loadAutoHideSetting();
-    QCoro::Task<> initializeWebView2();
+    QCoro::Task<> startBrowser();
     QCoro::Task<> goHomeFlow();
     QCoro::Task<> goBackFlow();
     QCoro::Task<> reloadFlow();
@@ -125,7 +125,7 @@ private:
     WebViewControls m_controls;
 
     std::unique_ptr<BrowserEnvironment> m_browserEnvironment;
-    std::unique_ptr<BrowserView> m_webViewController; // before the environment is disposed
+    std::unique_ptr<BrowserView> m_browserView; // before the environment is disposed
     bool m_shown = false;
     bool m_isInitializing = true;
     bool m_closeAllowed = false;

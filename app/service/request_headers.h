@@ -1,18 +1,11 @@
 #pragma once
 
 #include "app/models/configuration.h"
+#include "app/models/request_header.h"
 
 #include <QByteArray>
-#include <QList>
 
 namespace nubrela {
-
-struct RequestHeader {
-    QByteArray name;
-    QByteArray value;
-    friend bool operator==(const RequestHeader &, const RequestHeader &) = default;
-};
-using RequestHeaders = QList<RequestHeader>;
 
 inline constexpr char kAcceptJson[] = "application/json"; // status and alert requests
 inline constexpr char kAcceptAny[] = "*/*";               // base request

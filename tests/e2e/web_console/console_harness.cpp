@@ -1,7 +1,7 @@
 #include "tests/e2e/web_console/console_harness.h"
 
+#include "app/platform/browser/web_engine_platform.h"
 #include "app/screens/translations.h"
-#include "app/screens/web/web_engine_platform.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

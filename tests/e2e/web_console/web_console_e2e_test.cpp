@@ -1,6 +1,6 @@
 #include "tests/e2e/web_console/console_harness.h"
 
-#include "app/screens/testing/fake_browser_platform.h"
+#include "app/platform/testing/fake_browser_platform.h"
 #include "app/screens/web_view_addresses.h"
 
 #include <unit_simulator.h>
@@ -49,6 +49,19 @@ QPointer<WebConsoleScreenState> openWithBasicAuth(ConsoleHarness &console, const
     fields.webServerPassword = webPassword;
     return console.open(unitConfig(unit, std::move(fields)));
 }
+
+// A desktop console open and ready on a simulated unit of its own.
+struct OpenWebConsole : ::testing::Test {
+    void SetUp() override {
+        unit.start();
+        state = console.open(unitConfig(unit, {.useMobileUI = false}));
+        ASSERT_TRUE(consoleReady(console, state));
+    }
+
+    sim::UnitSimulator unit;
+    ConsoleHarness console;
+    QPointer<WebConsoleScreenState> state;
+};
 
 TEST(WebConsole, TheLoginRequestAndWhichRequestsCarryTheWebServerAuthorization) {
     struct Case {
@@ -245,12 +258,7 @@ TEST(WebConsole, WithoutTheRuntimeThePanelShowsAndRetryBringsTheConsoleUpOnceIns
     EXPECT_EQ(unit.requests(RequestKind::consoleLogin).size(), 1u);
 }
 
-TEST(WebConsole, ForeignSchemesGoToTheSystemAndNewWindowsLoadInTheSameView) {
-    sim::UnitSimulator unit;
-    unit.start();
-    ConsoleHarness console;
-    auto state = console.open(unitConfig(unit, {.useMobileUI = false}));
-    ASSERT_TRUE(consoleReady(console, state));
+TEST_F(OpenWebConsole, ForeignSchemesGoToTheSystemAndNewWindowsLoadInTheSameView) {
     const QUrl page = console.currentUrl();
 
     // Real clicks: the browser hands a foreign scheme on only for a user's gesture.
@@ -282,12 +290,7 @@ TEST(WebConsole, ForeignSchemesGoToTheSystemAndNewWindowsLoadInTheSameView) {
     EXPECT_EQ(console.platform.urlLauncher.launched.size(), 2u);
 }
 
-TEST(WebConsole, ExitTwiceLogsOutOnceAndClosesOnce) {
-    sim::UnitSimulator unit;
-    unit.start();
-    ConsoleHarness console;
-    auto state = console.open(unitConfig(unit, {.useMobileUI = false}));
-    ASSERT_TRUE(consoleReady(console, state));
+TEST_F(OpenWebConsole, ExitTwiceLogsOutOnceAndClosesOnce) {
     ASSERT_EQ(console.stackDepth(), 2);
     state->logoutAndClose();
     state->logoutAndClose();
@@ -298,13 +301,9 @@ TEST(WebConsole, ExitTwiceLogsOutOnceAndClosesOnce) {
     EXPECT_EQ(console.stackDepth(), 1);
 }
 
-TEST(WebConsole, AUnitThatNeverAnswersTheLogoutStillLetsTheConsoleClose) {
-    sim::UnitSimulator unit;
-    unit.start();
+TEST_F(OpenWebConsole, AUnitThatNeverAnswersTheLogoutStillLetsTheConsoleClose) {
+    // The logout is asked for only when the console closes.
     unit.setFault(RequestKind::consoleLogout, {.neverAnswer = true});
-    ConsoleHarness console;
-    auto state = console.open(unitConfig(unit, {.useMobileUI = false}));
-    ASSERT_TRUE(consoleReady(console, state));
     QElapsedTimer clock;
     clock.start();
     state->logoutAndClose();
@@ -320,12 +319,7 @@ QString speechScriptText() {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-TEST(WebConsole, ThePageSpeaksThroughTheApplication) {
-    sim::UnitSimulator unit;
-    unit.start();
-    ConsoleHarness console;
-    auto state = console.open(unitConfig(unit, {.useMobileUI = false}));
-    ASSERT_TRUE(consoleReady(console, state));
+TEST_F(OpenWebConsole, ThePageSpeaksThroughTheApplication) {
     auto &calls = console.tts->calls;
     const auto spoken = [&](const QString &text) { return calls.contains(QStringLiteral("speak ") + text); };
 
@@ -380,12 +374,7 @@ TEST(WebConsole, ThePageSpeaksThroughTheApplication) {
     EXPECT_EQ(calls.first(), QStringLiteral("lang it-IT"));
 }
 
-TEST(WebConsole, ControlActionsSilenceSpeechFirst) {
-    sim::UnitSimulator unit;
-    unit.start();
-    ConsoleHarness console;
-    auto state = console.open(unitConfig(unit, {.useMobileUI = false}));
-    ASSERT_TRUE(consoleReady(console, state));
+TEST_F(OpenWebConsole, ControlActionsSilenceSpeechFirst) {
     auto &calls = console.tts->calls;
     for (const auto &action :
          {&WebConsoleScreenState::goBack, &WebConsoleScreenState::reload, &WebConsoleScreenState::goHome}) {

@@ -17,6 +17,7 @@
 #include "tests/support/event_loop_waits.h"
 #include "tests/support/monitoring_stack.h"
 #include "tests/support/short_durations.h"
+#include "tests/support/simulated_units.h"
 
 #include "unit_simulator.h"
 
@@ -90,20 +91,10 @@ protected:
     }
 
     Configuration addUnit(bool alertsOn, int alerts = 0, sim::UnitOptions options = {}) {
-        auto unit = std::make_unique<sim::UnitSimulator>(options);
-        const int port = unit->start(0);
+        Configuration config = startSimulatedUnit(units, alertsOn, options);
         for (int i = 0; i < alerts; ++i)
-            unit->addAlert(
+            units.back()->addAlert(
                 {{"id", i + 1}, {"device", "Sensore " + std::to_string(i + 1)}, {"state", "ALLARME"}});
-        Configuration::Fields fields;
-        fields.name = QStringLiteral("Unit %1").arg(units.size());
-        fields.url = QStringLiteral("127.0.0.1");
-        fields.port = port;
-        fields.username = QString::fromStdString(options.user);
-        fields.password = QString::fromStdString(options.password);
-        fields.enableAlertNotifications = alertsOn;
-        units.push_back(std::move(unit));
-        Configuration config(fields);
         provider.addConfiguration(config);
         return config;
     }
@@ -141,7 +132,7 @@ protected:
 
     QStringList events;
     std::unique_ptr<AlertRuntime> runtime;
-    std::vector<std::unique_ptr<sim::UnitSimulator>> units;
+    SimulatedUnits units;
 };
 
 } // namespace nubrela::testing

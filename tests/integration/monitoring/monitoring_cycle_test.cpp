@@ -1,4 +1,10 @@
+#include "app/monitoring/monitoring_cycle.h"
 #include "home_screen_parts.h"
+#include "tests/support/log_capture.h"
+
+#include <QCoro/QCoroTask>
+
+#include <stdexcept>
 
 namespace nubrela::testing {
 namespace {
@@ -189,6 +195,23 @@ TEST_F(HomeScreenParts, ADeletionDuringACycleEndsItWithoutACommit) {
     EXPECT_EQ(redraws, 1);
     EXPECT_EQ(monitor->configStatuses().size(), 2);
     EXPECT_TRUE(units[2]->requests().empty());
+}
+
+TEST_F(HomeScreenParts, ACycleEndedByAnErrorOfAnotherPartIsNotCommittedAndTheLogSaysWhy) {
+    addUnit(true, 1);
+    LogCapture log(QStringLiteral("nubrela.monitoring.warning=true"));
+    CycleRequest request{
+        .configurations = provider,
+        .tracking = tracking,
+        .durations = durations,
+        .probesWanted = []() -> bool { throw std::runtime_error("the screen's question broke"); },
+        .alertsHeldBack = {}};
+    const CycleOutcome outcome = QCoro::waitFor(askEveryUnit(std::move(request)));
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("nubrela.monitoring: A monitoring cycle ended without its results: "
+                                    "the screen's question broke")))
+        << log.text().toStdString();
 }
 
 TEST_F(HomeScreenParts, NewAlertsOnTwoSystemsGiveOneBeepAfterTheBadge) {

@@ -1,5 +1,5 @@
-#include "app/screens/speech_dispatcher_service.h"
-#include "app/screens/speech_engine_thread.h"
+#include "app/platform/speech_dispatcher_service.h"
+#include "app/platform/speech_engine_thread.h"
 #include "app/screens/speech_relay.h"
 #include "tests/integration/speech/speech_daemon.h"
 #include "tests/support/event_loop_waits.h"

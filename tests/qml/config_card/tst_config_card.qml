@@ -116,23 +116,27 @@ Item {
         }
 
         function test_the_blink_is_set_up_again_only_when_its_inputs_change() {
-            const card = makeCard({ status: 3, monitoringEnabled: true })
-            compare(card.blinkSetups, 1)
+            const card = makeCard({ status: ConfigMonitorStatus.Unreachable, monitoringEnabled: true })
+            // With something blinking, each set-up stops and restarts the one blink timer.
+            const timer = part(card, "blinkTimer")
+            compare(timer.running, true)
+            const restarts = createTemporaryObject(signalSpyComponent, root,
+                                                   { target: timer, signalName: "runningChanged" })
             card.name = "Renamed"
             card.address = "10.0.0.2:81"
             wait(20)
-            compare(card.blinkSetups, 1)
-            compare(part(card, "blinkTimer").running, true)
+            compare(restarts.count, 0)
             // Several inputs changed by one redraw: one set-up.
-            card.status = 1
             card.unreadAlertsCount = 3
-            tryCompare(card, "blinkSetups", 2)
-            wait(20)
-            compare(card.blinkSetups, 2)
             card.alertNotificationsEnabled = true
-            tryCompare(card, "blinkSetups", 3)
+            tryCompare(restarts, "count", 2)
+            wait(20)
+            compare(restarts.count, 2)
             card.monitoringEnabled = false
-            tryCompare(card, "blinkSetups", 4)
+            tryCompare(restarts, "count", 4)
+            card.status = ConfigMonitorStatus.Ok
+            tryCompare(restarts, "count", 6)
+            compare(timer.running, true) // the bell still blinks
         }
 
         function test_the_buttons_and_the_card_run_their_actions() {

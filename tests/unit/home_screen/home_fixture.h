@@ -9,6 +9,7 @@
 #include "app/screens/testing/test_platform.h"
 #include "tests/support/event_loop_waits.h"
 #include "tests/support/short_durations.h"
+#include "tests/support/simulated_units.h"
 
 #include "unit_simulator.h"
 
@@ -62,17 +63,7 @@ protected:
     ConfigurationProvider &provider() { return services.configurations(); }
 
     Configuration addUnit(bool alertsOn = false, sim::UnitOptions options = {}) {
-        auto unit = std::make_unique<sim::UnitSimulator>(options);
-        const int port = unit->start(0);
-        Configuration::Fields fields;
-        fields.name = QStringLiteral("Unit %1").arg(units.size());
-        fields.url = QStringLiteral("127.0.0.1");
-        fields.port = port;
-        fields.username = QString::fromStdString(options.user);
-        fields.password = QString::fromStdString(options.password);
-        fields.enableAlertNotifications = alertsOn;
-        units.push_back(std::move(unit));
-        Configuration config(fields);
+        Configuration config = startSimulatedUnit(units, alertsOn, options);
         provider().addConfiguration(config);
         return config;
     }
@@ -111,7 +102,7 @@ protected:
 
     TestPlatform platform;
     Services services{platform.services(), shortDurations()};
-    std::vector<std::unique_ptr<sim::UnitSimulator>> units;
+    SimulatedUnits units;
     FakeDialogPresenter dialogs;
     FakeNavigator navigator;
     ScreenFactory screens{services, navigator, dialogs};

@@ -1,9 +1,9 @@
 #include "app/platform/store_keys.h"
 #include "app/platform/tray_icon.h"
+#include "app/platform/tray_presence.h"
 #include "app/platform/xdg_autostart.h"
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"
-#include "app/screens/tray_presence.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,24 +13,6 @@
 
 namespace nubrela::testing {
 namespace {
-
-class FakeTrayIcon final : public TrayIcon {
-public:
-    bool isAvailable() const override { return available; }
-    void show(Look l, const QString &tip, const QString &openText, const QString &quitText) override {
-        shown = true;
-        look = l;
-        toolTip = tip;
-        menu = {openText, quitText};
-    }
-    void hide() override { shown = false; }
-
-    bool available = true;
-    bool shown = false;
-    Look look = Look::allFine;
-    QString toolTip;
-    QStringList menu;
-};
 
 QString readAll(const QString &path) {
     QFile file(path);

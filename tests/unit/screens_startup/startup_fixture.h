@@ -36,7 +36,7 @@ struct StartupFixture {
     // `biometric` stands in for the platform's authenticator when given.
     explicit StartupFixture(Durations durations = shortDurations(),
                             BiometricAuthenticator *biometric = nullptr)
-        : services(withBiometric(platform.services(), biometric), durations) {
+        : services(withBiometric(platform, biometric), durations) {
         platform.secureStore.seed(
             store_keys::configurations,
             encodeConfigurations({systemRecord(kSystemA, "a"), systemRecord(kSystemB, "b")}));
@@ -61,18 +61,9 @@ struct StartupFixture {
         return state;
     }
 
-    static PlatformServices withBiometric(PlatformServices s, BiometricAuthenticator *biometric) {
-        if (!biometric) return s;
-        return PlatformServices{.preferences = s.preferences,
-                                .secureStore = s.secureStore,
-                                .fileDialogs = s.fileDialogs,
-                                .notifications = s.notifications,
-                                .badge = s.badge,
-                                .biometric = *biometric,
-                                .packageInfo = s.packageInfo,
-                                .urlLauncher = s.urlLauncher,
-                                .paths = s.paths,
-                                .makeAlertSoundPlayer = s.makeAlertSoundPlayer};
+    static PlatformServices withBiometric(TestPlatform &platform, BiometricAuthenticator *biometric) {
+        platform.biometricInUse = biometric;
+        return platform.services();
     }
 
     TestPlatform platform;

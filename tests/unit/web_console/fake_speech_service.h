@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/screens/speech_service.h"
+#include "app/platform/speech_service.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "app/screens/speech_dispatcher_service.h"
+#include "app/platform/speech_dispatcher_service.h"
 #include "app/screens/web_view_addresses.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The console screen's state over a fake browser: its start-up and the missing-runtime panel, the
 // exit, and which certificates, challenges and load failures it accepts or shows.
+#include "app/platform/testing/fake_browser_platform.h"
 #include "app/screens/screen_factory.h"
-#include "app/screens/testing/fake_browser_platform.h"
 #include "app/screens/testing/test_platform.h"
 #include "app/screens/web_console_screen_state.h"
 #include "app/screens/web_view_addresses.h"

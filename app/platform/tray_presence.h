@@ -3,9 +3,12 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace nubrela {
 
-class Services;
+class LoginStartup;
+class PreferencesStore;
 class TrayIcon;
 
 // The program's presence when its window is closed: whether closing keeps it running (the
@@ -14,7 +17,12 @@ class TrayIcon;
 class TrayPresence : public QObject {
     Q_OBJECT
 public:
-    explicit TrayPresence(Services &services, QObject *parent = nullptr);
+    using Translate = std::function<QString(const QString &key)>;
+
+    // tray and loginStartup are null where the platform has none; translate gives the texts of
+    // the language in force, and retranslate() is called whenever that language changes.
+    TrayPresence(PreferencesStore &preferences, TrayIcon *tray, LoginStartup *loginStartup,
+                 Translate translate, QObject *parent = nullptr);
 
     bool trayAvailable() const;
     // The stored option "keep watching when the window is closed" (off when absent).
@@ -38,6 +46,8 @@ public:
     QString toolTip() const;
     bool needsAttention() const { return m_unreachable > 0 || m_unread > 0; }
 
+    void retranslate() { refreshIcon(); }
+
 signals:
     void openRequested();
     void quitRequested();
@@ -45,8 +55,10 @@ signals:
 private:
     void refreshIcon();
 
-    Services &m_services;
+    PreferencesStore &m_preferences;
     TrayIcon *m_tray;
+    LoginStartup *m_loginStartup;
+    Translate m_translate;
     bool m_keepWatching = false;
     bool m_windowHidden = false;
     int m_unreachable = 0;

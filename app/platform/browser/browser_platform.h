@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/service/request_headers.h"
+#include "app/models/request_header.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>

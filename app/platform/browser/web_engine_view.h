@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/screens/web/browser_platform.h"
-#include "app/screens/web/script_handler_host.h"
+#include "app/platform/browser/browser_platform.h"
+#include "app/platform/browser/script_handler_host.h"
 
 #include <QObject>
 #include <QPointer>

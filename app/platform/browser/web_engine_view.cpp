@@ -1,6 +1,6 @@
-#include "app/screens/web/web_engine_view.h"
+#include "app/platform/browser/web_engine_view.h"
 
-#include "app/screens/web/console_request_rules.h"
+#include "app/platform/browser/console_request_rules.h"
 
 #include <QFile>
 #include <QQuickWebEngineProfile>

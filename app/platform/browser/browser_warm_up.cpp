@@ -1,4 +1,4 @@
-#include "app/screens/web/browser_warm_up.h"
+#include "app/platform/browser/browser_warm_up.h"
 
 #include <QPointer>
 

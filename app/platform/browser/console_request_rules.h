@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/screens/web/certificate_exception_scope.h"
-#include "app/service/request_headers.h"
+#include "app/models/request_header.h"
+#include "app/platform/browser/certificate_exception_scope.h"
 
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>

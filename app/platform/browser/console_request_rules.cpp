@@ -1,4 +1,4 @@
-#include "app/screens/web/console_request_rules.h"
+#include "app/platform/browser/console_request_rules.h"
 
 namespace nubrela {
 

@@ -1,24 +1,26 @@
-#include "app/screens/tray_presence.h"
+#include "app/platform/tray_presence.h"
 
 #include "app/platform/login_startup.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
 #include "app/platform/tray_icon.h"
-#include "app/screens/services.h"
-#include "app/screens/translations.h"
+
+#include <utility>
 
 namespace nubrela {
 
-TrayPresence::TrayPresence(Services &services, QObject *parent)
+TrayPresence::TrayPresence(PreferencesStore &preferences, TrayIcon *tray, LoginStartup *loginStartup,
+                           Translate translate, QObject *parent)
     : QObject(parent)
-    , m_services(services)
-    , m_tray(services.platform().tray) {
-    m_keepWatching = services.preferences().readBool(store_keys::keepWatchingWhenClosed).value_or(false);
+    , m_preferences(preferences)
+    , m_tray(tray)
+    , m_loginStartup(loginStartup)
+    , m_translate(std::move(translate)) {
+    m_keepWatching = m_preferences.readBool(store_keys::keepWatchingWhenClosed).value_or(false);
     if (m_tray) {
         connect(m_tray, &TrayIcon::openRequested, this, &TrayPresence::openRequested);
         connect(m_tray, &TrayIcon::quitRequested, this, &TrayPresence::quitRequested);
     }
-    connect(&services.translations(), &Translations::changed, this, &TrayPresence::refreshIcon);
     refreshIcon();
 }
 
@@ -32,23 +34,23 @@ bool TrayPresence::keepWatching() const {
 
 void TrayPresence::setKeepWatching(bool on) {
     m_keepWatching = on;
-    m_services.preferences().writeBool(store_keys::keepWatchingWhenClosed, on);
+    m_preferences.writeBool(store_keys::keepWatchingWhenClosed, on);
     // The login entry starts the program in the tray exactly when closing would keep it there.
-    if (startAtLogin()) m_services.platform().loginStartup->enable(closeKeepsRunning());
+    if (startAtLogin()) m_loginStartup->enable(closeKeepsRunning());
     refreshIcon();
 }
 
 bool TrayPresence::startAtLoginAvailable() const {
-    return m_services.platform().loginStartup != nullptr;
+    return m_loginStartup != nullptr;
 }
 
 bool TrayPresence::startAtLogin() const {
-    return startAtLoginAvailable() && m_services.platform().loginStartup->isEnabled();
+    return startAtLoginAvailable() && m_loginStartup->isEnabled();
 }
 
 bool TrayPresence::setStartAtLogin(bool on) {
     if (!startAtLoginAvailable()) return false;
-    LoginStartup &entry = *m_services.platform().loginStartup;
+    LoginStartup &entry = *m_loginStartup;
     return on ? entry.enable(closeKeepsRunning()) : entry.disable();
 }
 
@@ -60,8 +62,8 @@ void TrayPresence::setWatchState(int unreachableSystems, qint64 unreadAlerts) {
 }
 
 QString TrayPresence::toolTip() const {
-    if (!needsAttention()) return m_services.tr("tray_all_fine");
-    return m_services.tr("tray_needs_attention").arg(m_unreachable).arg(m_unread);
+    if (!needsAttention()) return m_translate(QStringLiteral("tray_all_fine"));
+    return m_translate(QStringLiteral("tray_needs_attention")).arg(m_unreachable).arg(m_unread);
 }
 
 void TrayPresence::refreshIcon() {
@@ -71,7 +73,7 @@ void TrayPresence::refreshIcon() {
         return;
     }
     m_tray->show(needsAttention() ? TrayIcon::Look::needsAttention : TrayIcon::Look::allFine, toolTip(),
-                 m_services.tr("tray_open"), m_services.tr("tray_quit"));
+                 m_translate(QStringLiteral("tray_open")), m_translate(QStringLiteral("tray_quit")));
 }
 
 } // namespace nubrela

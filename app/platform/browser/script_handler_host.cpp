@@ -1,4 +1,4 @@
-#include "app/screens/web/script_handler_host.h"
+#include "app/platform/browser/script_handler_host.h"
 
 namespace nubrela {
 

@@ -1,4 +1,4 @@
-#include "app/screens/web/certificate_exception_scope.h"
+#include "app/platform/browser/certificate_exception_scope.h"
 
 namespace nubrela {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/screens/web/browser_platform.h"
+#include "app/platform/browser/browser_platform.h"
 
 #include <QObject>
 #include <QString>

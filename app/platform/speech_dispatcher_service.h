@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/durations.h"
-#include "app/screens/speech_service.h"
+#include "app/platform/speech_service.h"
 
 #include <QTextToSpeech>
 

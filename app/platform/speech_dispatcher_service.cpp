@@ -1,6 +1,6 @@
-#include "app/screens/speech_dispatcher_service.h"
+#include "app/platform/speech_dispatcher_service.h"
 
-#include "app/screens/speech_engine_thread.h"
+#include "app/platform/speech_engine_thread.h"
 
 #include <QCoro/QCoroSignal>
 #include <QLocale>

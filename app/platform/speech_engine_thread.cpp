@@ -1,4 +1,4 @@
-#include "app/screens/speech_engine_thread.h"
+#include "app/platform/speech_engine_thread.h"
 
 #include "app/models/log_categories.h"
 
