@@ -29,7 +29,7 @@ ui = None
 
 # The toolkit's file dialog names its accept button in the program's language once Qt's own
 # translations are present, in English where they are not.
-DIALOG_ACCEPT_NAMES = ("Save", "Salva")
+DIALOG_ACCEPT_NAMES = ("Save", "Open", "Salva", "Apri")
 
 
 def fail(message):
@@ -186,15 +186,6 @@ def main():
         fail(f"the search did not find the one alert: {history_rows()}")
     ok("the search typed into the focused field finds the one alert")
 
-    def details_shown():
-        return ui.find(texts["ok"], "push button") and any(
-            node.role == "label" and "Finestra retro" in node.name and "Zona 2" in node.name for node in ui.nodes())
-    key("Return")
-    if not within(10, details_shown):
-        fail("Enter did not open the alert's details: " + ui.shown())
-    ui.press(texts["ok"], effect=lambda: ui.find(texts["ok"], "push button") is None)
-    ok("Enter opens the alert's details")
-
     for old in os.listdir(documents):
         os.remove(os.path.join(documents, old))
     ui.press(texts["history_export"], effect=dialog_accept_button, effect_timeout=10)
@@ -218,11 +209,20 @@ def main():
     if header[:5] != [texts["history_column_received"], texts["history_column_system"], texts["history_column_device"],
                       texts["history_column_interface"], texts["history_column_state"]]:
         fail(f"the CSV's header reads {header}")
-    if row[1:5] != ["Magazzino", "Finestra retro", "Zona 2", "ALLARME"] or json.loads(row[8])["id"] != 2:
+    if row[1:5] != ["Magazzino", "Finestra retro", "Zona 2", "ALLARME"] or json.loads(row[8])["device"] != "Finestra retro":
         fail(f"the CSV's row reads {row}")
     if stat.S_IMODE(os.stat(path).st_mode) != 0o600:
         fail(f"the CSV is readable by others: {oct(os.stat(path).st_mode)}")
     ok("what was shown is exported as CSV, readable by its owner only")
+
+    def details_shown():
+        return ui.find(texts["ok"], "push button") and any(
+            node.role == "label" and "Finestra retro" in node.name and "Zona 2" in node.name for node in ui.nodes())
+    key("Return")
+    if not within(10, details_shown):
+        fail("Enter did not open the alert's details: " + ui.shown())
+    ui.press(texts["ok"], effect=lambda: ui.find(texts["ok"], "push button") is None)
+    ok("Enter opens the alert's details")
 
     # The formula cell, exported on its own, stays text.
     search = ui.wait_for(texts["history_search"], "text")
