@@ -18,15 +18,15 @@ int AlertHistoryModel::rowCount(const QModelIndex &parent) const {
 
 QVariant AlertHistoryModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size()) return {};
-    const AlertHistoryTexts &texts = textsAt(index.row());
+    const AlertHistoryTexts &wording = textsAt(index.row());
     switch (role) {
-    case ReceivedRole: return texts.received;
-    case SystemNameRole: return texts.systemName;
-    case DeviceRole: return texts.device;
-    case InterfaceRole: return texts.interfaceName;
-    case StateRole: return texts.state;
-    case NotificationRole: return texts.notification;
-    case ReadingRole: return texts.reading;
+    case ReceivedRole: return wording.received;
+    case SystemNameRole: return wording.systemName;
+    case DeviceRole: return wording.device;
+    case InterfaceRole: return wording.interfaceName;
+    case StateRole: return wording.state;
+    case NotificationRole: return wording.notification;
+    case ReadingRole: return wording.reading;
     case MutedRole: return m_rows.at(index.row()).muted;
     case ReadRole: return m_rows.at(index.row()).readAt.has_value();
     default: return {};
@@ -34,9 +34,9 @@ QVariant AlertHistoryModel::data(const QModelIndex &index, int role) const {
 }
 
 const AlertHistoryTexts &AlertHistoryModel::textsAt(int row) const {
-    std::optional<AlertHistoryTexts> &texts = m_texts[row];
-    if (!texts) texts = historyTextsOf(m_rows.at(row), m_translate);
-    return *texts;
+    std::optional<AlertHistoryTexts> &wording = m_texts[row];
+    if (!wording) wording = historyTextsOf(m_rows.at(row), m_translate);
+    return *wording;
 }
 
 QHash<int, QByteArray> AlertHistoryModel::roleNames() const {

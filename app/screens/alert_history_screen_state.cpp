@@ -153,12 +153,12 @@ QCoro::Task<> AlertHistoryScreenState::loadSystems() {
 
 QCoro::Task<> AlertHistoryScreenState::showDetails(int row) {
     const AlertHistoryRow &shown = m_rows.rowAt(row);
-    const AlertHistoryTexts texts =
+    const AlertHistoryTexts wording =
         historyTextsOf(shown, [this](const QString &key) { return m_ctx.services.tr(key); });
     AlertBox box{
-        AlertLine{text("history_column_received"), texts.received},
-        AlertLine{text("history_column_notified"), texts.notification},
-        AlertLine{text("history_column_read"), texts.reading},
+        AlertLine{text("history_column_received"), wording.received},
+        AlertLine{text("history_column_notified"), wording.notification},
+        AlertLine{text("history_column_read"), wording.reading},
     };
     if (const std::optional<Json> alert = parseJson(shown.membersJson); alert && alert->is_object()) {
         for (const auto &[name, value] : alert->items())

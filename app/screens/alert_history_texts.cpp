@@ -21,20 +21,20 @@ QString historyTimeText(qint64 msecsSinceEpoch) {
 }
 
 AlertHistoryTexts historyTextsOf(const AlertHistoryRow &row, const TranslateKey &translate) {
-    AlertHistoryTexts texts;
-    texts.received = historyTimeText(row.receivedAt);
-    texts.systemName = row.systemName;
-    texts.device = row.device;
-    texts.interfaceName = row.interfaceName;
-    texts.state = row.state;
-    texts.notification =
+    AlertHistoryTexts wording;
+    wording.received = historyTimeText(row.receivedAt);
+    wording.systemName = row.systemName;
+    wording.device = row.device;
+    wording.interfaceName = row.interfaceName;
+    wording.state = row.state;
+    wording.notification =
         row.notifiedAt
             ? translate(QStringLiteral("history_notified_at")).arg(historyTimeText(*row.notifiedAt))
             : translate(QStringLiteral("history_muted"));
-    texts.reading = row.readAt
+    wording.reading = row.readAt
                         ? translate(QStringLiteral("history_read_at")).arg(historyTimeText(*row.readAt))
                         : translate(QStringLiteral("history_unread"));
-    return texts;
+    return wording;
 }
 
 QByteArray historyCsvHeader(const TranslateKey &translate) {
@@ -47,8 +47,8 @@ QByteArray historyCsvHeader(const TranslateKey &translate) {
 }
 
 QByteArray historyCsvLine(const AlertHistoryRow &row, const TranslateKey &translate) {
-    const AlertHistoryTexts texts = historyTextsOf(row, translate);
-    return csvLine({isoTime(row.receivedAt), texts.systemName, texts.device, texts.interfaceName, texts.state,
+    const AlertHistoryTexts wording = historyTextsOf(row, translate);
+    return csvLine({isoTime(row.receivedAt), wording.systemName, wording.device, wording.interfaceName, wording.state,
                     isoTime(row.notifiedAt),
                     row.notifiedAt ? QString() : translate(QStringLiteral("history_csv_muted")),
                     isoTime(row.readAt), row.membersJson});
