@@ -30,7 +30,10 @@ units can be exported to and imported from a config.nbr file. Italian and
 English.
 
 The package also holds nubrela-unit-check, which runs the program's own
-checks against one unit from the command line.")
+checks against one unit from the command line, and nubrela-watch, a
+windowless watcher with its systemd user unit: it polls each unit once per
+cycle and publishes statuses and alerts to a control room's MQTT broker for
+the desks that follow it.")
 
 set(NUBRELA_RUNTIME_DEPENDS
     qml6-module-qtqml                   # the QML engine's base types

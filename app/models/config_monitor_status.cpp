@@ -6,12 +6,13 @@
 namespace nubrela {
 
 namespace {
-constexpr std::array<std::pair<ConfigMonitorStatus, const char *>, 5> kNames{{
+constexpr std::array<std::pair<ConfigMonitorStatus, const char *>, 6> kNames{{
     {ConfigMonitorStatus::unknown, "unknown"},
     {ConfigMonitorStatus::ok, "ok"},
     {ConfigMonitorStatus::notEnabled, "notEnabled"},
     {ConfigMonitorStatus::unreachable, "unreachable"},
     {ConfigMonitorStatus::wrongLogin, "wrongLogin"},
+    {ConfigMonitorStatus::certificateChanged, "certificateChanged"},
 }};
 } // namespace
 

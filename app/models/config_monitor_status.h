@@ -13,6 +13,8 @@ enum class ConfigMonitorStatus : int {
     notEnabled = 2,
     unreachable = 3,
     wrongLogin = 4,
+    // The unit's address presented another key than the one pinned for it: nothing was sent.
+    certificateChanged = 5,
 };
 
 QString toString(ConfigMonitorStatus status);

@@ -8,6 +8,7 @@
 #include "app/platform/preferences_store.h"
 #include "app/platform/secure_store.h"
 #include "app/platform/store_keys.h"
+#include "app/providers/certificate_pins.h"
 #include "app/service/unit_web_service.h"
 
 namespace nubrela {
@@ -34,6 +35,7 @@ QCoro::Task<bool> runBackgroundAlertTask(BackgroundAlertServicesFactory makeServ
         co_return true;
     }
 
+    CertificatePins pins(services->secureStore());
     // A damaged list stops the polling where the damage is; the systems before it stay handled.
     ConfigurationList handled;
     const std::optional<Json> decoded = parseJson(text);
@@ -44,7 +46,11 @@ QCoro::Task<bool> runBackgroundAlertTask(BackgroundAlertServicesFactory makeServ
             if (!config) break;
             handled.append(*config);
             if (!config->enableAlertNotifications()) continue;
-            AlertPollResult result = co_await fetchRecentAlerts(*config, services->durations);
+            // Only a unit already pinned, or one whose certificate verifies: pinning is the
+            // program's, where the operator sees it.
+            CertificateTrust trust = co_await pins.trustFor(*config);
+            trust.pinOnFirstUse = false;
+            AlertPollResult result = co_await fetchRecentAlerts(*config, services->durations, trust);
             co_await tracking.notifyOnlyNewAlertsForConfig(*config, std::move(result));
         }
     }

@@ -2,6 +2,7 @@
 
 #include "app/models/log_categories.h"
 #include "app/monitoring/alert_tracking.h"
+#include "app/providers/certificate_pins.h"
 #include "app/providers/configuration_provider.h"
 #include "app/service/unit_web_service.h"
 
@@ -47,18 +48,33 @@ QCoro::Task<> askConfiguration(std::shared_ptr<CycleWork> work, qsizetype index,
     const QString id = config.id();
     work->ids[std::size_t(index)] = id;
     const Durations durations = work->request.durations;
+    CertificatePins &pins = work->request.configurations.certificatePins();
 
     if (work->request.probesWanted && work->request.probesWanted()) {
-        const ProbeOutcome probe = co_await probeOutcomeWithRetry(config, durations);
+        const CertificateTrust trust = co_await pins.trustFor(config);
+        if (!work->stillListed(id)) co_return;
+        const ProbeOutcome probe = co_await probeOutcomeWithRetry(config, durations, trust);
+        if (!work->stillListed(id)) co_return;
+        // A unit with no pin yet is pinned by its first good answer.
+        if (probe.status == ConfigMonitorStatus::ok &&
+            probe.certificate.verdict == CertificateVerdict::firstUse)
+            co_await pins.pin(config, probe.certificate.presented);
         if (!work->stillListed(id)) co_return;
         work->probes[std::size_t(index)] = probe;
     }
     if (!config.enableAlertNotifications()) co_return;
 
-    AlertPollResult result = co_await fetchRecentAlerts(config, durations);
+    const CertificateTrust trust = co_await pins.trustFor(config);
+    if (!work->stillListed(id)) co_return;
+    AlertFetchOutcome fetched = co_await fetchRecentAlertsChecked(config, durations, trust);
     // Deleted or imported away while its answer was on the way: its alerts would all be new
     // against the seen set just cleared, and its lists would be written under a dead id.
     if (!work->stillListed(id)) co_return;
+    if (fetched.answered && fetched.certificate.verdict == CertificateVerdict::firstUse) {
+        co_await pins.pin(config, fetched.certificate.presented);
+        if (!work->stillListed(id)) co_return;
+    }
+    AlertPollResult result = std::move(fetched.result);
     AlertTracking &tracking = work->request.tracking;
     std::function<bool()> stillListed = [work, id] { return work->stillListed(id); };
     const int fresh =

@@ -7,6 +7,9 @@ void ProbeReasons::record(const QString &configId, const ProbeOutcome &outcome, 
     reason.status = outcome.status;
     reason.failure = outcome.failure;
     if (outcome.status == ConfigMonitorStatus::ok) reason.lastGoodAt = at;
+    if (outcome.status == ConfigMonitorStatus::ok &&
+        outcome.certificate.verdict == CertificateVerdict::firstUse)
+        reason.pinnedOnFirstUse = outcome.certificate.presented;
 }
 
 std::optional<ProbeReason> ProbeReasons::reasonFor(const QString &configId) const {

@@ -15,6 +15,8 @@ struct ProbeReason {
     ConfigMonitorStatus status = ConfigMonitorStatus::unknown;
     UnitFailure failure;  // kind none when the last probe was good
     QDateTime lastGoodAt; // invalid while no probe of this run was good
+    // The certificate a good probe of this run pinned on first use; said once, on the card.
+    PresentedCertificate pinnedOnFirstUse;
 
     bool operator==(const ProbeReason &) const = default;
 };
@@ -26,6 +28,8 @@ public:
     void record(const QString &configId, const ProbeOutcome &outcome, const QDateTime &at);
     std::optional<ProbeReason> reasonFor(const QString &configId) const;
     void forget(const QString &configId);
+    // A reason found elsewhere (a control room's watcher), taken as it is.
+    void set(const QString &configId, ProbeReason reason) { m_reasons.insert(configId, std::move(reason)); }
 
 private:
     QHash<QString, ProbeReason> m_reasons;

@@ -53,6 +53,10 @@ QCoro::Task<> StatusMonitor::loadMonitoringPrefAndSetup() {
 }
 
 void StatusMonitor::refreshPollingTimer() {
+    if (m_followingRoom) {
+        stopPolling();
+        return;
+    }
     if ((m_monitoringPrefLoaded && m_monitoringEnabled) || m_alertRuntimeActive)
         startPolling();
     else
@@ -88,6 +92,22 @@ void StatusMonitor::setAlertRuntimeActive(bool active) {
     emit changed();
 }
 
+void StatusMonitor::setFollowingRoom(bool following) {
+    if (m_followingRoom == following) return;
+    m_followingRoom = following;
+    refreshPollingTimer();
+    emit changed();
+}
+
+void StatusMonitor::commitFromRoom(StatusMap statuses, const QHash<QString, ProbeReason> &reasons,
+                                   UnreadMap unread) {
+    if (!m_followingRoom) return;
+    m_configStatuses = std::move(statuses);
+    for (auto it = reasons.cbegin(); it != reasons.cend(); ++it) m_probeReasons.set(it.key(), *it);
+    m_unreadAlertsByConfig = std::move(unread);
+    emit changed();
+}
+
 void StatusMonitor::forgetConfiguration(const QString &configId) {
     m_configStatuses.remove(configId);
     m_probeReasons.forget(configId);
@@ -104,7 +124,7 @@ void StatusMonitor::setUnreadAlerts(const QString &configId, UnreadAlertList ent
 }
 
 QCoro::Task<> StatusMonitor::pollAllOnce() {
-    if (!(m_monitoringPrefLoaded || m_alertRuntimeActive) || m_isPolling) co_return;
+    if (!(m_monitoringPrefLoaded || m_alertRuntimeActive) || m_isPolling || m_followingRoom) co_return;
     m_isPolling = true;
 
     // From the first wait on, `this` may be gone with the screen: the cycle then still finishes
@@ -129,6 +149,11 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
             [&notifications](const QString &id) { return notifications.alertsHeldBack(id); }};
         CycleOutcome outcome = co_await askEveryUnit(std::move(request));
         if (!self) co_return;
+        // The room took over while the cycle ran: its view is the one shown.
+        if (self->m_followingRoom) {
+            self->m_isPolling = false;
+            co_return;
+        }
         if (!outcome.complete) {
             qCDebug(lcMonitoring) << "cycle dropped: the list of systems changed while it ran";
             self->m_isPolling = false;

@@ -44,7 +44,10 @@ public:
     bool monitoringEnabled() const { return m_monitoringEnabled; }
     bool monitoringPrefLoaded() const { return m_monitoringPrefLoaded; }
     // The card's monitoring flag: the option is on and has been read.
-    bool statusMonitoringShown() const { return m_monitoringEnabled && m_monitoringPrefLoaded; }
+    // While a control room is followed, statuses come from its watcher and are always shown.
+    bool statusMonitoringShown() const {
+        return m_followingRoom || (m_monitoringEnabled && m_monitoringPrefLoaded);
+    }
     // unknown whenever statuses are not shown, or the system has no committed status.
     ConfigMonitorStatus shownStatus(const QString &configId) const;
     qsizetype unreadAlertsCount(const QString &configId) const;
@@ -73,6 +76,14 @@ public:
     // Written by the alert-runtime synchronisation, with a redraw.
     void setAlertRuntimeActive(bool active);
 
+    // --- a followed control room: its watcher polls, this monitor does not
+    bool followingRoom() const { return m_followingRoom; }
+    // On: polling stops (a cycle under way ends without a commit). Off: polling as the
+    // preferences say.
+    void setFollowingRoom(bool following);
+    // The room's view of the systems, with one redraw; ignored unless a room is followed.
+    void commitFromRoom(StatusMap statuses, const QHash<QString, ProbeReason> &reasons, UnreadMap unread);
+
     // --- the home screen's own changes of the two maps, each with one redraw
     // After a deletion: forgets the system's status and unread list.
     void forgetConfiguration(const QString &configId);
@@ -99,6 +110,7 @@ private:
     ProbeReasons m_probeReasons;
     UnreadMap m_unreadAlertsByConfig;
     bool m_alertRuntimeActive = false;
+    bool m_followingRoom = false;
 };
 
 } // namespace nubrela

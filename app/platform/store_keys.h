@@ -17,6 +17,9 @@ inline constexpr QLatin1String configurationsUnreadable{"configurations_unreadab
 inline constexpr QLatin1String backgroundAlertConfigs{"nbr_bg_alert_configs"};
 // Secure store: the six-digit access PIN.
 inline constexpr QLatin1String pin{"nubrela_pin"};
+// Secure store, per system: the key its unit's unverified certificate was trusted with, as a JSON
+// object (host, port, SHA-256 of the public key and of the certificate, subject). Never exported.
+inline constexpr QLatin1String certificatePinPrefix{"nbr_cert_pin_"};
 
 // Preferences store, truth values (false when absent).
 inline constexpr QLatin1String homeMonitoringEnabled{"home_monitoring_enabled"};
@@ -52,6 +55,9 @@ inline QString alertStateKey(const QString &configId) {
 }
 inline QString alertMuteKey(const QString &configId) {
     return alertMutePrefix + configId;
+}
+inline QString certificatePinKey(const QString &configId) {
+    return certificatePinPrefix + configId;
 }
 
 } // namespace nubrela::store_keys

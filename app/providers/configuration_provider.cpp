@@ -16,7 +16,8 @@ ConfigurationProvider::ConfigurationProvider(SecureStore &secureStore, Preferenc
                                              QObject *parent)
     : QObject(parent)
     , m_secureStore(secureStore)
-    , m_preferences(preferences) {
+    , m_preferences(preferences)
+    , m_certificatePins(secureStore) {
     loadConfigurations();
 }
 
@@ -154,6 +155,7 @@ void ConfigurationProvider::updateConfiguration(Configuration configuration) {
 }
 
 void ConfigurationProvider::removeConfiguration(QString id) {
+    m_certificatePins.forget(id);
     makeChange([id](ConfigurationList &list) {
         list.removeIf([&id](const Configuration &c) { return c.id() == id; });
     });

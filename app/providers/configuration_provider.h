@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/configuration.h"
+#include "app/providers/certificate_pins.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -47,6 +48,8 @@ public:
     ConfigurationProvider(SecureStore &secureStore, PreferencesStore &preferences, QObject *parent = nullptr);
 
     const ConfigurationList &configurations() const { return m_configurations; }
+    // The systems' pinned certificates; a system's pin goes with it.
+    CertificatePins &certificatePins() { return m_certificatePins; }
 
     QCoro::Task<ConfigurationLoadResult> loadConfigurations();
     // Writes the list as it stands once the store is reached, so a burst of changes in one turn of
@@ -56,7 +59,8 @@ public:
     void addConfiguration(Configuration configuration);
     // Replaces the first record with the same id; does nothing at all when there is none.
     void updateConfiguration(Configuration configuration);
-    // Removes every record with this id; writes and notifies even when none matched.
+    // Removes every record with this id, and its pinned certificate; writes and notifies even when
+    // none matched.
     void removeConfiguration(QString id);
 
     // After a failed load: go on with an empty list, letting the next change write it. False when
@@ -84,6 +88,7 @@ private:
 
     SecureStore &m_secureStore;
     PreferencesStore &m_preferences;
+    CertificatePins m_certificatePins;
     ConfigurationList m_configurations;
     bool m_writesAllowed = false;
     bool m_lastLoadFailed = false;

@@ -39,7 +39,8 @@ Item {
 
     // --- the blink
     property bool blinkVisible: true
-    readonly property bool nameBlinks: monitoringEnabled && status === ConfigMonitorStatus.Unreachable
+    readonly property bool nameBlinks: monitoringEnabled && (status === ConfigMonitorStatus.Unreachable
+                                                         || status === ConfigMonitorStatus.CertificateChanged)
     readonly property bool bellBlinks: alertNotificationsEnabled && unreadAlertsCount > 0
     readonly property real nameOpacity: nameBlinks && !blinkVisible ? 0.25 : 1.0
     readonly property real bellOpacity: bellBlinks && !blinkVisible ? 0.25 : 1.0
@@ -52,6 +53,7 @@ Item {
         case ConfigMonitorStatus.NotEnabled: return "#2196F3"
         case ConfigMonitorStatus.Unreachable: return "#F44336"
         case ConfigMonitorStatus.WrongLogin: return "#FF9800"
+        case ConfigMonitorStatus.CertificateChanged: return "#9C27B0"
         default: return undefined
         }
     }

@@ -109,6 +109,30 @@ Page {
         color: "#757575"
     }
 
+    // A followed control room that cannot be heard: said at once, for as long as it lasts.
+    Pane {
+        objectName: "roomNotice"
+        visible: page.state.roomNotice.length > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: bottomBar.top
+        anchors.bottomMargin: 8
+        width: Math.min(parent.width - 32, 560)
+        padding: 10
+        Material.elevation: 4
+        background: Rectangle {
+            radius: 8
+            color: "#b71c1c"
+        }
+        Label {
+            objectName: "roomNoticeText"
+            width: parent.width
+            text: page.state.roomNotice
+            color: "white"
+            wrapMode: Text.Wrap
+            font.pixelSize: 14 * TextScale.factor
+        }
+    }
+
     // Floats over the list at the bottom centre.
     Pane {
         id: bottomBar

@@ -266,6 +266,11 @@ Page {
                     onToggled: page.state.setAccessPinEnabled(checked)
                 }
             }
+            ControlRoomSection {
+                Layout.fillWidth: true
+                room: page.state.controlRoom
+                texts: page.texts
+            }
         }
     }
 

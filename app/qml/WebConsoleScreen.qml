@@ -218,7 +218,7 @@ Page {
                         page.browser.authenticationRequested(request)
                 }
                 onCertificateError: (error) => {
-                    if (page.browser && page.browser.acceptsCertificate(error.url))
+                    if (page.browser && page.browser.acceptsCertificate(error))
                         error.acceptCertificate()
                     else
                         error.rejectCertificate()

@@ -1,5 +1,6 @@
 #include "app/screens/config_form_screen_state.h"
 
+#include "app/providers/certificate_pins.h"
 #include "app/providers/configuration_provider.h"
 #include "app/screens/config_form_dialogs.h"
 #include "app/screens/config_form_rules.h"
@@ -180,6 +181,48 @@ QCoro::Task<> ConfigFormScreenState::showMessageDialog(QString titleKey, QString
                                    services.tr(QStringLiteral("ok")));
 }
 
+QCoro::Task<ConfigFormScreenState::CertificateStep>
+ConfigFormScreenState::settleCertificate(Configuration record) {
+    const StillShown self(this);
+    const Durations durations = m_ctx.services.durations();
+    m_certificateToPin.reset();
+    if (!record.useHttps()) {
+        const bool reachable = co_await isSystemReachable(record, durations);
+        co_return CertificateStep{reachable, CertificateTrust{}};
+    }
+
+    CertificatePins &pins = m_ctx.services.configurations().certificatePins();
+    // An edited system keeps its pin while it stays at the same host and port.
+    std::optional<CertificatePin> existing;
+    if (m_edited) existing = co_await pins.pinOf(record);
+    if (!self) co_return CertificateStep{};
+    const CertificateTrust known = existing ? CertificateTrust::pinned(existing->certificate.publicKeySha256)
+                                            : CertificateTrust::verifiedOnly();
+    const ReachOutcome first = co_await reachUnit(record, durations, known);
+    if (!self) co_return CertificateStep{};
+    const CertificateVerdict verdict = first.certificate.verdict;
+    if (verdict != CertificateVerdict::unknown && verdict != CertificateVerdict::changed)
+        co_return CertificateStep{first.reachable, known};
+
+    // Nothing was sent: the operator sees the certificate first.
+    const PresentedCertificate presented = first.certificate.presented;
+    if (m_confirmedKey != presented.publicKeySha256) {
+        Services &services = m_ctx.services;
+        const QString text = services.tr(QStringLiteral("certificate_unverified_message"))
+                                 .arg(presented.subject, colonHex(presented.fingerprintSha256));
+        const bool accepted = co_await m_ctx.dialogs.confirm(
+            services.tr(QStringLiteral("certificate_unverified_title")), text,
+            services.tr(QStringLiteral("trust_certificate")), services.tr(QStringLiteral("cancel")));
+        if (!self || !accepted) co_return CertificateStep{};
+        m_confirmedKey = presented.publicKeySha256;
+    }
+    const CertificateTrust trust = CertificateTrust::pinned(presented.publicKeySha256);
+    const ReachOutcome again = co_await reachUnit(record, durations, trust);
+    if (!self) co_return CertificateStep{};
+    m_certificateToPin = presented;
+    co_return CertificateStep{again.reachable, trust};
+}
+
 QCoro::Task<> ConfigFormScreenState::saveConfiguration() {
     if (m_saving) co_return;
     emit focusReleaseRequested();
@@ -212,15 +255,16 @@ QCoro::Task<> ConfigFormScreenState::saveConfiguration() {
         }
     } clearSaving{self, this};
 
-    const bool reachable = co_await isSystemReachable(record, durations);
-    if (!self) co_return;
-    if (!reachable) {
+    const CertificateStep certificate = co_await settleCertificate(record);
+    if (!self || !certificate.trust) co_return;
+    const CertificateTrust trust = *certificate.trust;
+    if (!certificate.reachable) {
         const RefusalDialog dialog = unreachableDialog();
         co_await showMessageDialog(dialog.titleKey, dialog.messageKey);
         co_return;
     }
 
-    const NbrValidationResult status = co_await validateNbrWebService(record, durations);
+    const NbrValidationResult status = co_await validateNbrWebService(record, durations, trust);
     if (!self) co_return;
     if (const auto dialog = refusalDialog(status)) {
         co_await showMessageDialog(dialog->titleKey, dialog->messageKey);
@@ -228,7 +272,7 @@ QCoro::Task<> ConfigFormScreenState::saveConfiguration() {
     }
 
     if (record.enableAlertNotifications()) {
-        const GetAlertValidationResult alerts = co_await validateGetAlertWebService(record, durations);
+        const GetAlertValidationResult alerts = co_await validateGetAlertWebService(record, durations, trust);
         if (!self) co_return;
         if (const auto dialog = refusalDialog(alerts)) {
             co_await showMessageDialog(dialog->titleKey, dialog->messageKey);
@@ -243,6 +287,15 @@ QCoro::Task<> ConfigFormScreenState::saveConfiguration() {
         store.addConfiguration(record);
     else
         store.updateConfiguration(record);
+    // Written on its own, without the screen: the record is saved. A system moved elsewhere
+    // leaves the pin of its old place behind.
+    const bool moved =
+        m_edited && (m_edited->url().trimmed().compare(record.url().trimmed(), Qt::CaseInsensitive) != 0 ||
+                     m_edited->port() != record.port());
+    if (m_certificateToPin)
+        store.certificatePins().pin(record, *m_certificateToPin);
+    else if (moved)
+        store.certificatePins().forget(record.id());
     if (self) screens.replaceAll(QStringLiteral("HomeScreen"));
 }
 

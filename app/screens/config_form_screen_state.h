@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/certificate_trust.h"
 #include "app/models/configuration.h"
 #include "app/screens/screen_factory.h"
 
@@ -102,6 +103,15 @@ signals:
     void focusReleaseRequested();
 
 private:
+    // What the form's checks may accept of the unit's certificate. An unverified one is shown to
+    // the operator (fingerprint and subject) before any request is sent, once for a key; nullopt
+    // when the operator did not accept it or the unit cannot be reached. A newly accepted
+    // certificate is left in m_certificateToPin for the save.
+    struct CertificateStep {
+        bool reachable = false;
+        std::optional<CertificateTrust> trust;
+    };
+    QCoro::Task<CertificateStep> settleCertificate(Configuration record);
     void setText(QString &field, const QString &text);
     void setSwitch(bool &field, bool on);
     void setSaving(bool saving);
@@ -121,6 +131,8 @@ private:
     bool m_webServerPasswordHidden = true;
     bool m_attempted = false;
     bool m_saving = false;
+    QByteArray m_confirmedKey; // the unverified key the operator accepted in this form
+    std::optional<PresentedCertificate> m_certificateToPin;
 };
 
 } // namespace nubrela

@@ -18,6 +18,7 @@ enum Value {
     NotEnabled = int(ConfigMonitorStatus::notEnabled),
     Unreachable = int(ConfigMonitorStatus::unreachable),
     WrongLogin = int(ConfigMonitorStatus::wrongLogin),
+    CertificateChanged = int(ConfigMonitorStatus::certificateChanged),
 };
 Q_ENUM_NS(Value)
 

@@ -14,6 +14,7 @@ QString statusWord(ConfigMonitorStatus status, const HomeCardWords &words) {
     case ConfigMonitorStatus::wrongLogin: return tr(words, "status_wrong_login");
     case ConfigMonitorStatus::notEnabled: return tr(words, "status_not_enabled");
     case ConfigMonitorStatus::unknown: return tr(words, "status_unknown");
+    case ConfigMonitorStatus::certificateChanged: return tr(words, "status_certificate_changed");
     case ConfigMonitorStatus::ok: return {};
     }
     return {};
@@ -33,6 +34,7 @@ QString failureWords(const UnitFailure &failure, const HomeCardWords &words) {
     case UnitFailureKind::notEnabled: return tr(words, "reason_not_enabled");
     case UnitFailureKind::unexpectedAnswer: return tr(words, "reason_unexpected_answer");
     case UnitFailureKind::badAddress: return tr(words, "reason_bad_address");
+    case UnitFailureKind::certificateChanged: return tr(words, "reason_certificate_changed");
     case UnitFailureKind::none: return {};
     }
     return {};
@@ -78,6 +80,7 @@ ConfigMonitorStatus statusOfCheck(SystemCheckOutcome outcome) {
     case SystemCheckOutcome::wrongLogin: return ConfigMonitorStatus::wrongLogin;
     case SystemCheckOutcome::incompatible: return ConfigMonitorStatus::unknown;
     case SystemCheckOutcome::unreachable: return ConfigMonitorStatus::unreachable;
+    case SystemCheckOutcome::certificateChanged: return ConfigMonitorStatus::certificateChanged;
     }
     return ConfigMonitorStatus::unreachable;
 }

@@ -1,18 +1,19 @@
 #include "app/screens/home_screen_state.h"
 
-#include "app/platform/alert_history.h"
-
 #include "app/models/log_categories.h"
 #include "app/monitoring/alert_mutes.h"
 #include "app/monitoring/alert_notifications.h"
 #include "app/monitoring/alert_tracking.h"
 #include "app/platform/alert_history.h"
+#include "app/platform/biometric_authenticator.h"
 #include "app/platform/file_dialogs.h"
 #include "app/platform/package_info.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
 #include "app/platform/tray_presence.h"
+#include "app/providers/certificate_pins.h"
 #include "app/providers/configuration_provider.h"
+#include "app/providers/pin_provider.h"
 #include "app/screens/config_file_actions.h"
 #include "app/screens/dialog_presenter.h"
 #include "app/screens/home_alerts_dialog.h"
@@ -58,6 +59,9 @@ HomeScreenState::HomeScreenState(ScreenContext &context, std::optional<Configura
     , m_monitor(context.services.configurations(), context.services.preferences(),
                 context.services.alertTracking(), context.services.alertNotifications(), m_beep,
                 context.services.durations())
+    , m_room(m_monitor, context.services.configurations(), context.services.alertTracking(),
+             context.services.alertNotifications(), context.services.preferences(),
+             context.services.secureStore(), m_beep)
     , m_reminder(m_monitor, context.services.configurations(), context.services.alertNotifications(), m_beep,
                  context.services.durations())
     , m_runtime(m_monitor, context.services.alertTracking(), context.services.alertNotifications(),
@@ -85,6 +89,7 @@ HomeScreenState::HomeScreenState(ScreenContext &context, std::optional<Configura
 
     connect(&services.configurations(), &ConfigurationProvider::changed, this, &HomeScreenState::redraw);
     connect(&m_monitor, &StatusMonitor::changed, this, &HomeScreenState::redraw);
+    connect(&m_room, &DeskRoomLink::changed, this, &HomeScreenState::roomNoticeChanged);
     connect(&mutes, &AlertMutes::changed, this, &HomeScreenState::redraw);
     connect(&services.translations(), &Translations::changed, this, &HomeScreenState::redraw);
     m_muteEndTimer.setSingleShot(true);
@@ -110,6 +115,22 @@ int HomeScreenState::blinkIntervalMs() const {
 }
 int HomeScreenState::blinkFadeMs() const {
     return int(m_ctx.services.durations().blinkFade.count());
+}
+
+QString HomeScreenState::roomNotice() const {
+    Services &services = m_ctx.services;
+    QString text;
+    switch (m_room.shown()) {
+    case DeskRoomLink::Shown::off:
+    case DeskRoomLink::Shown::following: return {};
+    case DeskRoomLink::Shown::connecting: return services.tr(QStringLiteral("room_connecting"));
+    case DeskRoomLink::Shown::brokerGone: text = services.tr(QStringLiteral("room_broker_gone")); break;
+    case DeskRoomLink::Shown::watcherOffline:
+        text = services.tr(QStringLiteral("room_watcher_offline"));
+        break;
+    }
+    if (m_room.ownPolling()) text += QLatin1Char(' ') + services.tr(QStringLiteral("room_own_polling"));
+    return text;
 }
 
 // --- drawing
@@ -141,9 +162,7 @@ void HomeScreenState::redraw() {
             .unreadAlertsCount = int(m_monitor.unreadAlertsCount(config.id())),
             .muted = mute.has_value(),
             .muteText = mute ? muteText(*mute, words) : QString(),
-            .statusReason = reason && status == reason->status
-                                ? statusReasonText(status, reason->failure, reason->lastGoodAt, words)
-                                : QString(),
+            .statusReason = cardReason(status, reason, words),
         });
     }
     m_cards.update(cards);
@@ -153,6 +172,15 @@ void HomeScreenState::redraw() {
         if (m_monitor.shownStatus(config.id()) == ConfigMonitorStatus::unreachable) ++unreachable;
     m_ctx.services.trayPresence().setWatchState(unreachable, m_monitor.totalUnreadAlerts());
     armMuteEnd(nextMuteEnd);
+}
+
+QString HomeScreenState::cardReason(ConfigMonitorStatus status, const std::optional<ProbeReason> &reason,
+                                    const HomeCardWords &words) const {
+    if (!reason || status != reason->status) return {};
+    if (status == ConfigMonitorStatus::ok && !reason->pinnedOnFirstUse.isEmpty())
+        return m_ctx.services.tr(QStringLiteral("certificate_pinned_note"))
+            .arg(colonHex(reason->pinnedOnFirstUse.fingerprintSha256));
+    return statusReasonText(status, reason->failure, reason->lastGoodAt, words);
 }
 
 HomeCardWords HomeScreenState::cardWords() const {
@@ -220,7 +248,10 @@ void HomeScreenState::handleLifecycle(AppLifecycleState state) {
 
 QCoro::Task<> HomeScreenState::loadMonitoringPrefAndSetup() {
     m_reminder.setInterval(UnreadReminder::intervalFromPreferences(m_ctx.services.preferences()));
+    // The room first: a desk that follows one stops polling before the monitor would start.
+    auto room = m_room.reload();
     co_await m_monitor.loadMonitoringPrefAndSetup();
+    co_await std::move(room);
 }
 
 // --- the view's taps
@@ -312,12 +343,21 @@ QCoro::Task<> HomeScreenState::openConfiguration(Configuration config) {
     const QString console = QStringLiteral("WebConsoleScreen");
     ScreenFactory &screens = m_ctx.screens;
     const ScreenArgs args{config};
+    CertificatePins &pins = m_ctx.services.configurations().certificatePins();
+    const CertificateTrust trust = co_await pins.trustFor(config);
+    if (!self) co_return;
     // The check's request leaves first; the console's browser starts up while it is on the wire.
-    auto check = checkSystemOutcome(config, m_ctx.services.durations());
+    auto check = checkSystemOutcome(config, m_ctx.services.durations(), trust);
     screens.prepare(console, args);
     const CheckOutcome checked = co_await std::move(check);
     if (!self || checked.outcome != SystemCheckOutcome::ok) screens.abandon(console, args);
     if (!self) co_return;
+    // A unit with no pin yet is pinned by its first good answer, before its console may open.
+    if (checked.outcome == SystemCheckOutcome::ok &&
+        checked.certificate.verdict == CertificateVerdict::firstUse) {
+        co_await pins.pin(config, checked.certificate.presented);
+        if (!self) co_return;
+    }
     const QString reason = checkReasonText(config, statusOfCheck(checked.outcome), checked.failure);
     switch (checked.outcome) {
     case SystemCheckOutcome::ok: screens.push(console, ScreenArgs{std::move(config)}); break;
@@ -335,7 +375,65 @@ QCoro::Task<> HomeScreenState::openConfiguration(Configuration config) {
     case SystemCheckOutcome::unreachable:
         showStatusDialog(QStringLiteral("connection_error"), QStringLiteral("system_unreachable"), reason);
         break;
+    case SystemCheckOutcome::certificateChanged:
+        if (co_await offerNewCertificate(config, checked.certificate.presented) && self)
+            co_await openConfiguration(config);
+        break;
     }
+}
+
+QCoro::Task<bool> HomeScreenState::offerNewCertificate(Configuration config, PresentedCertificate presented) {
+    const StillShown self(this);
+    Services &services = m_ctx.services;
+    CertificatePins &pins = services.configurations().certificatePins();
+    const std::optional<CertificatePin> old = co_await pins.pinOf(config);
+    if (!self) co_return false;
+    const QString text = services.tr(QStringLiteral("certificate_changed_message"))
+                             .arg(cardAddress(config),
+                                  old ? colonHex(old->certificate.fingerprintSha256) : QStringLiteral("-"),
+                                  colonHex(presented.fingerprintSha256), presented.subject);
+    const bool trustNew =
+        co_await m_ctx.dialogs.confirm(services.tr(QStringLiteral("certificate_changed_title")), text,
+                                       services.tr(QStringLiteral("trust_new_certificate")),
+                                       services.tr(QStringLiteral("keep_old_certificate")));
+    if (!self || !trustNew) co_return false;
+    const bool confirmed = co_await confirmOperatorIdentity();
+    if (!self) co_return false;
+    if (!confirmed) {
+        m_ctx.dialogs.notice(services.tr(QStringLiteral("certificate_retrust_refused")),
+                             services.durations().noticeDuration);
+        co_return false;
+    }
+    // The operator has decided: the new pin is kept even if the screen closes meanwhile.
+    co_await pins.pin(config, presented);
+    if (!self) co_return false;
+    m_monitor.forgetConfiguration(config.id());
+    co_return true;
+}
+
+QCoro::Task<bool> HomeScreenState::confirmOperatorIdentity() {
+    const StillShown self(this);
+    Services &services = m_ctx.services;
+    const bool biometric = services.preferences().readBool(store_keys::biometricLoginEnabled).value_or(false);
+    if (biometric) {
+        bool recognised = false;
+        try {
+            recognised = co_await services.platform().biometric.authenticate(
+                services.tr(QStringLiteral("certificate_retrust_reason")), {});
+        } catch (...) {
+            qCWarning(lcScreens).noquote() << "fingerprint login failed:" << currentExceptionText();
+        }
+        if (!self) co_return false;
+        if (recognised) co_return true;
+    }
+    PinProvider &pin = services.pins();
+    // A biometric login that did not recognise the operator is not passed over for want of a PIN.
+    if (!pin.hasPin()) co_return !biometric;
+    const std::optional<QString> entered = co_await m_ctx.dialogs.setPin(
+        services.tr(QStringLiteral("certificate_retrust_pin")), services.tr(QStringLiteral("ok")),
+        services.tr(QStringLiteral("cancel")));
+    if (!self) co_return false;
+    co_return entered &&pin.checkPin(*entered);
 }
 
 QCoro::Task<> HomeScreenState::tryAutoDirectOpenIfNeeded() {
@@ -350,13 +448,17 @@ QCoro::Task<> HomeScreenState::tryAutoDirectOpenIfNeeded() {
     if (!enabled || configId.isEmpty() || configId != config.id()) co_return;
 
     const StillShown self(this);
-    const ProbeOutcome probe = co_await probeOutcomeWithRetry(config, m_ctx.services.durations());
+    const CertificateTrust trust =
+        co_await m_ctx.services.configurations().certificatePins().trustFor(config);
+    if (!self) co_return;
+    const ProbeOutcome probe = co_await probeOutcomeWithRetry(config, m_ctx.services.durations(), trust);
     if (!self) co_return;
     if (probe.status == ConfigMonitorStatus::unreachable)
         showStatusDialog(QStringLiteral("connection_error"), QStringLiteral("system_unreachable"),
                          checkReasonText(config, probe.status, probe.failure));
-    else if (probe.status == ConfigMonitorStatus::ok)
-        co_await openConfiguration(config);
+    else if (probe.status == ConfigMonitorStatus::ok ||
+             probe.status == ConfigMonitorStatus::certificateChanged)
+        co_await openConfiguration(config); // its check pins a first key, or asks about a changed one
 }
 
 QCoro::Task<> HomeScreenState::deleteConfiguration(Configuration config) {
@@ -413,6 +515,8 @@ QCoro::Task<> HomeScreenState::showConfigAlertsDialog(Configuration config) {
     // However the dialog closed, what it showed has been read; the tracking outlives the screen.
     AlertTracking &tracking = services.alertTracking();
     co_await tracking.removeUnreadAlerts(config.id(), signatures);
+    // Read here is read in the whole room.
+    if (self && m_room.active()) co_await m_room.alertsRead(config.id(), signatures);
     UnreadAlertList reloaded = co_await tracking.loadUnreadAlerts(config.id());
     if (!self) co_return;
     m_reminder.alertsRead(config.id());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controlroom/desk_room_link.h"
+#include "app/models/certificate_trust.h"
 #include "app/models/configuration.h"
 #include "app/monitoring/alert_beep.h"
 #include "app/monitoring/alert_runtime.h"
@@ -35,6 +37,8 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(nubrela::HomeCardModel *cards READ cards CONSTANT)
     Q_PROPERTY(int blinkIntervalMs READ blinkIntervalMs CONSTANT)
     Q_PROPERTY(int blinkFadeMs READ blinkFadeMs CONSTANT)
+    // What the screen says about a followed control room: empty while it is off or all is well.
+    Q_PROPERTY(QString roomNotice READ roomNotice NOTIFY roomNoticeChanged)
 public:
     // The card's menu of notifications.
     enum MuteChoice { Unmute, MuteOneHour, MuteEightHours, MuteUntilUnmuted };
@@ -48,6 +52,7 @@ public:
     HomeCardModel *cards() { return &m_cards; }
     int blinkIntervalMs() const;
     int blinkFadeMs() const;
+    QString roomNotice() const;
 
     // --- what the view calls; each starts its flow without waiting for it
     Q_INVOKABLE void tapCard(const QString &configId);
@@ -70,6 +75,12 @@ public:
     // --- the flows, for the wrappers above and for tests
     // The status check, then the console, or the dialog that says why not (not waited for).
     QCoro::Task<> openConfiguration(Configuration config);
+    // The unit presented another certificate than its pinned one: the operator sees both
+    // fingerprints and may trust the new one (not by default), after the access lock when set.
+    // True when the new one is now pinned.
+    QCoro::Task<bool> offerNewCertificate(Configuration config, PresentedCertificate presented);
+    // The PIN or the biometric login, whichever is set; true at once when neither is.
+    QCoro::Task<bool> confirmOperatorIdentity();
     // At most once per screen, after the first frame.
     QCoro::Task<> tryAutoDirectOpenIfNeeded();
     QCoro::Task<> deleteConfiguration(Configuration config);
@@ -87,11 +98,17 @@ public:
     const StatusMonitor &monitor() const { return m_monitor; }
     StatusMonitor &monitor() { return m_monitor; }
     UnreadReminder &reminder() { return m_reminder; }
+    DeskRoomLink &room() { return m_room; }
+
+signals:
+    void roomNoticeChanged();
 
 private:
     std::optional<Configuration> configurationById(const QString &configId) const;
     void redraw();
     void runAfterFrame(std::function<void()> callback);
+    QString cardReason(ConfigMonitorStatus status, const std::optional<ProbeReason> &reason,
+                       const HomeCardWords &words) const;
     void showStatusDialog(const QString &titleKey, const QString &messageKey, const QString &reason = {});
     // The dialog's line on why: the check's own reason, with the monitor's last good answer.
     QString checkReasonText(const Configuration &config, ConfigMonitorStatus status,
@@ -112,6 +129,7 @@ private:
     HomeCardModel m_cards;
     AlertBeep m_beep;
     StatusMonitor m_monitor;
+    DeskRoomLink m_room;
     UnreadReminder m_reminder;
     AlertRuntime m_runtime;
     QTimer m_muteEndTimer; // redraws the card whose mute ends first

@@ -47,6 +47,7 @@ SettingsScreenState::SettingsScreenState(ScreenContext &context, QObject *parent
     , m_ctx(context)
     , m_authenticator(context.services.platform().biometric) {
     Services &services = m_ctx.services;
+    m_controlRoom = new ControlRoomSettingsState(services.preferences(), services.secureStore(), this);
     connect(&services.language(), &LanguageProvider::changed, this, &SettingsScreenState::redraw);
     connect(&services.pins(), &PinProvider::changed, this, &SettingsScreenState::redraw);
     connect(&services.configurations(), &ConfigurationProvider::changed, this, [this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/screens/control_room_settings_state.h"
 #include "app/screens/screen_factory.h"
 
 #include <QCoro/QCoroTask>
@@ -45,6 +46,7 @@ class SettingsScreenState : public QObject {
     Q_PROPERTY(int autoDirectIndex READ autoDirectIndex NOTIFY changed)
     Q_PROPERTY(bool autoDirectSystemRowDimmed READ autoDirectSystemRowDimmed NOTIFY changed)
     Q_PROPERTY(bool autoDirectSystemRowResponds READ autoDirectSystemRowResponds NOTIFY changed)
+    Q_PROPERTY(nubrela::ControlRoomSettingsState *controlRoom READ controlRoom CONSTANT)
 
 public:
     explicit SettingsScreenState(ScreenContext &context, QObject *parent = nullptr);
@@ -70,6 +72,7 @@ public:
     int autoDirectIndex() const;
     bool autoDirectSystemRowDimmed() const;
     bool autoDirectSystemRowResponds() const;
+    ControlRoomSettingsState *controlRoom() const { return m_controlRoom; }
 
     // The controls of the rows, in their order. None waits for its work; the returned tasks are for
     // callers that want to (tests).
@@ -127,6 +130,7 @@ private:
     bool m_biometricAvailable = false;
     bool m_prefsLoaded = false;
     bool m_validationScheduled = false;
+    ControlRoomSettingsState *m_controlRoom = nullptr;
 };
 
 } // namespace nubrela

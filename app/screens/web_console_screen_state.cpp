@@ -6,12 +6,15 @@
 #include "app/platform/speech_service.h"
 #include "app/platform/store_keys.h"
 #include "app/platform/url_launcher.h"
+#include "app/providers/certificate_pins.h"
+#include "app/providers/configuration_provider.h"
 #include "app/screens/navigator.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/speech_relay.h"
 #include "app/screens/still_shown.h"
 #include "app/screens/web_view_addresses.h"
+#include "app/service/certificate_decision.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFile>
@@ -174,8 +177,8 @@ BrowserCallbacks WebConsoleScreenState::browserCallbacks() {
     callbacks.navigationDecision = [this](const QUrl &url) { return onNavigationDecision(url); };
     callbacks.newWindowRequested = [this](const QUrl &url) { onNewWindowRequested(url); };
     callbacks.authenticationChallenge = [this](const QUrl &url) { return onAuthenticationChallenge(url); };
-    callbacks.certificateError = [this](const QString &host, int port) {
-        return onCertificateError(host, port);
+    callbacks.certificateError = [this](const QString &host, int port, const QList<QSslCertificate> &chain) {
+        return onCertificateError(host, port, chain);
     };
     return callbacks;
 }
@@ -235,8 +238,15 @@ std::optional<BrowserCredentials> WebConsoleScreenState::onAuthenticationChallen
     return BrowserCredentials{m_config.webServerUsername(), m_config.webServerPassword()};
 }
 
-bool WebConsoleScreenState::onCertificateError(const QString &host, int port) const {
-    return m_config.useHttps() && sameHost(host, m_config.url()) && port == m_config.port();
+// The browser's certificate rule is the client's: the unit's own host and port, and there only
+// the key pinned for it. The console opens after a check that read the pin, so it is known here.
+bool WebConsoleScreenState::onCertificateError(const QString &host, int port,
+                                               const QList<QSslCertificate> &chain) const {
+    const bool toTheUnit = m_config.useHttps() && sameHost(host, m_config.url()) && port == m_config.port();
+    const CertificateTrust trust = m_ctx.services.configurations().certificatePins().knownTrustFor(m_config);
+    // The browser asks only about a certificate that failed its verification.
+    const QList<QSslError> failedVerification{QSslError(QSslError::UnspecifiedError)};
+    return acceptsCertificate(decideCertificate(trust, toTheUnit, chain, failedVerification).verdict);
 }
 
 void WebConsoleScreenState::openExternally(const QUrl &url) {

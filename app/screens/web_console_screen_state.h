@@ -112,7 +112,7 @@ private:
     bool onNavigationDecision(const QUrl &url);
     void onNewWindowRequested(const QUrl &url);
     std::optional<BrowserCredentials> onAuthenticationChallenge(const QUrl &url);
-    bool onCertificateError(const QString &host, int port) const;
+    bool onCertificateError(const QString &host, int port, const QList<QSslCertificate> &chain) const;
     void openExternally(const QUrl &url);
     void loadLoginPage();
     void injectSpeechScript();

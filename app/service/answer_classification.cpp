@@ -115,11 +115,13 @@ NbrValidationResult nbrValidationFailure(ExchangeFailure failure) {
 }
 
 ConfigMonitorStatus probeFailure(ExchangeFailure failure) {
+    if (failure == ExchangeFailure::certificateChanged) return ConfigMonitorStatus::certificateChanged;
     return failure == ExchangeFailure::malformedText ? ConfigMonitorStatus::unknown
                                                      : ConfigMonitorStatus::unreachable;
 }
 
 SystemCheckOutcome checkFailure(ExchangeFailure failure) {
+    if (failure == ExchangeFailure::certificateChanged) return SystemCheckOutcome::certificateChanged;
     return failure == ExchangeFailure::malformedText ? SystemCheckOutcome::incompatible
                                                      : SystemCheckOutcome::unreachable;
 }

@@ -18,13 +18,14 @@ struct UnitAnswer {
 
 // Why an exchange ended without an answer to classify.
 enum class ExchangeFailure {
-    timedOut,      // the whole-exchange limit was reached
-    refused,       // nothing listens at the unit's port
-    hostNotFound,  // the host name does not resolve
-    connection,    // reset, unreachable network, and the rest of the network layer
-    tls,           // handshake failed, also a certificate refused by the unit's exception rule
-    protocol,      // bad answer, too many redirects
-    malformedText, // the address does not parse
+    timedOut,           // the whole-exchange limit was reached
+    refused,            // nothing listens at the unit's port
+    hostNotFound,       // the host name does not resolve
+    connection,         // reset, unreachable network, and the rest of the network layer
+    tls,                // handshake failed, also a certificate refused by the unit's exception rule
+    certificateChanged, // the unit's address presented another key than the one pinned for it
+    protocol,           // bad answer, too many redirects
+    malformedText,      // the address does not parse
     other,
 };
 

@@ -17,6 +17,8 @@ QString toString(ExchangeFailure failure) {
     case ExchangeFailure::hostNotFound: return QStringLiteral("host not found");
     case ExchangeFailure::connection: return QStringLiteral("connection failed");
     case ExchangeFailure::tls: return QStringLiteral("TLS handshake failed or certificate refused");
+    case ExchangeFailure::certificateChanged:
+        return QStringLiteral("another key than the pinned one answered, nothing sent");
     case ExchangeFailure::protocol: return QStringLiteral("unreadable answer or too many redirects");
     case ExchangeFailure::malformedText: return QStringLiteral("the address does not parse, nothing sent");
     case ExchangeFailure::other: return QStringLiteral("cancelled");

@@ -1,6 +1,7 @@
 #include "app/service/http_connection.h"
 
 #include "app/models/log_categories.h"
+#include "app/service/certificate_decision.h"
 #include "app/service/http_request_text.h"
 #include "app/service/tls_session_cache.h"
 
@@ -26,11 +27,12 @@ ExchangeFailure failureOf(QAbstractSocket::SocketError error) {
 
 } // namespace
 
-HttpConnection::HttpConnection(QUrl url, QByteArray request, bool acceptUnverifiedCertificate,
+HttpConnection::HttpConnection(QUrl url, QByteArray request, bool isConfiguredUnit, CertificateTrust trust,
                                std::chrono::milliseconds attemptDelay, HostAddressBook known)
     : m_url(std::move(url))
     , m_request(std::move(request))
-    , m_acceptUnverifiedCertificate(acceptUnverifiedCertificate)
+    , m_isConfiguredUnit(isConfiguredUnit)
+    , m_trust(std::move(trust))
     , m_attemptDelay(attemptDelay)
     , m_known(std::move(known)) {}
 
@@ -64,18 +66,77 @@ void HttpConnection::connectedTo(QAbstractSocket *socket) {
 
     auto *secure = qobject_cast<QSslSocket *>(m_socket);
     if (!secure) return sendRequest();
+    // Decided before the session cache hears of the handshake, so that only a session whose
+    // certificate passed is ever kept.
+    connect(secure, &QSslSocket::sslErrors, this,
+            [this, secure](const QList<QSslError> &errors) { handshakeReported(secure, errors); });
+    connect(secure, &QSslSocket::encrypted, this, [this, secure] { handshakeDone(secure); });
     // The default configuration: the system's roots, the host name checked, TLS 1.2 or later.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     TlsSessionCache::shared().attach(*secure, tls, m_url.host(), quint16(effectivePort(m_url)),
-                                     m_acceptUnverifiedCertificate);
-    connect(secure, &QSslSocket::sslErrors, this, [this, secure](const QList<QSslError> &) {
-        if (m_acceptUnverifiedCertificate) secure->ignoreSslErrors();
-    });
-    connect(secure, &QSslSocket::encrypted, this, &HttpConnection::sendRequest);
+                                     m_isConfiguredUnit, m_trust, [this] { return passedCheck(); });
     // The race connected to an address: the name checked, and sent to the server, is the host's.
     secure->setPeerVerifyName(m_url.host());
     secure->startClientEncryption();
+}
+
+namespace {
+
+// A resumed session brings no chain from the peer, only the certificate the session was made with.
+QList<QSslCertificate> peerChainOf(const QSslSocket &secure) {
+    QList<QSslCertificate> chain = secure.peerCertificateChain();
+    if (chain.isEmpty() && !secure.peerCertificate().isNull()) chain.append(secure.peerCertificate());
+    return chain;
+}
+
+} // namespace
+
+std::optional<CertificateCheck> HttpConnection::passedCheck() const {
+    if (!m_certificateDecided || !acceptsCertificate(m_certificate.verdict)) return std::nullopt;
+    return m_certificate;
+}
+
+QList<QSslError> HttpConnection::resumedSessionErrors(const QList<QSslCertificate> &chain) const {
+    if (chain.isEmpty()) return {QSslError(QSslError::NoPeerCertificate)};
+    // Checking against every root costs tens of milliseconds; the pin alone decides for an
+    // unverified certificate, and a session's verified certificate was verified when it was kept.
+    const PresentedCertificate presented = presentedCertificate(chain.first());
+    if (!m_trust.pinnedKey.isEmpty() && presented.publicKeySha256 == m_trust.pinnedKey)
+        return {QSslError(QSslError::CertificateUntrusted, chain.first())};
+    if (presented.fingerprintSha256 ==
+        TlsSessionCache::shared().verifiedFingerprint(m_url.host(), quint16(effectivePort(m_url))))
+        return {};
+    return QSslCertificate::verify(chain, m_url.host());
+}
+
+void HttpConnection::handshakeReported(QSslSocket *secure, const QList<QSslError> &errors) {
+    if (m_finished) return;
+    m_certificate = decideCertificate(m_trust, m_isConfiguredUnit, peerChainOf(*secure), errors);
+    m_certificateDecided = true;
+    if (acceptsCertificate(m_certificate.verdict)) {
+        secure->ignoreSslErrors();
+        return;
+    }
+    qCDebug(lcService).noquote() << QStringLiteral("certificate of %1:%2 refused: %3")
+                                        .arg(m_url.host(), QString::number(effectivePort(m_url)),
+                                             toString(m_certificate.verdict));
+    if (m_certificate.verdict == CertificateVerdict::changed) {
+        TlsSessionCache::shared().forget(m_url.host(), quint16(effectivePort(m_url)));
+        return finish(ExchangeFailure::certificateChanged);
+    }
+    finish(ExchangeFailure::tls);
+}
+
+void HttpConnection::handshakeDone(QSslSocket *secure) {
+    if (m_finished) return;
+    if (!m_certificateDecided) {
+        // A resumed session may skip the library's verification altogether: the chain the session
+        // carries is checked here, as a full handshake's would have been, before anything is sent.
+        handshakeReported(secure, resumedSessionErrors(peerChainOf(*secure)));
+        if (m_finished) return;
+    }
+    sendRequest();
 }
 
 void HttpConnection::cancel() {

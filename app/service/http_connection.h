@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/models/certificate_trust.h"
 #include "app/service/answer_classification.h"
+#include "app/service/certificate_check.h"
 #include "app/service/connect_race.h"
 #include "app/service/http_response_parser.h"
 
@@ -12,6 +14,9 @@
 #include <optional>
 
 class QAbstractSocket;
+class QSslCertificate;
+class QSslError;
+class QSslSocket;
 
 namespace nubrela {
 
@@ -21,10 +26,11 @@ namespace nubrela {
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    // acceptUnverifiedCertificate: the one exception to certificate verification, decided by the
-    // caller for this address. The host's addresses race each other, the next one starting
-    // attemptDelay after the one before; known gives the addresses of a host name it lists.
-    HttpConnection(QUrl url, QByteArray request, bool acceptUnverifiedCertificate,
+    // isConfiguredUnit: the address is the configured unit's own host and port, the only place
+    // where trust (its pin) may accept a certificate that fails verification. The host's
+    // addresses race each other, the next one starting attemptDelay after the one before; known
+    // gives the addresses of a host name it lists.
+    HttpConnection(QUrl url, QByteArray request, bool isConfiguredUnit, CertificateTrust trust,
                    std::chrono::milliseconds attemptDelay, HostAddressBook known = {});
     ~HttpConnection() override;
 
@@ -38,6 +44,8 @@ public:
     // Set when the request ended without a whole answer.
     std::optional<ExchangeFailure> failure() const { return m_failure; }
     const HttpResponseParser &response() const { return m_response; }
+    // What became of the peer's certificate; verdict none over plain HTTP.
+    const CertificateCheck &certificateCheck() const { return m_certificate; }
 
 signals:
     void finished();
@@ -45,6 +53,13 @@ signals:
 private:
     void connectedTo(QAbstractSocket *socket);
     void sendRequest();
+    void handshakeReported(QSslSocket *secure, const QList<QSslError> &errors);
+    void handshakeDone(QSslSocket *secure);
+    // What the certificate passed as; nullopt until it passed.
+    std::optional<CertificateCheck> passedCheck() const;
+    // What verification would find wrong with a resumed session's certificate, without asking
+    // the system's roots where the pin or the session's own earlier verification already tells.
+    QList<QSslError> resumedSessionErrors(const QList<QSslCertificate> &chain) const;
     void readAnswer();
     void peerClosed();
     void socketFailed(int error);
@@ -52,7 +67,10 @@ private:
 
     QUrl m_url;
     QByteArray m_request;
-    bool m_acceptUnverifiedCertificate;
+    bool m_isConfiguredUnit;
+    CertificateTrust m_trust;
+    CertificateCheck m_certificate;
+    bool m_certificateDecided = false;
     std::chrono::milliseconds m_attemptDelay;
     HostAddressBook m_known;
     ConnectRace *m_race = nullptr;

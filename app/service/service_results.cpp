@@ -33,6 +33,7 @@ QString toString(SystemCheckOutcome outcome) {
     case SystemCheckOutcome::wrongLogin: return QStringLiteral("wrongLogin");
     case SystemCheckOutcome::incompatible: return QStringLiteral("incompatible");
     case SystemCheckOutcome::unreachable: return QStringLiteral("unreachable");
+    case SystemCheckOutcome::certificateChanged: return QStringLiteral("certificateChanged");
     }
     return QStringLiteral("unreachable");
 }

@@ -24,7 +24,7 @@ enum class GetAlertValidationResult {
 };
 
 // What the home screen learns before it opens a unit's web console.
-enum class SystemCheckOutcome { ok, notEnabled, wrongLogin, incompatible, unreachable };
+enum class SystemCheckOutcome { ok, notEnabled, wrongLogin, incompatible, unreachable, certificateChanged };
 
 // The member names, as the check tool prints them.
 QString toString(NbrValidationResult result);

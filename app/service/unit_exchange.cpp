@@ -43,8 +43,8 @@ RequestHeaders headersFor(const QUrl &url, const ExchangeRequest &request) {
     return headers;
 }
 
-ExchangeOutcome failed(ExchangeFailure failure) {
-    return ExchangeOutcome{std::nullopt, failure};
+ExchangeOutcome failed(ExchangeFailure failure, CertificateCheck certificate) {
+    return ExchangeOutcome{std::nullopt, failure, std::move(certificate)};
 }
 
 } // namespace
@@ -71,33 +71,35 @@ QCoro::Task<ExchangeOutcome> exchangeWithUnit(ExchangeRequest request) {
     limit->start(request.timeLimit);
 
     QUrl url = request.url;
+    CertificateCheck certificate;
     for (int redirects = 0;; ++redirects) {
         // A connection of its own for every request, redirects included: nothing is kept.
+        const bool toTheUnit = isConfiguredUnit(url, request.unitHost, request.unitPort);
         std::unique_ptr<HttpConnection, CloseDeleteLater> connection(
-            new HttpConnection(url, httpGetRequest(url, headersFor(url, request)),
-                               isConfiguredUnit(url, request.unitHost, request.unitPort),
+            new HttpConnection(url, httpGetRequest(url, headersFor(url, request)), toTheUnit, request.trust,
                                request.connectAttemptDelay, request.knownAddresses));
         current = connection.get();
         connection->start();
         co_await qCoro(connection.get(), &HttpConnection::finished);
+        if (toTheUnit) certificate = connection->certificateCheck();
         // An answer read in full before the limit counts even when the limit struck while its end
         // was being reported; a redirect after the limit is not followed.
         if (const auto failure = connection->failure())
-            co_return failed(timedOut ? ExchangeFailure::timedOut : *failure);
+            co_return failed(timedOut ? ExchangeFailure::timedOut : *failure, certificate);
 
         const HttpResponseParser &response = connection->response();
         const QByteArray location = response.header("location");
         if (isRedirectStatus(response.statusCode()) && !location.isEmpty()) {
-            if (timedOut) co_return failed(ExchangeFailure::timedOut);
-            if (redirects >= kMaxRedirects) co_return failed(ExchangeFailure::protocol);
+            if (timedOut) co_return failed(ExchangeFailure::timedOut, certificate);
+            if (redirects >= kMaxRedirects) co_return failed(ExchangeFailure::protocol, certificate);
             const auto next = redirectTarget(url, location);
-            if (!next) co_return failed(ExchangeFailure::protocol);
+            if (!next) co_return failed(ExchangeFailure::protocol, certificate);
             url = *next;
             continue;
         }
         co_return ExchangeOutcome{
             UnitAnswer{response.statusCode(), response.header("content-type"), response.body()},
-            ExchangeFailure::other};
+            ExchangeFailure::other, certificate};
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/models/certificate_trust.h"
 #include "app/service/answer_classification.h"
+#include "app/service/certificate_check.h"
 #include "app/service/connect_race.h"
 #include "app/service/request_headers.h"
 
@@ -26,11 +28,15 @@ struct ExchangeRequest {
     std::chrono::milliseconds connectAttemptDelay{250};
     // The addresses of a host name, when the caller knows them; otherwise the system resolver's.
     HostAddressBook knownAddresses;
+    // What the unit's own host and port may present beyond a certificate that verifies.
+    CertificateTrust trust;
 };
 
 struct ExchangeOutcome {
     std::optional<UnitAnswer> answer; // set when an HTTP answer arrived in full
     ExchangeFailure failure = ExchangeFailure::other;
+    // The configured unit's certificate on the last connection to it.
+    CertificateCheck certificate;
 };
 
 inline constexpr int kMaxRedirects = 5;

@@ -9,6 +9,7 @@ UnitFailure failureOfExchange(ExchangeFailure failure) {
     case ExchangeFailure::hostNotFound: return {UnitFailureKind::hostNotFound};
     case ExchangeFailure::connection: return {UnitFailureKind::connectionFailed};
     case ExchangeFailure::tls: return {UnitFailureKind::tls};
+    case ExchangeFailure::certificateChanged: return {UnitFailureKind::certificateChanged};
     case ExchangeFailure::protocol: return {UnitFailureKind::unexpectedAnswer};
     case ExchangeFailure::malformedText: return {UnitFailureKind::badAddress};
     case ExchangeFailure::other: return {UnitFailureKind::connectionFailed};
@@ -44,6 +45,7 @@ QString toString(UnitFailureKind kind) {
     case UnitFailureKind::notEnabled: return QStringLiteral("notEnabled");
     case UnitFailureKind::unexpectedAnswer: return QStringLiteral("unexpectedAnswer");
     case UnitFailureKind::badAddress: return QStringLiteral("badAddress");
+    case UnitFailureKind::certificateChanged: return QStringLiteral("certificateChanged");
     }
     return QStringLiteral("unexpectedAnswer");
 }

@@ -2,6 +2,7 @@
 
 #include "app/models/config_monitor_status.h"
 #include "app/service/answer_classification.h"
+#include "app/service/certificate_check.h"
 #include "app/service/service_results.h"
 
 #include <QString>
@@ -21,8 +22,9 @@ enum class UnitFailureKind {
     webServerLogin, // 401 or 403 while the record sends Basic credentials
     wrongLogin,
     notEnabled,
-    unexpectedAnswer, // an answer of no known form, or an HTTP exchange that broke off
-    badAddress,       // the address does not parse: nothing was sent
+    unexpectedAnswer,   // an answer of no known form, or an HTTP exchange that broke off
+    badAddress,         // the address does not parse: nothing was sent
+    certificateChanged, // another key than the pinned one answered: nothing was sent
 };
 
 struct UnitFailure {
@@ -39,12 +41,15 @@ UnitFailure failureOfStatusAnswer(const UnitAnswer &answer, bool enableWebServer
 struct ProbeOutcome {
     ConfigMonitorStatus status = ConfigMonitorStatus::unknown;
     UnitFailure failure;
+    // The unit's certificate: firstUse asks the caller to pin it, changed to ask the operator.
+    CertificateCheck certificate;
 };
 
 // The check before a console opens, with its reason beside it.
 struct CheckOutcome {
     SystemCheckOutcome outcome = SystemCheckOutcome::unreachable;
     UnitFailure failure;
+    CertificateCheck certificate;
 };
 
 // The member name, for logs and tests.

@@ -15,16 +15,21 @@ namespace {
 // nullopt when the address does not parse: the caller reports malformed text without sending.
 std::optional<ExchangeRequest> unitRequest(const Configuration &config, const std::optional<QUrl> &url,
                                            const char *accept, std::chrono::milliseconds limit,
-                                           const Durations &durations) {
+                                           const Durations &durations, const CertificateTrust &trust) {
     if (!url) return std::nullopt;
-    ExchangeRequest request{*url, requestHeaders(config, QByteArray(accept)), config.url(), config.port(),
-                            limit};
+    ExchangeRequest request;
+    request.url = *url;
+    request.headers = requestHeaders(config, QByteArray(accept));
+    request.unitHost = config.url();
+    request.unitPort = config.port();
+    request.timeLimit = limit;
     request.connectAttemptDelay = durations.connectAttemptDelay;
+    request.trust = trust;
     return request;
 }
 
 QCoro::Task<ExchangeOutcome> exchange(std::optional<ExchangeRequest> request) {
-    if (!request) co_return ExchangeOutcome{std::nullopt, ExchangeFailure::malformedText};
+    if (!request) co_return ExchangeOutcome{std::nullopt, ExchangeFailure::malformedText, {}};
     co_return co_await exchangeWithUnit(std::move(*request));
 }
 
@@ -34,18 +39,23 @@ QCoro::Task<ExchangeOutcome> exchange(std::optional<ExchangeRequest> request) {
 // The reading is a named value that outlives the wait: callables built inside the co_await
 // expression itself corrupted the heap with GCC 12.
 
-QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations) {
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildBaseUri(config), kAcceptAny, durations.validationRequestLimit, durations));
+QCoro::Task<ReachOutcome> reachUnit(Configuration config, Durations durations, CertificateTrust trust) {
+    const auto outcome = co_await exchange(unitRequest(config, buildBaseUri(config), kAcceptAny,
+                                                       durations.validationRequestLimit, durations, trust));
     logExchange("reachability check", config, outcome,
                 outcome.answer ? QStringLiteral("reachable") : QStringLiteral("unreachable"));
-    co_return outcome.answer.has_value();
+    co_return ReachOutcome{outcome.answer.has_value(), outcome.certificate};
 }
 
-QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations) {
+QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations, CertificateTrust trust) {
+    co_return (co_await reachUnit(std::move(config), durations, std::move(trust))).reachable;
+}
+
+QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations,
+                                                       CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
-                                                       durations.validationRequestLimit, durations));
+                                                       durations.validationRequestLimit, durations, trust));
     constexpr char kOperation[] = "status service check";
     if (!outcome.answer)
         co_return loggedExchange(kOperation, config, outcome, nbrValidationFailure(outcome.failure));
@@ -57,10 +67,11 @@ QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Dur
                              result ? *result : nbrValidationFailure(ExchangeFailure::timedOut));
 }
 
-QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations) {
+QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations,
+                                                                 CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
-                                                       durations.validationRequestLimit, durations));
+                                                       durations.validationRequestLimit, durations, trust));
     constexpr char kOperation[] = "alert service check";
     if (!outcome.answer)
         co_return loggedExchange(kOperation, config, outcome, alertValidationFailure(outcome.failure));
@@ -72,77 +83,92 @@ QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration c
                              result ? *result : alertValidationFailure(ExchangeFailure::timedOut));
 }
 
-QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations) {
+QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations,
+                                           CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit, durations));
+    const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
+                                                       durations.statusRequestLimit, durations, trust));
     constexpr char kOperation[] = "status probe";
     if (!outcome.answer)
         co_return ProbeOutcome{loggedExchange(kOperation, config, outcome, probeFailure(outcome.failure)),
-                               failureOfExchange(outcome.failure)};
+                               failureOfExchange(outcome.failure), outcome.certificate};
     const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
-        return ProbeOutcome{classifyProbeAnswer(answer, auth), failureOfStatusAnswer(answer, auth)};
+        return ProbeOutcome{classifyProbeAnswer(answer, auth), failureOfStatusAnswer(answer, auth), {}};
     };
     const auto result = co_await classifyOffThread(deadline, reading);
     if (!result)
         co_return ProbeOutcome{
             loggedExchange(kOperation, config, outcome, probeFailure(ExchangeFailure::timedOut)),
-            failureOfExchange(ExchangeFailure::timedOut)};
-    co_return ProbeOutcome{loggedExchange(kOperation, config, outcome, result->status), result->failure};
+            failureOfExchange(ExchangeFailure::timedOut), outcome.certificate};
+    co_return ProbeOutcome{loggedExchange(kOperation, config, outcome, result->status), result->failure,
+                           outcome.certificate};
 }
 
-QCoro::Task<ProbeOutcome> probeOutcomeWithRetry(Configuration config, Durations durations) {
-    const ProbeOutcome first = co_await probeOutcomeOnce(config, durations);
+QCoro::Task<ProbeOutcome> probeOutcomeWithRetry(Configuration config, Durations durations,
+                                                CertificateTrust trust) {
+    const ProbeOutcome first = co_await probeOutcomeOnce(config, durations, trust);
     if (first.status != ConfigMonitorStatus::unreachable) co_return first;
     co_await QCoro::sleepFor(durations.probeRetryDelay);
-    co_return co_await probeOutcomeOnce(config, durations);
+    co_return co_await probeOutcomeOnce(config, durations, trust);
 }
 
-QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations) {
+QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations,
+                                             CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
-    const auto outcome = co_await exchange(
-        unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit, durations));
+    const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
+                                                       durations.statusRequestLimit, durations, trust));
     constexpr char kOperation[] = "status check";
     if (!outcome.answer)
         co_return CheckOutcome{loggedExchange(kOperation, config, outcome, checkFailure(outcome.failure)),
-                               failureOfExchange(outcome.failure)};
+                               failureOfExchange(outcome.failure), outcome.certificate};
     const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
-        return CheckOutcome{classifyCheckAnswer(answer, auth), failureOfStatusAnswer(answer, auth)};
+        return CheckOutcome{classifyCheckAnswer(answer, auth), failureOfStatusAnswer(answer, auth), {}};
     };
     const auto result = co_await classifyOffThread(deadline, reading);
     if (!result)
         co_return CheckOutcome{
             loggedExchange(kOperation, config, outcome, checkFailure(ExchangeFailure::timedOut)),
-            failureOfExchange(ExchangeFailure::timedOut)};
-    co_return CheckOutcome{loggedExchange(kOperation, config, outcome, result->outcome), result->failure};
+            failureOfExchange(ExchangeFailure::timedOut), outcome.certificate};
+    co_return CheckOutcome{loggedExchange(kOperation, config, outcome, result->outcome), result->failure,
+                           outcome.certificate};
 }
 
-QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations) {
-    co_return (co_await probeOutcomeOnce(std::move(config), durations)).status;
+QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations,
+                                                 CertificateTrust trust) {
+    co_return (co_await probeOutcomeOnce(std::move(config), durations, std::move(trust))).status;
 }
 
-QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations) {
-    co_return (co_await probeOutcomeWithRetry(std::move(config), durations)).status;
+QCoro::Task<ConfigMonitorStatus> probeConfigWithRetry(Configuration config, Durations durations,
+                                                      CertificateTrust trust) {
+    co_return (co_await probeOutcomeWithRetry(std::move(config), durations, std::move(trust))).status;
 }
 
-QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations) {
-    co_return (co_await checkSystemOutcome(std::move(config), durations)).outcome;
+QCoro::Task<SystemCheckOutcome> checkSystemStatus(Configuration config, Durations durations,
+                                                  CertificateTrust trust) {
+    co_return (co_await checkSystemOutcome(std::move(config), durations, std::move(trust))).outcome;
 }
 
-QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations) {
+QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations durations,
+                                               CertificateTrust trust) {
+    co_return (co_await fetchRecentAlertsChecked(std::move(config), durations, std::move(trust))).result;
+}
+
+QCoro::Task<AlertFetchOutcome> fetchRecentAlertsChecked(Configuration config, Durations durations,
+                                                        CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
-                                                       durations.validationRequestLimit, durations));
+                                                       durations.validationRequestLimit, durations, trust));
     if (!outcome.answer) {
         logExchange("alert fetch", config, outcome, QStringLiteral("no alerts read"));
-        co_return AlertPollResult::empty();
+        co_return AlertFetchOutcome{AlertPollResult::empty(), false, outcome.certificate};
     }
     const auto reading = [answer = *outcome.answer] { return classifyAlertFetch(answer); };
     auto result = co_await classifyOffThread(deadline, reading);
     logExchange("alert fetch", config, outcome,
                 result ? QStringLiteral("count %1, %2 alerts").arg(result->count).arg(result->alerts.size())
                        : QStringLiteral("read past the time limit"));
-    co_return result ? std::move(*result) : AlertPollResult::empty();
+    co_return AlertFetchOutcome{result ? std::move(*result) : AlertPollResult::empty(),
+                                outcome.answer->statusCode == 200, outcome.certificate};
 }
 
 } // namespace nubrela

@@ -16,9 +16,6 @@
 namespace nubrela::sim {
 namespace {
 
-// Enough workers for the concurrency tests' held connections and a browser's parallel loads.
-constexpr std::size_t workerThreads = 32;
-
 std::string hostForUrl(const std::string &bindAddress) {
     if (bindAddress.empty() || bindAddress == "0.0.0.0") return "127.0.0.1";
     if (bindAddress == "::") return "[::1]";
@@ -55,7 +52,9 @@ int UnitSimulator::Impl::start(int port) {
     } else {
         created = std::make_unique<httplib::Server>();
     }
-    created->new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
+    created->new_task_queue = [threads = std::max<std::size_t>(1, options.workerThreads)] {
+        return new httplib::ThreadPool(threads);
+    };
     // A unit answers at once; without this, a TLS answer written in pieces waits on the client's
     // delayed acknowledgement for tens of milliseconds.
     created->set_tcp_nodelay(true);

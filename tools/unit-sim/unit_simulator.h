@@ -63,6 +63,9 @@ struct UnitOptions {
     bool enabled = true; // status "1" or "0"
     // When set: 401 with a Basic challenge unless the request carries these credentials.
     std::optional<std::pair<std::string, std::string>> basicAuth{};
+    // Requests it can hold at once: enough for the concurrency tests' held connections and a
+    // browser's parallel loads; a rig of hundreds of units in one process takes fewer.
+    std::size_t workerThreads = 32;
 };
 
 class UnitSimulator {

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -57,8 +58,9 @@ struct BrowserCallbacks {
     // Credentials to answer the challenge of the request to url with (never kept), or nullopt to
     // cancel it.
     std::function<std::optional<BrowserCredentials>(const QUrl &url)> authenticationChallenge;
-    // True accepts a certificate that failed verification.
-    std::function<bool(const QString &host, int port)> certificateError;
+    // True accepts a certificate that failed verification; chain is what the server presented,
+    // its own certificate first.
+    std::function<bool(const QString &host, int port, const QList<QSslCertificate> &chain)> certificateError;
 };
 
 using ScriptHandler = std::function<void(const QJsonArray &arguments)>;

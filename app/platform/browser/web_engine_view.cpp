@@ -6,6 +6,7 @@
 #include <QQuickWebEngineProfile>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNavigationRequest>
 
@@ -167,10 +168,11 @@ void WebEngineBrowserView::authenticationRequested(QObject *request) {
         QMetaObject::invokeMethod(request, "dialogReject");
 }
 
-bool WebEngineBrowserView::acceptsCertificate(const QUrl &url) {
+bool WebEngineBrowserView::acceptsCertificate(const QWebEngineCertificateError &error) {
     if (!m_callbacks.certificateError) return false;
-    const bool accepted =
-        m_callbacks.certificateError(url.host(), url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    const QUrl url = error.url();
+    const bool accepted = m_callbacks.certificateError(
+        url.host(), url.port(url.scheme() == QLatin1String("https") ? 443 : 80), error.certificateChain());
     if (accepted) m_requestRules.certificateAccepted(url);
     return accepted;
 }

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 class QQuickWebEngineProfile;
+class QWebEngineCertificateError;
 
 namespace nubrela {
 
@@ -44,7 +45,7 @@ public:
     // script engine.
     Q_INVOKABLE void authenticationRequested(QObject *request);
     // certificateError: true = the item accepts the certificate.
-    Q_INVOKABLE bool acceptsCertificate(const QUrl &url);
+    Q_INVOKABLE bool acceptsCertificate(const QWebEngineCertificateError &error);
 
 private:
     QPointer<QObject> m_item;

@@ -1,9 +1,13 @@
 // What stays with the configured unit, in the real browser: the web server's credentials across the
 // unit's redirects, and the acceptance of its self-signed certificate.
+#include "app/providers/certificate_pins.h"
+#include "app/providers/configuration_provider.h"
+#include "app/service/certificate_decision.h"
 #include "tests/e2e/web_console/console_harness.h"
 
 #include <unit_simulator.h>
 
+#include <QCoro/QCoroTask>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -129,6 +133,41 @@ TEST(WebConsoleBoundaries, ABasicChallengeOfAnotherPortIsCancelled) {
     for (const auto &request : other.requests()) EXPECT_EQ(request.header("authorization"), "");
 }
 
+std::string certificateFile(const char *name, const char *suffix) {
+    return sim::defaultCertificateDir() + "/" + name + suffix;
+}
+
+// As the home screen's check leaves it: the system's pin read and held.
+void pinTo(ConsoleHarness &console, const Configuration &config, const char *certificate) {
+    const auto found =
+        QSslCertificate::fromPath(QString::fromStdString(certificateFile(certificate, ".crt")));
+    ASSERT_FALSE(found.isEmpty());
+    CertificatePins &pins = console.services.configurations().certificatePins();
+    QCoro::waitFor(pins.pin(config, presentedCertificate(found.first())));
+}
+
+TEST(WebConsoleBoundaries, AnotherKeyAtTheUnitsAddressIsRefusedBeforeTheLoginPage) {
+    struct Case {
+        const char *name;
+        const char *pinned; // nullptr: nothing pinned
+    };
+    const Case cases[] = {{"another key than the pinned one", "unit"}, {"nothing pinned", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::UnitOptions options{.https = true};
+        options.certFile = certificateFile("unit-other", ".crt");
+        options.keyFile = certificateFile("unit-other", ".key");
+        sim::UnitSimulator unit(options);
+        unit.start();
+        ConsoleHarness console;
+        const Configuration config = unitConfig(unit, {.useMobileUI = false, .useHttps = true});
+        if (c.pinned) pinTo(console, config, c.pinned);
+        auto state = console.open(config);
+        ASSERT_TRUE(waitUntil([&] { return state && state->hasLoadError(); }));
+        EXPECT_TRUE(unit.requests().empty()); // no login page asked for, no credentials sent
+    }
+}
+
 TEST(WebConsoleBoundaries, ASelfSignedCertificateIsAcceptedForTheUnitsHostAndPortOnly) {
     struct Case {
         const char *name;
@@ -149,7 +188,9 @@ TEST(WebConsoleBoundaries, ASelfSignedCertificateIsAcceptedForTheUnitsHostAndPor
         other.start();
 
         ConsoleHarness console;
-        auto state = console.open(unitConfig(unit, {.useMobileUI = false, .useHttps = true}));
+        const Configuration config = unitConfig(unit, {.useMobileUI = false, .useHttps = true});
+        pinTo(console, config, "unit");
+        auto state = console.open(config);
         ASSERT_TRUE(consoleReady(console, state));
         EXPECT_FALSE(state->hasLoadError());
         EXPECT_EQ(unit.requests(RequestKind::consoleLogin).size(), 1u);

@@ -39,7 +39,9 @@ public:
 // service, the real providers and alert services, and one simulated unit per system.
 class HomeFixture : public ::testing::Test {
 protected:
-    HomeFixture() {
+    // durations: what the screen's services run with; short ones unless a test needs others.
+    explicit HomeFixture(Durations durations = shortDurations())
+        : services(platform.services(), durations) {
         QCoro::waitFor(services.configurations().loadConfigurations());
         for (const char *name : {"WebConsoleScreen", "ConfigFormScreen", "SettingsScreen"})
             screens.add(QString::fromLatin1(name), [](ScreenContext &, ScreenArgs args) {
@@ -101,7 +103,7 @@ protected:
     QString tr(const char *key) { return services.tr(QString::fromLatin1(key)); }
 
     TestPlatform platform;
-    Services services{platform.services(), shortDurations()};
+    Services services;
     SimulatedUnits units;
     FakeDialogPresenter dialogs;
     FakeNavigator navigator;

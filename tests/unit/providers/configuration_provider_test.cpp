@@ -223,7 +223,8 @@ TEST(ConfigurationProvider, ChangesShowAtOnceAndABurstOfWritesAllCarryTheFinalLi
     f.provider->addConfiguration(record(C, "c"));
     EXPECT_EQ(idsOf(f.provider->configurations()), (QStringList{B, C}));
     EXPECT_EQ(f.notified, 4);
-    ASSERT_TRUE(waitUntil([&] { return f.secure.pendingWrites() == 4; }));
+    // Four writes of the list, and the removal of A's certificate pin.
+    ASSERT_TRUE(waitUntil([&] { return f.secure.pendingWrites() == 5; }));
 
     const QStringList writes = f.secure.writesTo(store_keys::configurations);
     ASSERT_EQ(writes.size(), 4);

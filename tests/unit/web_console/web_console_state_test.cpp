@@ -1,13 +1,17 @@
 // The console screen's state over a fake browser: its start-up and the missing-runtime panel, the
 // exit, and which certificates, challenges and load failures it accepts or shows.
 #include "app/platform/testing/fake_browser_platform.h"
+#include "app/providers/certificate_pins.h"
+#include "app/providers/configuration_provider.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/testing/test_platform.h"
 #include "app/screens/web_console_screen_state.h"
 #include "app/screens/web_view_addresses.h"
+#include "app/service/certificate_decision.h"
 #include "tests/support/event_loop_waits.h"
 #include "tests/unit/web_console/fake_speech_service.h"
 
+#include <QCoroTask>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -124,28 +128,49 @@ TEST(WebConsoleExit, TwoPressesIssueOneLogoutAndCloseOnce) {
     EXPECT_EQ(console.pops(), 1);
 }
 
-TEST(WebConsoleRules, CertificatesAreAcceptedForTheUnitsHostAndPortOnly) {
+// The certificates the build made for the simulated units.
+QList<QSslCertificate> chainOf(const char *name) {
+    return QSslCertificate::fromPath(qEnvironmentVariable("NUBRELA_TEST_CERT_DIR") + QLatin1Char('/') +
+                                     QLatin1String(name) + QStringLiteral(".crt"));
+}
+
+TEST(WebConsoleRules, CertificatesAreAcceptedForTheUnitsHostAndPortWithItsPinnedKeyOnly) {
+    const QList<QSslCertificate> pinned = chainOf("unit"), other = chainOf("unit-other");
+    ASSERT_FALSE(pinned.isEmpty());
+    ASSERT_FALSE(other.isEmpty());
     struct Case {
         const char *name;
         bool https;
         QString host;
         int port;
+        QList<QSslCertificate> chain;
         bool accepted;
     };
     // clang-format off
     const Case cases[] = {
-        {"the unit",                    true,  QStringLiteral("unit.local"), 8443, true},
-        {"the unit in capitals",        true,  QStringLiteral("UNIT.LOCAL"), 8443, true},
-        {"another port",                true,  QStringLiteral("unit.local"), 8444, false},
-        {"another host, the same port", true,  QStringLiteral("other.local"), 8443, false},
-        {"a unit reached over http",    false, QStringLiteral("unit.local"), 8443, false},
+        {"the unit with its pinned key", true,  QStringLiteral("unit.local"), 8443, pinned, true},
+        {"the unit in capitals",         true,  QStringLiteral("UNIT.LOCAL"), 8443, pinned, true},
+        {"the unit with another key",    true,  QStringLiteral("unit.local"), 8443, other,  false},
+        {"the unit with no certificate", true,  QStringLiteral("unit.local"), 8443, {},     false},
+        {"another port",                 true,  QStringLiteral("unit.local"), 8444, pinned, false},
+        {"another host, the same port",  true,  QStringLiteral("other.local"), 8443, pinned, false},
+        {"a unit reached over http",     false, QStringLiteral("unit.local"), 8443, pinned, false},
     };
     // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ConsoleFixture console(unit({.useHttps = c.https}));
-        EXPECT_EQ(console.attach().callbacks.certificateError(c.host, c.port), c.accepted);
+        const Configuration config = unit({.useHttps = c.https});
+        ConsoleFixture console(config);
+        QCoro::waitFor(console.services.configurations().certificatePins().pin(
+            config, presentedCertificate(pinned.first())));
+        EXPECT_EQ(console.attach().callbacks.certificateError(c.host, c.port, c.chain), c.accepted);
     }
+}
+
+TEST(WebConsoleRules, AUnitWithNoPinHasNoUnverifiedCertificateAccepted) {
+    ConsoleFixture console(unit({.useHttps = true}));
+    EXPECT_FALSE(
+        console.attach().callbacks.certificateError(QStringLiteral("unit.local"), 8443, chainOf("unit")));
 }
 
 TEST(WebConsoleRules, TheWebServersChallengeIsAnsweredForTheUnitsSchemeHostAndPortOnly) {

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/controlroom/room_messages.h"
+#include "app/monitoring/alert_signature.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+namespace nubrela {
+
+class AlertNotifications;
+class AlertTracking;
+class ConfigurationProvider;
+class MqttConnection;
+class PreferencesStore;
+
+// A desk's side of a room: instead of polling, it follows the watcher through the broker. Unit
+// statuses and reasons come from the retained status messages; each alert message is taken once
+// (by signature, against the unread list and the room's read set) into the desk's own unread list
+// with a notification, the beep and the badge, exactly as a cycle of its own would; alerts read
+// at any desk leave the unread list. Messages are handled one after another, in the order the
+// broker delivered them.
+//
+// Only systems of the desk's own list are followed: a message about any other id is ignored.
+class RoomFollower : public QObject {
+    Q_OBJECT
+public:
+    enum class RoomState {
+        connecting,     // no answer from the broker yet, or no word of the watcher yet
+        brokerGone,     // the broker has not answered, or the connection was lost
+        watcherOffline, // the broker is there, the watcher is not
+        following,
+    };
+
+    // Every reference must outlive the follower. `beep` is called once per burst of new alerts
+    // that are not held back.
+    RoomFollower(ConfigurationProvider &configurations, AlertTracking &tracking,
+                 AlertNotifications &notifications, PreferencesStore &preferences, MqttConnection &connection,
+                 std::function<void()> beep = {}, QObject *parent = nullptr);
+
+    RoomState state() const;
+    bool brokerConnected() const { return m_brokerConnected; }
+    std::optional<bool> watcherOnline() const { return m_watcherOnline; }
+    const QHash<QString, room_messages::UnitStatus> &statuses() const { return m_statuses; }
+    // New alerts taken since the follower started, for diagnostics and the benchmark.
+    qint64 alertsTaken() const { return m_alertsTaken; }
+
+    // The operator has read these alerts of a system at this desk: they leave its unread list
+    // and are reported to the room, so that every other desk drops them too.
+    QCoro::Task<> markRead(QString unitId, AlertSignatureSet signatures);
+
+signals:
+    // Something a card shows has changed: a status, the room's state or an unread list.
+    void changed();
+    // A burst of alert messages has been handled: the unread lists hold them now.
+    void alertsDelivered(const QStringList &unitIds);
+
+private:
+    struct Message {
+        QString topic;
+        QByteArray payload;
+    };
+
+    void onConnected();
+    void onMessage(const QString &topic, const QByteArray &payload);
+    QCoro::Task<> drainInbox();
+    QCoro::Task<> handle(Message message);
+    QCoro::Task<> takeAlert(room_messages::NewAlert alert);
+    QCoro::Task<> applyRead(QString unitId, AlertSignatureSet signatures);
+    QCoro::Task<> notifyTaken();
+    AlertSignatureSet &readSet(const QString &unitId);
+
+    ConfigurationProvider &m_configurations;
+    AlertTracking &m_tracking;
+    AlertNotifications &m_notifications;
+    PreferencesStore &m_preferences;
+    MqttConnection &m_connection;
+    std::function<void()> m_beep;
+    QString m_room;
+
+    bool m_brokerConnected = false;
+    bool m_brokerAnswered = false;
+    std::optional<bool> m_watcherOnline;
+    bool m_presenceWaitOver = false;
+    QHash<QString, room_messages::UnitStatus> m_statuses;
+    QHash<QString, AlertSignatureSet> m_read;
+    QList<Message> m_inbox;
+    bool m_draining = false;
+    QHash<QString, AlertList> m_taken; // this burst's new alerts, per system, for one notification
+    qint64 m_alertsTaken = 0;
+    bool m_badgeStale = false; // an unread list has lost entries since the badge was last set
+};
+
+} // namespace nubrela

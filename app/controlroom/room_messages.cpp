@@ -1,0 +1,180 @@
+#include "app/controlroom/room_messages.h"
+
+#include "app/models/json_text.h"
+
+namespace nubrela::room_messages {
+namespace {
+
+constexpr UnitFailureKind allFailureKinds[] = {
+    UnitFailureKind::none,
+    UnitFailureKind::refused,
+    UnitFailureKind::hostNotFound,
+    UnitFailureKind::connectionFailed,
+    UnitFailureKind::timedOut,
+    UnitFailureKind::tls,
+    UnitFailureKind::httpStatus,
+    UnitFailureKind::webServerLogin,
+    UnitFailureKind::wrongLogin,
+    UnitFailureKind::notEnabled,
+    UnitFailureKind::unexpectedAnswer,
+    UnitFailureKind::badAddress,
+};
+
+std::string timeText(const QDateTime &time) {
+    return time.isValid() ? time.toUTC().toString(Qt::ISODateWithMs).toStdString() : std::string();
+}
+
+Json timeOrNull(const QDateTime &time) {
+    return time.isValid() ? Json(timeText(time)) : Json(nullptr);
+}
+
+// The body as an object of this version; anything else is not a body of ours.
+std::optional<Json> versionedObject(const QByteArray &body) {
+    std::optional<Json> json = parseJson(body, JsonLimits::received());
+    if (!json || !json->is_object()) return std::nullopt;
+    const auto v = json->find("v");
+    if (v == json->end() || !v->is_number_integer() || v->get<int>() != version) return std::nullopt;
+    return json;
+}
+
+std::optional<QString> text(const Json &object, const char *member) {
+    const auto found = object.find(member);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return toQString(found->get<std::string>());
+}
+
+// Absent or null is an invalid time; a text that is not a time makes the whole body unreadable.
+std::optional<QDateTime> time(const Json &object, const char *member) {
+    const auto found = object.find(member);
+    if (found == object.end() || found->is_null()) return QDateTime();
+    if (!found->is_string()) return std::nullopt;
+    const QDateTime parsed = QDateTime::fromString(toQString(found->get<std::string>()), Qt::ISODateWithMs);
+    if (!parsed.isValid()) return std::nullopt;
+    return parsed;
+}
+
+std::optional<AlertSignatureSet> signatureList(const Json &object) {
+    const auto found = object.find("signatures");
+    if (found == object.end() || !found->is_array()) return std::nullopt;
+    AlertSignatureSet signatures;
+    for (const Json &element : *found) {
+        if (!element.is_string()) return std::nullopt;
+        const QString signature = toQString(element.get<std::string>());
+        if (!signatures.contains(signature)) signatures.append(signature);
+    }
+    return signatures;
+}
+
+} // namespace
+
+QByteArray encode(const WatcherPresence &presence) {
+    Json json = Json::object();
+    json["v"] = version;
+    json["state"] = presence.online ? "online" : "offline";
+    json["since"] = timeOrNull(presence.since);
+    json["pollIntervalMs"] = presence.pollIntervalMs;
+    return compactJsonUtf8(json);
+}
+
+QByteArray encode(const UnitStatus &status) {
+    Json json = Json::object();
+    json["v"] = version;
+    json["id"] = status.unitId.toStdString();
+    json["name"] = status.name.toStdString();
+    json["status"] = toString(status.status).toStdString();
+    Json reason = Json::object();
+    reason["kind"] = toString(status.failure.kind).toStdString();
+    if (status.failure.httpStatus != 0) reason["httpStatus"] = status.failure.httpStatus;
+    json["reason"] = std::move(reason);
+    json["since"] = timeOrNull(status.since);
+    json["lastGoodAt"] = timeOrNull(status.lastGoodAt);
+    return compactJsonUtf8(json);
+}
+
+QByteArray encode(const NewAlert &alert) {
+    Json json = Json::object();
+    json["v"] = version;
+    json["id"] = alert.unitId.toStdString();
+    json["name"] = alert.name.toStdString();
+    json["receivedAt"] = timeOrNull(alert.receivedAt);
+    json["signature"] = alert.signature.toStdString();
+    json["alert"] = alert.alert;
+    return compactJsonUtf8(json);
+}
+
+QByteArray encode(const ReadSignatures &read) {
+    Json json = Json::object();
+    json["v"] = version;
+    json["id"] = read.unitId.toStdString();
+    Json signatures = Json::array();
+    for (const QString &signature : read.signatures) signatures.push_back(signature.toStdString());
+    json["signatures"] = std::move(signatures);
+    if (!read.desk.isEmpty()) json["desk"] = read.desk.toStdString();
+    return compactJsonUtf8(json);
+}
+
+std::optional<WatcherPresence> decodePresence(const QByteArray &body) {
+    const std::optional<Json> json = versionedObject(body);
+    if (!json) return std::nullopt;
+    const std::optional<QString> state = text(*json, "state");
+    const std::optional<QDateTime> since = time(*json, "since");
+    if (!state || !since) return std::nullopt;
+    if (*state != QLatin1String("online") && *state != QLatin1String("offline")) return std::nullopt;
+    WatcherPresence presence{*state == QLatin1String("online"), *since, 0};
+    const auto interval = json->find("pollIntervalMs");
+    if (interval != json->end() && interval->is_number_integer())
+        presence.pollIntervalMs = interval->get<qint64>();
+    return presence;
+}
+
+std::optional<UnitStatus> decodeStatus(const QByteArray &body) {
+    const std::optional<Json> json = versionedObject(body);
+    if (!json) return std::nullopt;
+    const std::optional<QString> id = text(*json, "id");
+    const std::optional<QString> statusName = text(*json, "status");
+    const std::optional<QDateTime> since = time(*json, "since");
+    const std::optional<QDateTime> lastGoodAt = time(*json, "lastGoodAt");
+    if (!id || !statusName || !since || !lastGoodAt) return std::nullopt;
+    const std::optional<ConfigMonitorStatus> status = configMonitorStatusFromString(*statusName);
+    if (!status) return std::nullopt;
+    UnitStatus decoded{*id, text(*json, "name").value_or(QString()), *status, {}, *since, *lastGoodAt};
+    const auto reason = json->find("reason");
+    if (reason != json->end() && reason->is_object()) {
+        const QString kind = text(*reason, "kind").value_or(QString());
+        for (const UnitFailureKind candidate : allFailureKinds)
+            if (toString(candidate) == kind) decoded.failure.kind = candidate;
+        const auto code = reason->find("httpStatus");
+        if (code != reason->end() && code->is_number_integer()) decoded.failure.httpStatus = code->get<int>();
+    }
+    return decoded;
+}
+
+std::optional<NewAlert> decodeAlert(const QByteArray &body) {
+    const std::optional<Json> json = versionedObject(body);
+    if (!json) return std::nullopt;
+    const std::optional<QString> id = text(*json, "id");
+    const std::optional<QDateTime> receivedAt = time(*json, "receivedAt");
+    const auto alert = json->find("alert");
+    if (!id || !receivedAt || alert == json->end() || !alert->is_object()) return std::nullopt;
+    // The signature is worked out here from the alert itself: a desk never trusts a sender's.
+    return NewAlert{*id, text(*json, "name").value_or(QString()), *receivedAt, alertSignature(*alert),
+                    *alert};
+}
+
+std::optional<ReadSignatures> decodeRead(const QByteArray &body) {
+    const std::optional<Json> json = versionedObject(body);
+    if (!json) return std::nullopt;
+    const std::optional<QString> id = text(*json, "id");
+    std::optional<AlertSignatureSet> signatures = signatureList(*json);
+    if (!id || !signatures) return std::nullopt;
+    return ReadSignatures{*id, std::move(*signatures), text(*json, "desk").value_or(QString())};
+}
+
+AlertObject alertOfUnreadEntry(const AlertObject &entry, const QString &unitId, const QString &unitName) {
+    AlertObject alert = entry;
+    if (memberTextForm(alert, "systemId") == unitId) alert.erase("systemId");
+    if (memberTextForm(alert, "systemName") == unitName) alert.erase("systemName");
+    return alert;
+}
+
+} // namespace nubrela::room_messages

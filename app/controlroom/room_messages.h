@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/models/alert.h"
+#include "app/models/config_monitor_status.h"
+#include "app/monitoring/alert_signature.h"
+#include "app/service/unit_failure.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace nubrela {
+
+// The JSON bodies of a room's topics, version 1 ("v": 1). Decoders take what a broker delivers
+// from anybody allowed to publish there: any text that is not a well-formed body of the right
+// version is nullopt. No body ever carries a unit's address, login or password.
+namespace room_messages {
+
+inline constexpr int version = 1;
+
+struct WatcherPresence {
+    bool online = false;
+    QDateTime since;
+    qint64 pollIntervalMs = 0;
+};
+
+struct UnitStatus {
+    QString unitId;
+    QString name;
+    ConfigMonitorStatus status = ConfigMonitorStatus::unknown;
+    UnitFailure failure;
+    QDateTime since;      // when the unit's status became this one
+    QDateTime lastGoodAt; // invalid when it has not answered "enabled" since the watcher started
+};
+
+struct NewAlert {
+    QString unitId;
+    QString name;
+    QDateTime receivedAt; // when the watcher's fetch brought it
+    QString signature;
+    AlertObject alert; // the unit's own members, as it sent them
+};
+
+// The set kept by the watcher (retained), and a desk's report of what its operator has read.
+struct ReadSignatures {
+    QString unitId;
+    AlertSignatureSet signatures;
+    QString desk; // the reporting desk's client id; empty in the watcher's set
+};
+
+QByteArray encode(const WatcherPresence &presence);
+QByteArray encode(const UnitStatus &status);
+QByteArray encode(const NewAlert &alert);
+QByteArray encode(const ReadSignatures &read);
+
+std::optional<WatcherPresence> decodePresence(const QByteArray &body);
+std::optional<UnitStatus> decodeStatus(const QByteArray &body);
+std::optional<NewAlert> decodeAlert(const QByteArray &body);
+std::optional<ReadSignatures> decodeRead(const QByteArray &body);
+
+// The alert as the unit sent it, from a stored unread entry: without the two members this program
+// puts in front, unless the alert carried its own.
+AlertObject alertOfUnreadEntry(const AlertObject &entry, const QString &unitId, const QString &unitName);
+
+} // namespace room_messages
+} // namespace nubrela

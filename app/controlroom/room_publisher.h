@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/controlroom/room_messages.h"
+#include "app/monitoring/alert_signature.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+namespace nubrela {
+
+class AlertTracking;
+class ConfigurationProvider;
+class MqttConnection;
+class PreferencesStore;
+class StatusMonitor;
+
+// The watcher's side of a room: after every commit of its status monitor it publishes what
+// changed. Statuses (with reason and since-time) and the read sets are retained; each new alert
+// goes out once at QoS 1, counted as sent only when the broker has acknowledged it, so an alert
+// taken while the broker is away is sent again later rather than lost. Desks report what their
+// operators read; the publisher merges those reports into the unit's retained read set and
+// drops the entries from its own unread lists, which are its outbox.
+//
+// Nothing of a configuration but its id and name is ever published.
+class RoomPublisher : public QObject {
+    Q_OBJECT
+public:
+    // Every reference must outlive the publisher.
+    RoomPublisher(StatusMonitor &monitor, ConfigurationProvider &configurations, AlertTracking &tracking,
+                  PreferencesStore &preferences, MqttConnection &connection, qint64 pollIntervalMs,
+                  QObject *parent = nullptr);
+
+    // The retained presence: "online" now, with the last will standing for "offline".
+    static QByteArray onlinePresence(qint64 pollIntervalMs);
+    static QByteArray offlinePresence();
+
+    // Publishes "offline" before a clean goodbye, when the broker would send no will.
+    // Gives the message id, to wait for the broker's acknowledgement.
+    std::optional<int> announceOffline();
+
+    qint64 alertsPublished() const { return m_alertsAcknowledged; }
+
+signals:
+    // A read report was merged and its entries left the unread lists.
+    void readSetChanged(const QString &unitId);
+
+private:
+    struct SentAlert {
+        QString unitId;
+        QString signature;
+    };
+    struct ShownStatus {
+        QByteArray body;
+        ConfigMonitorStatus status = ConfigMonitorStatus::unknown;
+        QDateTime since;
+    };
+
+    void onConnected();
+    void onMonitorChanged();
+    void publishStatuses();
+    void publishNewAlerts();
+    void clearUnitsNoLongerListed();
+    void onAcknowledged(int messageId);
+    void onMessage(const QString &topic, const QByteArray &payload);
+    QCoro::Task<> mergeReadReport(room_messages::ReadSignatures report);
+    void publishReadSet(const QString &unitId);
+    AlertSignatureSet storedSet(const QString &key) const;
+    void storeSet(const QString &key, const AlertSignatureSet &set);
+
+    StatusMonitor &m_monitor;
+    ConfigurationProvider &m_configurations;
+    AlertTracking &m_tracking;
+    PreferencesStore &m_preferences;
+    MqttConnection &m_connection;
+    QString m_room;
+    qint64 m_pollIntervalMs = 0;
+
+    QHash<QString, ShownStatus> m_statuses;
+    QHash<QString, AlertSignatureSet> m_published; // acknowledged by the broker, per unit
+    QHash<QString, AlertSignatureSet> m_read;      // the room's read set, per unit
+    QHash<int, SentAlert> m_inFlight;
+    QSet<QString> m_inFlightKeys; // unit id + signature of the messages in m_inFlight
+    QSet<QString> m_publishedUnits;
+    qint64 m_alertsAcknowledged = 0;
+};
+
+} // namespace nubrela

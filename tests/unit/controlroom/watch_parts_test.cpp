@@ -1,0 +1,84 @@
+#include "watch/credential_file_store.h"
+#include "watch/watch_options.h"
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace nubrela {
+namespace {
+
+TEST(CredentialFileStore, KeepsItsSecretsInAFileOnlyItsOwnerMayReadInAFolderOnlyTheOwnerMayEnter) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("watch/credentials.json"));
+    CredentialFileStore store(path);
+    EXPECT_TRUE(QCoro::waitFor(store.read(QStringLiteral("k"))).absent());
+    ASSERT_TRUE(QCoro::waitFor(store.write(QStringLiteral("k"), QStringLiteral("secret"))));
+    ASSERT_TRUE(QCoro::waitFor(store.write(QStringLiteral("other"), QStringLiteral("two"))));
+    EXPECT_EQ(QFile::permissions(path),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    const QFileDevice::Permissions folder = QFile::permissions(QFileInfo(path).absolutePath());
+    EXPECT_FALSE(folder & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    EXPECT_EQ(QCoro::waitFor(store.read(QStringLiteral("k"))).text, QStringLiteral("secret"));
+    ASSERT_TRUE(QCoro::waitFor(store.remove(QStringLiteral("k"))));
+    EXPECT_TRUE(QCoro::waitFor(store.read(QStringLiteral("k"))).absent());
+    EXPECT_EQ(QCoro::waitFor(store.read(QStringLiteral("other"))).text, QStringLiteral("two"));
+}
+
+TEST(CredentialFileStore, ADamagedFileIsAnErrorAndIsNeverOverwritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("credentials.json"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"configurations\": [trunc");
+    }
+    CredentialFileStore store(path);
+    EXPECT_TRUE(QCoro::waitFor(store.read(QStringLiteral("configurations"))).failed());
+    EXPECT_FALSE(QCoro::waitFor(store.write(QStringLiteral("k"), QStringLiteral("v"))));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("{\"configurations\": [trunc"));
+}
+
+TEST(WatchOptions, TheCommandLineGivesHelpVersionUsageErrorsOrTheWatch) {
+    using Outcome = ParsedWatchOptions::Outcome;
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        Outcome want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"help",             {"--help"},                       Outcome::helpShown},
+        {"version",          {"--version"},                    Outcome::versionShown},
+        {"defaults",         {},                               Outcome::run},
+        {"unknown option",   {"--frobnicate"},                 Outcome::usageError},
+        {"stray argument",   {"config.nbr"},                   Outcome::usageError},
+        {"port not number",  {"--port", "x"},                  Outcome::usageError},
+        {"port too high",    {"--port", "70000"},              Outcome::usageError},
+        {"room with slash",  {"--room", "a/b"},                Outcome::usageError},
+        {"room wildcard",    {"--room", "#"},                  Outcome::usageError},
+        {"interval zero",    {"--interval", "0"},              Outcome::usageError},
+        {"keep-alive short", {"--keep-alive", "1"},            Outcome::usageError},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseWatchOptions(QStringList{QStringLiteral("nubrela-watch")} + c.arguments).outcome,
+                  c.want);
+    }
+    const ParsedWatchOptions plain =
+        parseWatchOptions({QStringLiteral("nubrela-watch"), QStringLiteral("--no-tls")});
+    EXPECT_FALSE(plain.options.broker.tls);
+    EXPECT_EQ(plain.options.broker.port, 1883);
+    const ParsedWatchOptions secure = parseWatchOptions({QStringLiteral("nubrela-watch")});
+    EXPECT_TRUE(secure.options.broker.tls); // on unless switched off
+    EXPECT_EQ(secure.options.broker.port, 8883);
+}
+
+} // namespace
+} // namespace nubrela

@@ -1,0 +1,127 @@
+#include "watch/watch_options.h"
+
+#include "app/controlroom/room_topics.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace nubrela {
+namespace {
+
+std::optional<int> number(const QString &text, int low, int high) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+ParsedWatchOptions parseWatchOptions(const QStringList &arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Watches the units of a config.nbr file, one poll per unit per cycle, and publishes their\n"
+        "statuses and alerts to a control room's MQTT broker for the desks that follow it."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
+    const QCommandLineOption import(
+        QStringLiteral("import"),
+        QStringLiteral("Replace the watched units with those of FILE (config.nbr)."), QStringLiteral("FILE"));
+    const QCommandLineOption broker(QStringLiteral("broker"),
+                                    QStringLiteral("The broker's host name (localhost)."),
+                                    QStringLiteral("HOST"), QStringLiteral("localhost"));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("The broker's port (8883, 1883 without TLS)."),
+                                  QStringLiteral("PORT"));
+    const QCommandLineOption noTls(QStringLiteral("no-tls"),
+                                   QStringLiteral("Talk to the broker without TLS."));
+    const QCommandLineOption caFile(
+        QStringLiteral("ca-file"),
+        QStringLiteral("Trust the broker certificates of this CA (default: the system's)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("The broker login name."),
+                                  QStringLiteral("NAME"));
+    const QCommandLineOption storePassword(
+        QStringLiteral("store-broker-password"),
+        QStringLiteral(
+            "Read the broker password from standard input, keep it in the credential file, and exit."));
+    const QCommandLineOption room(QStringLiteral("room"), QStringLiteral("The control room's name (main)."),
+                                  QStringLiteral("NAME"), QStringLiteral("main"));
+    const QCommandLineOption interval(QStringLiteral("interval"),
+                                      QStringLiteral("Seconds between monitoring cycles (10)."),
+                                      QStringLiteral("SECONDS"), QStringLiteral("10"));
+    const QCommandLineOption intervalMs(QStringLiteral("interval-ms"),
+                                        QStringLiteral("Milliseconds between monitoring cycles."),
+                                        QStringLiteral("MS"));
+    const QCommandLineOption keepAlive(
+        QStringLiteral("keep-alive"),
+        QStringLiteral("MQTT keep-alive in seconds (10): desks see a silent watcher "
+                       "offline after one and a half of these."),
+        QStringLiteral("SECONDS"), QStringLiteral("10"));
+    const QCommandLineOption dataDir(
+        QStringLiteral("data-dir"),
+        QStringLiteral("Folder for the watcher's data (~/.local/share/nubrela-watch)."),
+        QStringLiteral("DIR"));
+    parser.addOptions({help, version, import, broker, port, noTls, caFile, user, storePassword, room,
+                       interval, intervalMs, keepAlive, dataDir});
+
+    ParsedWatchOptions parsed;
+    const auto usage = [&parsed, &parser](const QString &why) {
+        parsed.outcome = ParsedWatchOptions::Outcome::usageError;
+        parsed.text = why + QLatin1Char('\n') + parser.helpText();
+        return parsed;
+    };
+    if (!parser.parse(arguments)) return usage(parser.errorText());
+    if (parser.isSet(help)) {
+        parsed.outcome = ParsedWatchOptions::Outcome::helpShown;
+        parsed.text = parser.helpText();
+        return parsed;
+    }
+    if (parser.isSet(version)) {
+        parsed.outcome = ParsedWatchOptions::Outcome::versionShown;
+        parsed.text = QStringLiteral("nubrela-watch %1 (build %2)\n")
+                          .arg(QStringLiteral(NUBRELA_VERSION))
+                          .arg(NUBRELA_BUILD_NUMBER);
+        return parsed;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usage(QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first());
+
+    WatchOptions &options = parsed.options;
+    options.importFile = parser.value(import);
+    options.storeBrokerPassword = parser.isSet(storePassword);
+    options.broker.host = parser.value(broker);
+    options.broker.tls = !parser.isSet(noTls);
+    options.broker.caFile = parser.value(caFile);
+    options.broker.user = parser.value(user);
+    options.broker.room = parser.value(room);
+    if (!room_topics::isTopicLevel(options.broker.room))
+        return usage(QStringLiteral("A room name may not be empty nor hold '/', '+' or '#'."));
+    options.broker.clientId = QStringLiteral("nubrela-watch-") + options.broker.room;
+    options.broker.port = options.broker.tls ? 8883 : 1883;
+    if (parser.isSet(port)) {
+        const std::optional<int> value = number(parser.value(port), 1, 65535);
+        if (!value) return usage(QStringLiteral("The port must be a number from 1 to 65535."));
+        options.broker.port = *value;
+    }
+    const std::optional<int> seconds = number(parser.value(interval), 1, 86400);
+    if (!seconds) return usage(QStringLiteral("The interval must be a number of seconds from 1 to 86400."));
+    options.pollInterval = std::chrono::seconds(*seconds);
+    if (parser.isSet(intervalMs)) {
+        const std::optional<int> ms = number(parser.value(intervalMs), 10, 86'400'000);
+        if (!ms) return usage(QStringLiteral("The interval must be a number of milliseconds from 10."));
+        options.pollInterval = std::chrono::milliseconds(*ms);
+    }
+    const std::optional<int> alive = number(parser.value(keepAlive), 5, 3600);
+    if (!alive) return usage(QStringLiteral("The keep-alive must be a number of seconds from 5 to 3600."));
+    options.broker.keepAlive = std::chrono::seconds(*alive);
+    options.dataDir = parser.isSet(dataDir)
+                          ? parser.value(dataDir)
+                          : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                .filePath(QStringLiteral("nubrela-watch"));
+    return parsed;
+}
+
+} // namespace nubrela

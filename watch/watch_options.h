@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/controlroom/broker_settings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+namespace nubrela {
+
+// What the watcher was asked to do, from its command line.
+struct WatchOptions {
+    BrokerSettings broker;
+    QString importFile;               // replaces the stored list of units before the watch starts
+    bool storeBrokerPassword = false; // read one line from standard input, keep it, and stop
+    QString dataDir;                  // preferences, alert data and the credential file
+    std::chrono::milliseconds pollInterval{10'000};
+};
+
+struct ParsedWatchOptions {
+    enum class Outcome { run, helpShown, versionShown, usageError };
+    Outcome outcome = Outcome::run;
+    WatchOptions options;
+    QString text; // help, version or the usage error, for the terminal
+};
+
+ParsedWatchOptions parseWatchOptions(const QStringList &arguments);
+
+} // namespace nubrela
