@@ -1,7 +1,9 @@
 // What one monitoring cycle costs the interface thread when one system has one new alert and
 // every system keeps 10,000 unread alerts: the longest time the event loop could not run (a frame
-// is 16 ms), with the alert data in the database and, in the same run, in today's INI file. Also
-// the one-time move of those lists out of the INI file and the first cycle, which reads them all.
+// is 16 ms), with the alert data in the database and, in the same run, in the INI file as before.
+// Also the one-time move of those lists out of the INI file, the first cycle, which reads them
+// all, and a cycle whose commit is retried after another program held the database past the
+// wait. A sub-benchmark that fails prints no figure, and the program then ends with 1.
 #include "app/models/json_text.h"
 #include "app/monitoring/alert_beep.h"
 #include "app/monitoring/alert_notifications.h"
@@ -22,6 +24,8 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -39,6 +43,8 @@ using namespace nubrela;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kUnreadPerSystem = 10'000;
+// Short, so that a cycle under another program's lock gives up its commit in good time.
+constexpr int kBusyTimeoutMs = 50;
 
 double threadCpuSeconds() {
     timespec now{};
@@ -107,7 +113,7 @@ struct Rig {
         seed();
         const auto opening = Clock::now();
         if (database)
-            preferences = std::make_unique<LocalPreferencesStore>(iniPath());
+            preferences = std::make_unique<LocalPreferencesStore>(iniPath(), kBusyTimeoutMs);
         else
             preferences = std::make_unique<SettingsPreferencesStore>(iniPath());
         openingSeconds = std::chrono::duration<double>(Clock::now() - opening).count();
@@ -117,6 +123,9 @@ struct Rig {
         QCoro::waitFor(provider->loadConfigurations());
         for (const Configuration &config : configs) provider->addConfiguration(config);
         monitor = std::make_unique<StatusMonitor>(*provider, *preferences, *tracking, *notifications, beep);
+        // What the set-up left queued (the saves of the list built above, one system at a time) is
+        // no part of the first cycle.
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
         // The set-up starts the first cycle, which reads every list once.
         StallWatch watch;
         watch.start();
@@ -131,6 +140,7 @@ struct Rig {
     }
 
     QString iniPath() const { return dir.filePath(QStringLiteral("Nubrela.ini")); }
+    QString databasePath() const { return LocalPreferencesStore::databasePathFor(iniPath()); }
 
     // As an older release left them: every list in the INI file, each system already polled once.
     void seed() {
@@ -185,7 +195,32 @@ struct Rig {
 struct Figures {
     double stallMs = 0, cpuMs = 0, wallMs = 0, firstCycleStallMs = 0, openingMs = 0;
 };
-std::map<std::pair<bool, int>, Figures> g_figures; // (database, systems)
+std::map<std::pair<bool, int>, Figures> g_figures; // (database, systems), of the runs that passed
+std::map<int, double> g_retriedStallMs;            // systems -> longest hold, of the runs that passed
+bool g_anyFailed = false;
+
+// Another program's hold on the database, as `BEGIN EXCLUSIVE` in a connection of its own.
+class ForeignLock {
+public:
+    explicit ForeignLock(const QString &path) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        db.setDatabaseName(path);
+        m_held = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    ~ForeignLock() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(kName, false);
+            QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kName);
+    }
+    bool held() const { return m_held; }
+
+private:
+    static constexpr auto kName = "bench-foreign-lock";
+    bool m_held = false;
+};
 
 void BM_CycleWithOneNewAlert(benchmark::State &state) {
     const bool database = state.range(0) != 0;
@@ -204,9 +239,15 @@ void BM_CycleWithOneNewAlert(benchmark::State &state) {
     }
     figures.cpuMs /= double(state.iterations());
     figures.wallMs /= double(state.iterations());
-    if (rig.monitor->unreadAlertsCount(rig.configs.front().id()) !=
-        kUnreadPerSystem + int(state.iterations()))
-        state.SkipWithError("the new alerts did not reach the unread list");
+    const int unread = rig.monitor->unreadAlertsCount(rig.configs.front().id());
+    if (unread != kUnreadPerSystem + int(state.iterations())) {
+        const std::string why = "the new alerts did not reach the unread list: " + std::to_string(unread) +
+                                " unread, " + std::to_string(kUnreadPerSystem + int(state.iterations())) +
+                                " wanted";
+        state.SkipWithError(why.c_str());
+        g_anyFailed = true;
+        return;
+    }
     state.counters["longest_stall_ms"] = figures.stallMs;
     state.counters["interface_cpu_ms"] = figures.cpuMs;
     state.counters["cycle_wall_ms"] = figures.wallMs;
@@ -214,6 +255,54 @@ void BM_CycleWithOneNewAlert(benchmark::State &state) {
     state.counters["opening_ms"] = figures.openingMs;
     g_figures[{database, systems}] = figures;
 }
+
+// Each round: a cycle while another program holds the database past the wait (its commit is
+// kept), then one after the lock has gone (the kept commit goes in with the new alert). The
+// figure is the longest hold of either.
+void BM_CycleWhoseCommitIsRetried(benchmark::State &state) {
+    const int systems = int(state.range(0));
+    Rig rig(true, systems);
+    double longest = 0;
+    int next = 1000;
+    for (auto _ : state) {
+        {
+            ForeignLock lock(rig.databasePath());
+            if (!lock.held()) {
+                state.SkipWithError("the database could not be locked");
+                g_anyFailed = true;
+                return;
+            }
+            rig.busy.addAlert(alertNumbered(++next));
+            longest = std::max(longest, rig.cycle().stallMs);
+            if (rig.tracking->storeFailure() != StoreFailure::lockedByAnotherProgram) {
+                state.SkipWithError("the commit under the lock was not refused as locked");
+                g_anyFailed = true;
+                return;
+            }
+        }
+        rig.busy.addAlert(alertNumbered(++next));
+        longest = std::max(longest, rig.cycle().stallMs);
+        if (rig.tracking->storeFailure() != StoreFailure::none) {
+            state.SkipWithError("the kept commit did not land once the lock had gone");
+            g_anyFailed = true;
+            return;
+        }
+    }
+    if (rig.monitor->unreadAlertsCount(rig.configs.front().id()) !=
+        kUnreadPerSystem + 2 * int(state.iterations())) {
+        state.SkipWithError("the new alerts did not reach the unread list");
+        g_anyFailed = true;
+        return;
+    }
+    state.counters["longest_stall_ms"] = longest;
+    g_retriedStallMs[systems] = longest;
+}
+
+BENCHMARK(BM_CycleWhoseCommitIsRetried)
+    ->ArgNames({"systems"})
+    ->Arg(100)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_CycleWithOneNewAlert)
     ->ArgNames({"database", "systems"})
@@ -247,6 +336,9 @@ int main(int argc, char **argv) {
     if (const Figures *db = found(true, 100)) {
         std::printf("alert cycle, 100 systems, database: interface blocked %.1f ms (goal <= 16 ms)\n",
                     db->stallMs);
+        std::printf(
+            "alert cycle, 100 systems, database, first cycle: interface blocked %.1f ms (goal <= 16 ms)\n",
+            db->firstCycleStallMs);
         if (const Figures *ini = found(false, 100))
             std::printf("alert cycle, 100 systems, INI file as before: interface blocked %.1f ms (no goal)\n",
                         ini->stallMs);
@@ -255,5 +347,10 @@ int main(int argc, char **argv) {
                 "alert cycle, database, interface CPU at 100 systems over at 10: ratio %.2f (no goal)\n",
                 db->cpuMs / few->cpuMs);
     }
-    return 0;
+    if (const auto retried = g_retriedStallMs.find(100); retried != g_retriedStallMs.end())
+        std::printf("alert cycle, 100 systems, database, commit retried: interface blocked %.1f ms "
+                    "(goal <= 16 ms)\n",
+                    retried->second);
+    if (g_anyFailed) std::printf("a sub-benchmark failed: its figures are left out\n");
+    return g_anyFailed ? 1 : 0;
 }

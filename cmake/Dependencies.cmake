@@ -7,6 +7,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS ${NUBRELA_QT_COMPONENTS})
 qt_standard_project_setup()
 find_package(QCoro6 REQUIRED COMPONENTS Core Network DBus)
 find_package(Qt6Keychain REQUIRED)
+# SQLite itself, beside Qt SQL: a failed write of the alert data asks it for the system's reason.
+find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(PkgConfig REQUIRED)

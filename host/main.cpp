@@ -5,10 +5,13 @@
 #include "host/toolkit_message_filter.h"
 
 #include "app/main.h"
+#include "app/platform/path_service.h"
 #include "app/platform/profile.h"
+#include "app/platform/settings_preferences_store.h"
 #include "app/platform/xdg_autostart.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -73,7 +76,11 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Nubrela/assets/icons/nubrela.svg")));
 
     nubrela::host::SingleInstance instance;
-    if (!instance.claim(profile.name())) return 0;
+    const QString dataFolder =
+        QFileInfo(nubrela::SettingsPreferencesStore(profile).fileName()).absolutePath();
+    if (!instance.claim(profile.name(), dataFolder)) return 0;
+    // The browser profiles of an older release may be open to other users: tightened at start.
+    nubrela::StandardPathService().applicationSupportFolder();
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     nubrela::host::ColorSchemeWatcher colorScheme;

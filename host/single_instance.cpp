@@ -3,6 +3,7 @@
 #include "app/models/log_categories.h"
 #include "host/instance_names.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <QLocalSocket>
@@ -45,7 +46,7 @@ bool SingleInstance::askRunningCopyToRaise(const QString &name, int attempts) {
     return false;
 }
 
-bool SingleInstance::claim(const QString &profileName) {
+bool SingleInstance::claim(const QString &profileName, const QString &dataFolder) {
     InstanceNames names = instanceNames();
     // The standard profile keeps the names it always had, so an older copy still running is found.
     if (!profileName.isEmpty()) {
@@ -53,14 +54,31 @@ bool SingleInstance::claim(const QString &profileName) {
         names.serverName += QLatin1Char('-') + profileName;
     }
     const QString &name = names.serverName;
+    // An older release locked in the runtime folder only: one still running answers here.
+    if (!dataFolder.isEmpty() && askRunningCopyToRaise(name, 1)) return false;
+    if (!dataFolder.isEmpty()) {
+        QDir().mkpath(dataFolder);
+        names.lockFile = QDir(dataFolder).filePath(QString::fromLatin1(lockFileName));
+    }
     // The lock decides who is first, also when two copies start at the same moment; a lock left
     // by a copy that crashed is recognised as stale and taken over.
     m_lock = std::make_unique<QLockFile>(names.lockFile);
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
         if (m_lock->error() == QLockFile::LockFailedError) {
-            if (!askRunningCopyToRaise(name, kConnectAttempts))
-                qCWarning(lcHost) << "another copy holds the lock but did not answer; this one ends";
+            if (!askRunningCopyToRaise(name, kConnectAttempts)) {
+                qint64 pid = 0;
+                QString host;
+                QString application;
+                m_lock->getLockInfo(&pid, &host, &application);
+                qCCritical(lcHost).noquote()
+                    << QStringLiteral(
+                           "another copy of this profile runs (process %1 on %2, lock %3) and cannot be "
+                           "reached from this session, perhaps another login of the same home; "
+                           "two copies would write one alert database, so this one ends")
+                           .arg(pid)
+                           .arg(host, names.lockFile);
+            }
             return false;
         }
         qCWarning(lcHost) << "no lock file can be made in" << QFileInfo(names.lockFile).path()

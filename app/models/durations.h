@@ -31,6 +31,11 @@ struct Durations {
     // How often the alert history drops what it no longer keeps (and once at start).
     milliseconds historyRetentionInterval{24 * 60 * 60 * 1'000};
 
+    // A commit of alert data that failed is tried again after the first wait, each wait twice the
+    // one before up to the longest, until one lands.
+    milliseconds alertStoreRetryFirst{1'000};
+    milliseconds alertStoreRetryLongest{30'000};
+
     static Durations product() { return {}; }
 };
 

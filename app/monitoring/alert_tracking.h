@@ -2,14 +2,20 @@
 
 #include "app/models/alert.h"
 #include "app/models/configuration.h"
+#include "app/models/durations.h"
 #include "app/monitoring/alert_signature.h"
 #include "app/monitoring/keyed_serializer.h"
+#include "app/platform/store_batch.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace nubrela {
 
@@ -17,18 +23,26 @@ class AlertHistory;
 class AlertNotifications;
 class PreferencesStore;
 
-// What the application remembers of each system's alerts, in the preferences store: the
-// signatures seen in the last fetch and the list of unread alerts. One instance per process (the
-// background task makes its own), living longer than every operation started on it.
+// What the application remembers of each system's alerts: the signatures seen in the last fetch
+// and the list of unread alerts. One instance per process (the background task makes its own),
+// living longer than every operation started on it.
 //
-// Reads never fail (a failed or damaged read is the empty value) and write failures are ignored.
-// Read-change-write sequences on one key run one after another, so an append and a removal on the
-// same list never lose each other's change. Parsed values are cached against the exact text they
-// came from, so the store stays the source of truth and a long unread list is decoded only when
-// it has changed.
-class AlertTracking {
+// While the program runs, the lists in memory are the truth: each system's lists are read from
+// the preferences store once (off the interface thread, decoded off it too), and every change of
+// a system is one commit of both its lists, so that the seen set never gets ahead of the unread
+// list. A commit that fails is kept: it is tried again with a back-off and with the next change of
+// the system, carrying everything changed since, until one lands; meanwhile nothing notified is
+// lost and nothing is notified twice. A system whose stored lists could not be read is never
+// written over blindly: once they can be read, they are merged with what happened meanwhile.
+//
+// An alert is appended to the unread list at most once, by its signature. Operations on one
+// system run one after another.
+class AlertTracking : public QObject {
+    Q_OBJECT
 public:
-    AlertTracking(PreferencesStore &preferences, AlertNotifications &notifications);
+    AlertTracking(PreferencesStore &preferences, AlertNotifications &notifications,
+                  Durations durations = Durations::product(), QObject *parent = nullptr);
+    ~AlertTracking() override;
     AlertTracking(const AlertTracking &) = delete;
     AlertTracking &operator=(const AlertTracking &) = delete;
 
@@ -40,10 +54,10 @@ public:
     QCoro::Task<AlertSignatureSet> loadPreviousAlertSet(QString configId);
     QCoro::Task<> saveCurrentAlertSet(QString configId, AlertSignatureSet signatures);
 
-    // Notifies and appends the alerts whose signatures were not in the previous fetch, then
-    // stores this fetch's signature set. Gives the number of new alerts. `stillWanted`, when
-    // given, is asked after every wait: once it says no (the system was deleted meanwhile)
-    // nothing more is notified or written, and the result is 0.
+    // Notifies the alerts whose signatures were not in the previous fetch, appends those not yet
+    // unread, and commits the new unread list with this fetch's signature set. Gives the number
+    // of new alerts. `stillWanted`, when given, is asked after every wait: once it says no (the
+    // system was deleted meanwhile) nothing more is notified or changed, and the result is 0.
     QCoro::Task<int> notifyOnlyNewAlertsForConfig(Configuration config, AlertPollResult result,
                                                   std::function<bool()> stillWanted = {});
 
@@ -51,8 +65,7 @@ public:
     // An empty list removes the key: it never holds "[]".
     QCoro::Task<> saveUnreadAlerts(QString configId, UnreadAlertList entries);
     QCoro::Task<> appendUnreadAlerts(Configuration config, AlertList alerts);
-    // Drops every entry whose signature is in the set, including copies appended after the set
-    // was taken.
+    // Drops every entry whose signature is in the set.
     QCoro::Task<> removeUnreadAlerts(QString configId, AlertSignatureSet signatures);
 
     // The unread entries of the configurations with alert notifications on.
@@ -60,24 +73,51 @@ public:
 
     QCoro::Task<> clearStoredAlertData(QString configId);
 
+    // Why alert data cannot be stored at the moment (the latest failure of a commit still kept);
+    // none once every kept commit has landed.
+    StoreFailure storeFailure() const { return m_storeFailure; }
+    qsizetype keptCommitCount() const { return m_kept.size(); }
+    // Tries every kept commit now, as the back-off would.
+    QCoro::Task<> retryKeptCommits();
+
+signals:
+    void storeFailureChanged();
+
 private:
-    struct CachedUnread {
-        QString text;
-        UnreadAlertList entries;
+    struct SystemAlerts {
+        bool loaded = false;
+        // The stored lists could not be read: the store may hold entries this run has not seen.
+        bool storedUnknown = false;
+        UnreadAlertList unread;
+        QSet<QString> unreadSignatures;
+        AlertSignatureSet seen;
+        QSet<QString> removedWhileUnknown;
+        bool unstored = false;
+        // History rows (new alerts, reads) for the next commit; kept with it when it fails.
+        QList<StoreBatch::Row> history;
     };
 
-    UnreadAlertList readUnread(const QString &key);
-    AlertSignatureSet readSignatureSet(const QString &key) const;
-    QCoro::Task<> writeUnread(QString key, UnreadAlertList entries);
-    void recordInHistory(const Configuration &config, const AlertList &alerts,
-                         std::optional<qint64> notifiedAt);
+    QCoro::Task<std::shared_ptr<SystemAlerts>> systemAlerts(QString configId);
+    QCoro::Task<bool> readStored(QString configId, std::shared_ptr<SystemAlerts> alerts);
+    void appendEntries(SystemAlerts &alerts, const Configuration &config, const AlertList &newAlerts);
+    void replaceUnread(SystemAlerts &alerts, UnreadAlertList entries);
+    QCoro::Task<> commit(QString configId);
+    void noteCommit(const QString &configId, const StoreWriteResult &result);
+    void scheduleRetry();
+    void historyRows(SystemAlerts &alerts, const Configuration &config, const AlertList &newAlerts,
+                     std::optional<qint64> notifiedAt);
 
     PreferencesStore &m_preferences;
     AlertNotifications &m_notifications;
+    Durations m_durations;
     AlertHistory *m_history = nullptr;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
-    KeyedSerializer m_sequences;
-    QHash<QString, CachedUnread> m_unreadCache;
+    KeyedSerializer m_sequences; // one turn per system
+    QHash<QString, std::shared_ptr<SystemAlerts>> m_systems;
+    QHash<QString, StoreFailure> m_kept; // systems whose last commit failed, and why
+    StoreFailure m_storeFailure = StoreFailure::none;
+    QTimer m_retryTimer;
+    std::chrono::milliseconds m_nextRetry{0};
 };
 
 } // namespace nubrela

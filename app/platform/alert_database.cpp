@@ -1,15 +1,22 @@
 #include "app/platform/alert_database.h"
 
 #include "app/platform/alert_history_schema.h"
+#include "app/platform/owner_only.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QVariant>
+
+#include <sqlite3.h>
+
+#include <cerrno>
 
 namespace nubrela {
 namespace {
@@ -26,6 +33,71 @@ bool isUnreadable(const QSqlError &error) {
 
 QString reasonOf(const QSqlError &error) {
     return error.text().trimmed();
+}
+
+// The system's own error of the connection's last failed call (disk full, no permission).
+int systemErrorOf(const QSqlDatabase &db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return 0;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    return connection ? sqlite3_system_errno(connection) : 0;
+}
+
+StoreFailure failureOfSystemError(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EFBIG:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return StoreFailure::diskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS: return StoreFailure::noPermission;
+    default: return StoreFailure::none;
+    }
+}
+
+// Where no connection can say why (the file would not open), the place itself tells.
+StoreFailure diagnosePath(const QString &path) {
+    const QFileInfo file(path);
+    if (file.isDir()) return StoreFailure::unreadable;
+    if (!QFileInfo(file.absolutePath()).isWritable()) return StoreFailure::noPermission;
+    if (file.exists() && !(file.isReadable() && file.isWritable())) return StoreFailure::noPermission;
+    const QStorageInfo storage(file.absolutePath());
+    if (storage.isValid() && storage.isReadOnly()) return StoreFailure::noPermission;
+    if (storage.isValid() && storage.bytesAvailable() < 64 * 1024) return StoreFailure::diskFull;
+    return StoreFailure::unreadable;
+}
+
+StoreFailure classify(const QSqlError &error, int systemError, const QString &path) {
+    switch (error.nativeErrorCode().toInt() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return StoreFailure::lockedByAnotherProgram;
+    case SQLITE_FULL: return StoreFailure::diskFull;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH: return StoreFailure::noPermission;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return StoreFailure::unreadable;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: {
+        const StoreFailure bySystem = failureOfSystemError(systemError);
+        return bySystem != StoreFailure::none ? bySystem : diagnosePath(path);
+    }
+    default: break;
+    }
+    if (error.nativeErrorCode().isEmpty()) return diagnosePath(path);
+    return StoreFailure::other;
+}
+
+bool isIdentifier(const QString &name) {
+    if (name.isEmpty()) return false;
+    for (const QChar c : name)
+        if (!(c.isLower() && c.unicode() < 128) && c != QLatin1Char('_') &&
+            !(c.isDigit() && c.unicode() < 128))
+            return false;
+    return true;
 }
 
 // Each connection: write-ahead log, so that the reader on the interface thread never waits for a
@@ -54,17 +126,19 @@ enum class Check { usable, unreadable, failed };
 struct CheckResult {
     Check check = Check::failed;
     QString problem;
+    StoreFailure failure = StoreFailure::unreadable;
 };
 
 CheckResult unreadable(QString problem) {
-    return CheckResult{Check::unreadable, std::move(problem)};
-}
-CheckResult fromError(const QSqlError &error) {
-    return CheckResult{isUnreadable(error) ? Check::unreadable : Check::failed, reasonOf(error)};
+    return CheckResult{Check::unreadable, std::move(problem), StoreFailure::unreadable};
 }
 
 // Looks before it changes anything, so that a file kept aside is kept as it was found.
 CheckResult checkOrCreate(QSqlDatabase &db) {
+    const auto fromError = [&db](const QSqlError &error) {
+        return CheckResult{isUnreadable(error) ? Check::unreadable : Check::failed, reasonOf(error),
+                           classify(error, systemErrorOf(db), db.databaseName())};
+    };
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
         return fromError(query.lastError());
@@ -106,8 +180,9 @@ CheckResult checkOrCreate(QSqlDatabase &db) {
     done = done && query.exec(QStringLiteral("COMMIT"));
     if (done) return CheckResult{Check::usable, {}};
     const QSqlError failure = query.lastError();
+    const StoreFailure why = classify(failure, systemErrorOf(db), db.databaseName());
     query.exec(QStringLiteral("ROLLBACK"));
-    return CheckResult{Check::failed, reasonOf(failure)};
+    return CheckResult{Check::failed, reasonOf(failure), why};
 }
 
 CheckResult checkFile(const QString &path) {
@@ -116,9 +191,11 @@ CheckResult checkFile(const QString &path) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
-        if (!db.open())
-            result = fromError(db.lastError());
-        else
+        if (!db.open()) {
+            const QSqlError error = db.lastError();
+            result = CheckResult{isUnreadable(error) ? Check::unreadable : Check::failed, reasonOf(error),
+                                 classify(error, 0, path)};
+        } else
             result = checkOrCreate(db);
         db.close();
     }
@@ -137,48 +214,81 @@ QString keepAside(const QString &path) {
     if (QFileInfo::exists(path + QStringLiteral("-wal")))
         QFile::rename(path + QStringLiteral("-wal"), target + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
+    owner_only::tightenFile(target);
+    owner_only::tightenFile(target + QStringLiteral("-wal"));
     return target;
 }
 
 } // namespace
 
+const QStringList &AlertDatabase::rowTables() {
+    // Tables that take rows in a batch join this list as the layout gains them.
+    static const QStringList tables{QString::fromLatin1(alert_history_schema::table),
+                                    QString::fromLatin1(alert_history_schema::reads)};
+    return tables;
+}
+
+void AlertDatabase::tightenFiles(const QString &path) {
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        owner_only::tightenFile(path + suffix);
+    const QFileInfo file(path);
+    const QStringList kept =
+        QDir(file.absolutePath()).entryList({file.fileName() + QStringLiteral(".unreadable*")}, QDir::Files);
+    for (const QString &name : kept) owner_only::tightenFile(QDir(file.absolutePath()).filePath(name));
+}
+
 AlertDatabase::Preparation AlertDatabase::prepare(const QString &path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    owner_only::makeFolder(QFileInfo(path).absolutePath());
+    // SQLite gives its log files the mode of the database file, so that one decides for all three.
+    if (!QFileInfo(path).isDir()) owner_only::createFile(path);
+    tightenFiles(path);
     Preparation preparation;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const CheckResult result = checkFile(path);
         if (result.check == Check::usable) {
             preparation.ok = true;
+            tightenFiles(path);
             return preparation;
         }
         if (result.check == Check::failed || !preparation.keptAsidePath.isEmpty()) {
             preparation.problem = preparation.keptAsidePath.isEmpty()
                                       ? result.problem
                                       : preparation.problem + QStringLiteral("; then ") + result.problem;
+            preparation.failure = result.failure;
             return preparation;
         }
         preparation.problem = result.problem;
         preparation.keptAsidePath = keepAside(path);
         if (preparation.keptAsidePath.isEmpty()) {
             preparation.problem += QStringLiteral("; it could not be renamed");
+            preparation.failure = StoreFailure::unreadable;
             return preparation;
         }
+        owner_only::createFile(path);
     }
     return preparation;
 }
 
-AlertDatabase::AlertDatabase(const QString &path, const QString &connectionName)
-    : m_connectionName(connectionName) {
+AlertDatabase::AlertDatabase(const QString &path, const QString &connectionName, int busyTimeoutMs)
+    : m_path(path)
+    , m_connectionName(connectionName) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     QSqlError failure;
-    if (!db.open())
+    if (QFileInfo(path).isDir() || !QFileInfo::exists(path)) {
+        // SQLite would make a new empty file where the prepared one went missing.
+        m_error = QStringLiteral("no database file at %1").arg(path);
+        m_openFailure = diagnosePath(path);
+    } else if (!db.open()) {
         m_error = reasonOf(db.lastError());
-    else if (!configure(db, &failure))
+        m_openFailure = classify(db.lastError(), 0, path);
+    } else if (!configure(db, &failure)) {
         m_error = reasonOf(failure);
-    else
+        m_openFailure = classify(failure, systemErrorOf(db), path);
+    } else {
         m_usable = true;
+    }
 }
 
 AlertDatabase::~AlertDatabase() {
@@ -210,21 +320,56 @@ std::optional<QString> AlertDatabase::read(const QString &key, bool *failed) {
 }
 
 bool AlertDatabase::write(const QString &key, const std::optional<QString> &value) {
-    if (!m_usable) return false;
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) return false;
-    if (value) {
-        query.prepare(QStringLiteral("INSERT INTO alert_data (key, value) VALUES (?, ?) "
-                                     "ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
-        query.addBindValue(key);
-        query.addBindValue(*value);
-    } else {
-        query.prepare(QStringLiteral("DELETE FROM alert_data WHERE key = ?"));
-        query.addBindValue(key);
-    }
-    if (query.exec() && query.exec(QStringLiteral("COMMIT"))) return true;
+    StoreBatch batch;
+    batch.keys.append({key, value});
+    return commit(batch).ok();
+}
+
+StoreWriteResult AlertDatabase::failedWith(const QSqlError &error) {
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    const StoreFailure failure = classify(error, systemErrorOf(db), m_path);
     exec(QStringLiteral("ROLLBACK"));
-    return false;
+    return StoreWriteResult::failed(failure, reasonOf(error));
+}
+
+StoreWriteResult AlertDatabase::commit(const StoreBatch &batch) {
+    if (!m_usable) return StoreWriteResult::failed(m_openFailure, m_error);
+    for (const StoreBatch::Row &row : batch.rows) {
+        bool known = rowTables().contains(row.table) && !row.columns.isEmpty();
+        for (const auto &column : row.columns) known = known && isIdentifier(column.first);
+        if (!known)
+            return StoreWriteResult::failed(StoreFailure::other,
+                                            QStringLiteral("no table \"%1\" for these rows").arg(row.table));
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) return failedWith(query.lastError());
+    for (const StoreBatch::KeyChange &change : batch.keys) {
+        if (change.value) {
+            query.prepare(QStringLiteral("INSERT INTO alert_data (key, value) VALUES (?, ?) "
+                                         "ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
+            query.addBindValue(change.key);
+            query.addBindValue(*change.value);
+        } else {
+            query.prepare(QStringLiteral("DELETE FROM alert_data WHERE key = ?"));
+            query.addBindValue(change.key);
+        }
+        if (!query.exec()) return failedWith(query.lastError());
+    }
+    for (const StoreBatch::Row &row : batch.rows) {
+        QStringList names;
+        QStringList marks;
+        for (const auto &column : row.columns) {
+            names.append(column.first);
+            marks.append(QStringLiteral("?"));
+        }
+        // Table and column names were checked against this layout above; values are bound.
+        query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(row.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        for (const auto &column : row.columns) query.addBindValue(column.second);
+        if (!query.exec()) return failedWith(query.lastError());
+    }
+    if (!query.exec(QStringLiteral("COMMIT"))) return failedWith(query.lastError());
+    return StoreWriteResult{};
 }
 
 bool AlertDatabase::iniMoveDone() {

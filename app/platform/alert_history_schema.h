@@ -11,6 +11,8 @@ namespace nubrela::alert_history_schema {
 // it the search reads the members' text row by row.
 inline constexpr const char *table = "alert_history";
 inline constexpr const char *wordIndex = "alert_history_words";
+// Rows of (system_id, signature, read_at) that mark an alert read as they are inserted.
+inline constexpr const char *reads = "alert_history_reads";
 
 bool fullTextSearchCompiledIn(QSqlDatabase &db);
 // The statements that add the history to a database that has none, to run inside one transaction.

@@ -3,7 +3,9 @@
 #include "app/platform/store_keys.h"
 
 #include <QDir>
+
 #include <QFileInfo>
+#include <algorithm>
 
 namespace nubrela {
 
@@ -18,9 +20,9 @@ LocalPreferencesStore::LocalPreferencesStore(const Profile &profile)
     moveAlertKeysFromIni();
 }
 
-LocalPreferencesStore::LocalPreferencesStore(QString iniFilePath)
+LocalPreferencesStore::LocalPreferencesStore(QString iniFilePath, int busyTimeoutMs)
     : m_settings(std::move(iniFilePath))
-    , m_alertData(databasePathFor(m_settings.fileName())) {
+    , m_alertData(databasePathFor(m_settings.fileName()), busyTimeoutMs) {
     moveAlertKeysFromIni();
 }
 
@@ -39,9 +41,9 @@ void LocalPreferencesStore::moveAlertKeysFromIni() {
     const QList<QPair<QString, QString>> entries =
         m_settings.textsWithPrefixes({store_keys::unreadAlertsPrefix, store_keys::alertStatePrefix});
     if (entries.isEmpty()) return;
-    // Copies left behind by a move that was cut short after the database had taken them are
-    // removed without being taken again: the database's own values are newer.
-    if (!m_alertData.iniMoveDone() && !m_alertData.moveFromIni(entries)) return;
+    // An older release that ran after the move wrote its alerts here again: the keys the database
+    // lacks are taken, and a key both hold keeps the database's newer value.
+    if (!m_alertData.moveFromIni(entries)) return;
     QStringList keys;
     keys.reserve(entries.size());
     for (const auto &entry : entries) keys.append(entry.first);
@@ -66,6 +68,22 @@ QCoro::Task<bool> LocalPreferencesStore::writeBool(QString key, bool value) {
 QCoro::Task<bool> LocalPreferencesStore::writeText(QString key, QString value) {
     if (isAlertDataKey(key)) co_return co_await m_alertData.write(std::move(key), std::move(value));
     co_return co_await m_settings.writeText(std::move(key), std::move(value));
+}
+
+QCoro::Task<StoreWriteResult> LocalPreferencesStore::commit(StoreBatch batch) {
+    const auto alertKey = [](const StoreBatch::KeyChange &change) { return isAlertDataKey(change.key); };
+    const qsizetype alertKeys = std::count_if(batch.keys.cbegin(), batch.keys.cend(), alertKey);
+    if (alertKeys == batch.keys.size() && (alertKeys > 0 || !batch.rows.isEmpty()))
+        co_return co_await m_alertData.commit(std::move(batch));
+    if (alertKeys == 0) co_return co_await m_settings.commit(std::move(batch));
+    co_return StoreWriteResult::failed(StoreFailure::other,
+                                       QStringLiteral("alert data and preferences cannot change together"));
+}
+
+QCoro::Task<StoreReadResult> LocalPreferencesStore::readTexts(QStringList keys) {
+    const bool allAlertData = std::all_of(keys.cbegin(), keys.cend(), &isAlertDataKey);
+    if (allAlertData && !keys.isEmpty()) co_return co_await m_alertData.readTexts(std::move(keys));
+    co_return co_await PreferencesStore::readTexts(std::move(keys));
 }
 
 QCoro::Task<bool> LocalPreferencesStore::remove(QString key) {

@@ -10,14 +10,17 @@ namespace nubrela {
 // alert data (unread lists and signature sets, which grow with every alert nobody has read) in an
 // SQLite database beside it, written off the interface thread. Callers see one store.
 //
-// Alert keys left in the INI file by earlier releases move to the database once, at opening; the
-// INI copies are removed only after the database holds them, so an interrupted move loses nothing
-// and is finished at the next opening.
+// Alert keys found in the INI file (left by earlier releases, or written by one that ran after the
+// move) go to the database at opening where it lacks them; where both hold a key the database's
+// value stays. The INI copies are removed only after the database holds them, so an interrupted
+// move loses nothing and is finished at the next opening.
 class LocalPreferencesStore final : public PreferencesStore {
 public:
     LocalPreferencesStore();
     explicit LocalPreferencesStore(const Profile &profile);
-    explicit LocalPreferencesStore(QString iniFilePath);
+    // busyTimeoutMs: how long a lock another program holds on the alert database is waited for.
+    explicit LocalPreferencesStore(QString iniFilePath,
+                                   int busyTimeoutMs = AlertDatabase::defaultBusyTimeoutMs);
     ~LocalPreferencesStore() override;
 
     std::optional<bool> readBool(const QString &key) const override;
@@ -25,6 +28,10 @@ public:
     QCoro::Task<bool> writeBool(QString key, bool value) override;
     QCoro::Task<bool> writeText(QString key, QString value) override;
     QCoro::Task<bool> remove(QString key) override;
+    // A batch of alert keys (and rows) is one database transaction; one of other keys is one
+    // write of the INI file. A batch that mixes the two cannot be made atomic and is refused.
+    QCoro::Task<StoreWriteResult> commit(StoreBatch batch) override;
+    QCoro::Task<StoreReadResult> readTexts(QStringList keys) override;
 
     static bool isAlertDataKey(const QString &key);
     // Beside the INI file: its name with "-alerts.sqlite" in place of ".ini".

@@ -8,7 +8,8 @@ namespace nubrela {
 class PathService {
 public:
     virtual ~PathService() = default;
-    // The per-user application support folder, created when missing; empty when it cannot be.
+    // The per-user application support folder, created when missing and readable by its owner
+    // alone; empty when it cannot be made.
     virtual QString applicationSupportFolder() = 0;
 };
 

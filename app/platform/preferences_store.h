@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/platform/store_batch.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +26,14 @@ public:
     virtual QCoro::Task<bool> writeText(QString key, QString value) = 0;
     // Removing a missing key succeeds.
     virtual QCoro::Task<bool> remove(QString key) = 0;
+
+    // Every change of the batch reaches persistent storage, or none does. This fallback writes
+    // the keys one after another and keeps no tables: stores that hold data which must change
+    // together give their own.
+    virtual QCoro::Task<StoreWriteResult> commit(StoreBatch batch);
+    // The texts of several keys, read away from the calling thread where the store can, so that
+    // long texts never hold it up.
+    virtual QCoro::Task<StoreReadResult> readTexts(QStringList keys);
 };
 
 } // namespace nubrela

@@ -1,7 +1,9 @@
 #include "app/platform/settings_preferences_store.h"
 
 #include "app/models/log_categories.h"
+#include "app/platform/owner_only.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
@@ -30,6 +32,15 @@ void SettingsPreferencesStore::reopen() {
                                                  QString::fromLatin1(applicationName));
     else
         m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+    tightenFile();
+}
+
+// The file is replaced whole at every write and keeps the mode of the one before, so the mode set
+// once stays; a file made by the first write gets it then.
+void SettingsPreferencesStore::tightenFile() {
+    const QString file = m_settings->fileName();
+    owner_only::makeFolder(QFileInfo(file).absolutePath());
+    owner_only::tightenFile(file);
 }
 
 QString SettingsPreferencesStore::fileName() const {
@@ -75,26 +86,52 @@ std::optional<QString> SettingsPreferencesStore::readText(const QString &key) co
 }
 
 bool SettingsPreferencesStore::apply(const QString &key, const std::optional<QVariant> &value) {
-    const QVariant previous = m_settings->value(key);
-    const auto set = [this, &key](const QVariant &v) {
+    return applyAll({{key, value}});
+}
+
+bool SettingsPreferencesStore::applyAll(const QList<QPair<QString, std::optional<QVariant>>> &changes) {
+    QList<QVariant> previous;
+    previous.reserve(changes.size());
+    for (const auto &change : changes) previous.append(m_settings->value(change.first));
+    const auto set = [this](const QString &key, const QVariant &v) {
         if (v.isValid())
             m_settings->setValue(key, v);
         else
             m_settings->remove(key);
     };
-    set(value.value_or(QVariant()));
+    for (const auto &change : changes) set(change.first, change.second.value_or(QVariant()));
+    const bool existed = QFileInfo::exists(m_settings->fileName());
     m_settings->sync();
-    if (m_settings->status() == QSettings::NoError) return true;
+    if (m_settings->status() == QSettings::NoError) {
+        if (!existed) tightenFile();
+        return true;
+    }
+    QStringList keys;
+    for (const auto &change : changes) keys.append(change.first);
     qCWarning(lcPlatform).noquote() << QStringLiteral("preferences: writing \"%1\" to %2 failed (%3)")
-                                           .arg(key, m_settings->fileName(),
+                                           .arg(keys.join(QStringLiteral("\", \"")), m_settings->fileName(),
                                                 m_settings->status() == QSettings::AccessError
                                                     ? QStringLiteral("no access")
                                                     : QStringLiteral("format error"));
     // A change that did not reach the disk must not read back as if it had, and QSettings keeps
-    // its first error for good: put the old value back and start again with a fresh object.
-    set(previous);
+    // its first error for good: put the old values back and start again with a fresh object.
+    for (qsizetype i = changes.size() - 1; i >= 0; --i) set(changes[i].first, previous[i]);
     reopen();
     return false;
+}
+
+QCoro::Task<StoreWriteResult> SettingsPreferencesStore::commit(StoreBatch batch) {
+    if (!batch.rows.isEmpty())
+        co_return StoreWriteResult::failed(StoreFailure::other,
+                                           QStringLiteral("the INI file keeps no tables"));
+    QList<QPair<QString, std::optional<QVariant>>> changes;
+    changes.reserve(batch.keys.size());
+    for (const StoreBatch::KeyChange &change : batch.keys)
+        changes.append({change.key, change.value ? std::optional<QVariant>(*change.value) : std::nullopt});
+    if (applyAll(changes)) co_return StoreWriteResult{};
+    co_return StoreWriteResult::failed(
+        QFileInfo(m_settings->fileName()).isWritable() ? StoreFailure::other : StoreFailure::noPermission,
+        QStringLiteral("the INI file could not be written"));
 }
 
 QCoro::Task<bool> SettingsPreferencesStore::writeBool(QString key, bool value) {

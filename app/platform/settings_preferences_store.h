@@ -29,6 +29,8 @@ public:
     QCoro::Task<bool> writeBool(QString key, bool value) override;
     QCoro::Task<bool> writeText(QString key, QString value) override;
     QCoro::Task<bool> remove(QString key) override;
+    // The whole batch in one write of the file.
+    QCoro::Task<StoreWriteResult> commit(StoreBatch batch) override;
 
     QString fileName() const;
 
@@ -42,7 +44,9 @@ public:
 
 private:
     bool apply(const QString &key, const std::optional<QVariant> &value); // nullopt removes
+    bool applyAll(const QList<QPair<QString, std::optional<QVariant>>> &changes);
     void reopen();
+    void tightenFile();
 
     QString m_organisation = QString::fromLatin1(organisationName);
     QString m_path; // empty: the per-user default of the organisation

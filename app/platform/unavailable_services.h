@@ -24,6 +24,11 @@ public:
     QCoro::Task<bool> writeBool(QString, bool) override { co_return false; }
     QCoro::Task<bool> writeText(QString, QString) override { co_return false; }
     QCoro::Task<bool> remove(QString) override { co_return false; }
+    QCoro::Task<StoreReadResult> readTexts(QStringList keys) override {
+        StoreReadResult result{true, StoreFailure::other, {}};
+        for (qsizetype i = 0; i < keys.size(); ++i) result.values.append(std::nullopt);
+        co_return result;
+    }
 };
 
 class UnavailableSecureStore final : public SecureStore {

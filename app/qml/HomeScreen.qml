@@ -100,6 +100,36 @@ Page {
         }
     }
 
+    // Lasts while alert data cannot be stored; goes once a commit lands.
+    Pane {
+        objectName: "alertStoreNotice"
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.topMargin: 8
+        width: Math.min(parent.width - 32, 560)
+        z: 10
+        visible: page.state.alertStoreProblem !== HomeScreenState.NoProblem
+        Material.elevation: 4
+        background: Rectangle {
+            radius: 6
+            color: "#b71c1c"
+        }
+        Label {
+            objectName: "alertStoreNoticeText"
+            width: parent.width
+            wrapMode: Text.Wrap
+            color: "white"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+            text: {
+                const reasons = [page.texts.alert_store_other, page.texts.alert_store_disk_full,
+                                 page.texts.alert_store_no_permission, page.texts.alert_store_locked,
+                                 page.texts.alert_store_unreadable, page.texts.alert_store_other]
+                return page.texts.alert_store_notice.arg(reasons[page.state.alertStoreProblem])
+            }
+        }
+    }
+
     Label {
         objectName: "noConfigs"
         anchors.centerIn: parent

@@ -87,6 +87,7 @@ HomeScreenState::HomeScreenState(ScreenContext &context, std::optional<Configura
         },
         this);
 
+    connect(&tracking, &AlertTracking::storeFailureChanged, this, &HomeScreenState::alertStoreProblemChanged);
     connect(&services.configurations(), &ConfigurationProvider::changed, this, &HomeScreenState::redraw);
     connect(&m_monitor, &StatusMonitor::changed, this, &HomeScreenState::redraw);
     connect(&m_room, &DeskRoomLink::changed, this, &HomeScreenState::roomNoticeChanged);
@@ -115,6 +116,18 @@ int HomeScreenState::blinkIntervalMs() const {
 }
 int HomeScreenState::blinkFadeMs() const {
     return int(m_ctx.services.durations().blinkFade.count());
+}
+
+int HomeScreenState::alertStoreProblem() const {
+    switch (m_ctx.services.alertTracking().storeFailure()) {
+    case StoreFailure::none: return NoProblem;
+    case StoreFailure::diskFull: return DiskFull;
+    case StoreFailure::noPermission: return NoPermission;
+    case StoreFailure::lockedByAnotherProgram: return LockedByAnotherProgram;
+    case StoreFailure::unreadable: return Unreadable;
+    case StoreFailure::other: break;
+    }
+    return OtherProblem;
 }
 
 QString HomeScreenState::roomNotice() const {

@@ -37,9 +37,22 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(nubrela::HomeCardModel *cards READ cards CONSTANT)
     Q_PROPERTY(int blinkIntervalMs READ blinkIntervalMs CONSTANT)
     Q_PROPERTY(int blinkFadeMs READ blinkFadeMs CONSTANT)
+    // Why alert data cannot be stored now (AlertStoreProblem); the view shows a lasting notice
+    // while it is not none.
+    Q_PROPERTY(int alertStoreProblem READ alertStoreProblem NOTIFY alertStoreProblemChanged)
     // What the screen says about a followed control room: empty while it is off or all is well.
     Q_PROPERTY(QString roomNotice READ roomNotice NOTIFY roomNoticeChanged)
 public:
+    enum AlertStoreProblem {
+        NoProblem,
+        DiskFull,
+        NoPermission,
+        LockedByAnotherProgram,
+        Unreadable,
+        OtherProblem
+    };
+    Q_ENUM(AlertStoreProblem)
+
     // The card's menu of notifications.
     enum MuteChoice { Unmute, MuteOneHour, MuteEightHours, MuteUntilUnmuted };
     Q_ENUM(MuteChoice)
@@ -52,6 +65,7 @@ public:
     HomeCardModel *cards() { return &m_cards; }
     int blinkIntervalMs() const;
     int blinkFadeMs() const;
+    int alertStoreProblem() const;
     QString roomNotice() const;
 
     // --- what the view calls; each starts its flow without waiting for it
@@ -102,6 +116,7 @@ public:
 
 signals:
     void roomNoticeChanged();
+    void alertStoreProblemChanged();
 
 private:
     std::optional<Configuration> configurationById(const QString &configId) const;

@@ -72,7 +72,8 @@ AlertMutes &Services::alertMutes() {
 
 AlertTracking &Services::alertTracking() {
     if (!m_alertTracking) {
-        m_alertTracking = std::make_unique<AlertTracking>(m_platform.preferences, alertNotifications());
+        m_alertTracking =
+            std::make_unique<AlertTracking>(m_platform.preferences, alertNotifications(), m_durations);
         m_alertTracking->setHistory(m_platform.alertHistory);
     }
     return *m_alertTracking;

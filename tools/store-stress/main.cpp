@@ -15,7 +15,9 @@
 //                      once both keys of a step are stored
 //   alerts-check FROM  open as a fresh start would; "complete S" when every system's unread list
 //                      and signature set are whole and those of its write at or around FROM
+//   alerts-notify, alerts-rule  the alert tracking itself, see alert_rule.h
 #include "tests/support/private_session_guard.h"
+#include "tools/store-stress/alert_rule.h"
 #include "tools/store-stress/alert_steps.h"
 #include "tools/store-stress/stress_steps.h"
 
@@ -225,6 +227,8 @@ int main(int argc, char **argv) {
     if (mode == QLatin1String("alerts-seed") && args.size() == 1) return alertsSeed();
     if (mode == QLatin1String("alerts-loop") && numeric) return alertsLoop(from);
     if (mode == QLatin1String("alerts-check") && numeric) return alertsCheck(from);
+    if (mode == QLatin1String("alerts-notify") && args.size() == 1) return stress::alertsNotify();
+    if (mode == QLatin1String("alerts-rule") && args.size() == 1) return stress::alertsRule();
     if (mode == QLatin1String("pref-write") && args.size() == 3) {
         LocalPreferencesStore preferences;
         const bool written = QCoro::waitFor(preferences.writeText(args.at(1), args.at(2)));
@@ -238,6 +242,6 @@ int main(int argc, char **argv) {
     }
     std::fprintf(stderr, "usage: nubrela-store-stress loop FROM | check FROM | load | add NAME | "
                          "pref-write KEY TEXT | pref-read KEY | alerts-seed | alerts-loop FROM | "
-                         "alerts-check FROM\n");
+                         "alerts-check FROM | alerts-notify | alerts-rule\n");
     return 2;
 }

@@ -2,6 +2,7 @@
 
 #include "app/platform/browser/console_request_rules.h"
 #include "app/platform/browser/web_engine_view.h"
+#include "app/platform/owner_only.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +19,9 @@ public:
     explicit WebEngineEnvironment(const QString &userDataFolder)
         : m_profile(new QQuickWebEngineProfile) {
         // Unique per folder: the scheme's folder and the unit's inside it.
+        // Made here, owner-only, before the engine makes it with the umask's mode.
+        owner_only::makeFolder(QFileInfo(userDataFolder).absolutePath());
+        owner_only::makeFolder(userDataFolder);
         const QFileInfo folder(userDataFolder);
         m_profile->setStorageName(QFileInfo(folder.path()).fileName() + QLatin1Char('-') + folder.fileName());
         m_profile->setPersistentStoragePath(userDataFolder);

@@ -34,6 +34,37 @@ QCoro::Task<bool> FakePreferencesStore::remove(QString key) {
     co_return true;
 }
 
+QCoro::Task<StoreWriteResult> FakePreferencesStore::commit(StoreBatch batch) {
+    ++m_commitCount;
+    if (m_commitFailure != StoreFailure::none)
+        co_return StoreWriteResult::failed(m_commitFailure, QStringLiteral("told to fail"));
+    for (const StoreBatch::KeyChange &change : batch.keys) {
+        if (fails(change.value ? Operation::writeText : Operation::remove, change.key))
+            co_return StoreWriteResult::failed(StoreFailure::other, QStringLiteral("refused ") + change.key);
+    }
+    for (StoreBatch::KeyChange &change : batch.keys) {
+        ++m_writeCount;
+        if (change.value)
+            m_values.insert(change.key, *change.value);
+        else
+            m_values.remove(change.key);
+    }
+    for (StoreBatch::Row &row : batch.rows) m_rows[row.table].append(std::move(row));
+    co_return StoreWriteResult{};
+}
+
+QCoro::Task<StoreReadResult> FakePreferencesStore::readTexts(QStringList keys) {
+    StoreReadResult result;
+    if (m_readsFail) {
+        result.failed = true;
+        result.failure = StoreFailure::unreadable;
+        for (qsizetype i = 0; i < keys.size(); ++i) result.values.append(std::nullopt);
+        co_return result;
+    }
+    for (const QString &key : keys) result.values.append(readText(key));
+    co_return result;
+}
+
 void FakePreferencesStore::setFailing(Operation operation, const QString &key) {
     m_failures.insert({int(operation), key});
 }

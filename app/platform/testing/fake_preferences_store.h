@@ -18,6 +18,16 @@ public:
     QCoro::Task<bool> writeBool(QString key, bool value) override;
     QCoro::Task<bool> writeText(QString key, QString value) override;
     QCoro::Task<bool> remove(QString key) override;
+    // All or nothing: refused as a whole when any of its keys would be refused, or while
+    // commits are set to fail; rows are kept in memory by table.
+    QCoro::Task<StoreWriteResult> commit(StoreBatch batch) override;
+    QCoro::Task<StoreReadResult> readTexts(QStringList keys) override;
+
+    // Every commit fails with this reason until set back to none; reads too, when told.
+    void setCommitFailure(StoreFailure failure) { m_commitFailure = failure; }
+    void setReadsFail(bool fail) { m_readsFail = fail; }
+    int commitCount() const { return m_commitCount; }
+    QList<StoreBatch::Row> rows(const QString &table) const { return m_rows.value(table); }
 
     // Makes the operation fail, for one key or (empty key) for every key, until cleared. A failed
     // operation changes nothing.
@@ -36,6 +46,10 @@ private:
     QHash<QString, QVariant> m_values;
     QSet<QPair<int, QString>> m_failures;
     int m_writeCount = 0;
+    int m_commitCount = 0;
+    StoreFailure m_commitFailure = StoreFailure::none;
+    bool m_readsFail = false;
+    QHash<QString, QList<StoreBatch::Row>> m_rows;
 };
 
 } // namespace nubrela

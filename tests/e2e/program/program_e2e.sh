@@ -2,7 +2,8 @@
 # The real program in a fresh private desktop (run inside scripts/lib/private-session --xvfb):
 # its window appears titled "Nubrela", is maximised once its first frame is drawn, the splash
 # leads to the home screen without the toolkit's registration warnings on stderr, a second start
-# raises the first and ends with 0, and closing the window ends the program with 0.
+# raises the first and ends with 0, one from another login of the same home ends and says why,
+# and closing the window ends the program with 0.
 #   program_e2e.sh PATH/TO/nubrela PATH/TO/app/assets/lang/it.json
 set -uo pipefail
 program=$1 texts=$2
@@ -55,6 +56,17 @@ kill -0 "$pid" 2>/dev/null || fail "the first copy ended when the second started
 within 50 bash -c "! xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN" || fail "the first window was not raised"
 [ "$(wmctrl -l | grep -c ' Nubrela$')" = 1 ] || fail "more than one window"
 echo "ok: a second start raised the first and ended with 0"
+
+# A second login of the same home has a runtime folder of its own: it cannot reach the first copy
+# and must not run a second one on the same data; it says why it ends.
+login2="$work/runtime2"
+mkdir -m 700 "$login2"
+XDG_RUNTIME_DIR="$login2" timeout 30 "$program" >"$work/out4" 2>"$work/err4"
+[ "$?" != 124 ] || fail "a start from another login did not end"
+kill -0 "$pid" 2>/dev/null || fail "the first copy ended when another login started one"
+[ "$(wmctrl -l | grep -c ' Nubrela$')" = 1 ] || fail "another login opened a second window on the same data"
+grep -q 'another copy of this profile runs' "$work/err4" || fail "another login's start did not say why it ended: $(cat "$work/err4")"
+echo "ok: a start from another login of the same home ends and says why"
 
 # Another profile is another set of data: it runs beside the first with a window of its own.
 "$program" --profile other >"$work/out3" 2>"$work/err3" &

@@ -1,4 +1,5 @@
 #include "app/models/configuration.h"
+#include "app/monitoring/alert_tracking.h"
 #include "app/providers/configuration_provider.h"
 #include "app/qml/qml_texts.h"
 #include "app/screens/home_screen_state.h"
@@ -42,6 +43,24 @@ public:
         fields.url = QStringLiteral("127.0.0.1");
         fields.port = 1;
         m_services.configurations().addConfiguration(Configuration(fields));
+    }
+
+    // The preferences store refuses (or takes again) the alert data, and one system's unread list
+    // is changed so that a commit is tried.
+    Q_INVOKABLE void setAlertStoreFull(bool full) {
+        m_platform.preferences.setCommitFailure(full ? StoreFailure::diskFull : StoreFailure::none);
+        AlertTracking &tracking = m_services.alertTracking();
+        if (full) {
+            Configuration::Fields fields;
+            fields.id = QStringLiteral("notice-system");
+            fields.name = QStringLiteral("Notice");
+            fields.url = QStringLiteral("127.0.0.1");
+            fields.port = 1;
+            const AlertList alerts{Json{{"id", 1}}};
+            QCoro::waitFor(tracking.appendUnreadAlerts(Configuration(fields), alerts));
+        } else {
+            QCoro::waitFor(tracking.retryKeptCommits());
+        }
     }
 
 private:

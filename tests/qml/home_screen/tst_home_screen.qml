@@ -111,5 +111,14 @@ Item {
             keyClick(Qt.Key_Return)
             tryCompare(findChild(card, "cardMuted"), "visible", false)
         }
+
+        function test_5_a_lasting_notice_while_alerts_cannot_be_saved() {
+            compare(part("alertStoreNotice").visible, false)
+            probe.setAlertStoreFull(true)
+            tryCompare(part("alertStoreNotice"), "visible", true)
+            compare(part("alertStoreNoticeText").text, appTexts.alert_store_notice.arg(appTexts.alert_store_disk_full))
+            probe.setAlertStoreFull(false)
+            tryCompare(part("alertStoreNotice"), "visible", false)
+        }
     }
 }

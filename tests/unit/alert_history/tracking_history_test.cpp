@@ -107,19 +107,15 @@ TEST(TrackingHistoryTest, AnAlertHeldBackByAMuteIsRecordedAsMuted) {
 
 TEST(TrackingHistoryTest, AKillAnywhereAfterTheNotificationLeavesOneRowPerAlert) {
     // The tracking asks whether it is still wanted after each of its waits: the first answer "no"
-    // stands for the program killed at that point, with nothing after it done.
-    // A kill after the history was written and before the seen set reached the file is the seen
-    // set taken away again.
+    // stands for the program killed at that point, with nothing after it done. The third question
+    // comes right after the notification, before the one commit of the lists and the history.
     struct Case {
         const char *where;
         int answersBeforeKill;
-        bool seenSetLost;
     };
     const Case cases[] = {
-        {"right after the notification", 1, false},
-        {"after the unread list", 2, false},
-        {"after the history, before the seen set", 1'000, true},
-        {"not killed", 1'000, false},
+        {"right after the notification", 2},
+        {"not killed", 1'000},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;
@@ -129,11 +125,10 @@ TEST(TrackingHistoryTest, AKillAnywhereAfterTheNotificationLeavesOneRowPerAlert)
             first.fetch({alert(1, "Porta"), alert(2, "Finestra")},
                         [&] { return answers++ < c.answersBeforeKill; });
             ASSERT_EQ(first.service.shown.size(), 1) << c.where;
-            if (c.seenSetLost) QCoro::waitFor(first.store.remove(store_keys::alertStateKey(system().id())));
         }
         ProgramRun restarted(dir);
         const int renotified = restarted.fetch({alert(1, "Porta"), alert(2, "Finestra")});
-        EXPECT_EQ(renotified, c.answersBeforeKill < 1'000 || c.seenSetLost ? 2 : 0) << c.where;
+        EXPECT_EQ(renotified, c.answersBeforeKill < 1'000 ? 2 : 0) << c.where;
         restarted.fetch({alert(1, "Porta"), alert(2, "Finestra")});
         const QList<AlertHistoryRow> rows = restarted.rows();
         ASSERT_EQ(rows.size(), 2) << c.where;

@@ -5,6 +5,7 @@
 #include "app/platform/store_keys.h"
 #include "app/platform/testing/fake_badge_service.h"
 #include "app/platform/testing/fake_notification_service.h"
+#include "tests/support/event_loop_waits.h"
 
 #include <QCoro/QCoroTask>
 
@@ -25,6 +26,14 @@ const AlertObject alertC =
 
 AlertPollResult fetched(AlertList alerts) {
     return {qint64(alerts.size()), std::move(alerts)};
+}
+
+UnreadAlertList decodeUnread(const QString &text) {
+    const std::optional<Json> decoded = parseJson(text);
+    UnreadAlertList entries;
+    if (decoded && decoded->is_array())
+        for (const Json &element : *decoded) entries.append(element);
+    return entries;
 }
 
 class AlertTrackingTest : public ::testing::Test {
@@ -75,27 +84,27 @@ TEST_F(AlertTrackingTest, FetchSequences) {
          1,
          3,
          setOfThree},
-        {"a failed fetch between: all new again",
+        {"a failed fetch between: all new again, and unread once",
          {},
          {{alertA, alertB, alertC}, {}, {alertA, alertB, alertC}},
          {3, 0, 3},
          2,
-         6,
+         3,
          setOfThree},
         {"a failed fetch stores the empty set", {}, {{alertA}, {}}, {1, 0}, 1, 1, "[]"},
-        {"twins share one signature and both are appended",
+        {"twins share one signature and are unread once",
          {},
          {{alertA, alertA}},
          {2},
          1,
-         2,
+         1,
          compactJson(Json::array({alertSignature(alertA).toStdString()}))},
-        {"new means not in the last fetch",
+        {"new means not in the last fetch; an alert still unread is not appended again",
          {},
          {{alertA}, {alertB}, {alertA}},
          {1, 1, 1},
          3,
-         3,
+         2,
          compactJson(Json::array({alertSignature(alertA).toStdString()}))},
         {"a damaged stored set reads as empty",
          {{"state", "not json"}},
@@ -121,13 +130,15 @@ TEST_F(AlertTrackingTest, FetchSequences) {
             preferences.seed(which == "state" ? store_keys::alertStateKey("cfg")
                                               : store_keys::unreadAlertsKey("cfg"),
                              text);
+        AlertTracking fresh(preferences, notifications);
         std::vector<int> got;
         for (const AlertList &alerts : c.fetches)
             got.push_back(QCoro::waitFor(
-                tracking.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched(alerts))));
+                fresh.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched(alerts))));
         EXPECT_EQ(got, c.wantNew);
         EXPECT_EQ(service.shown.size(), c.wantNotifications);
-        EXPECT_EQ(unreadCount(), c.wantUnread);
+        EXPECT_EQ(QCoro::waitFor(fresh.loadUnreadAlerts("cfg")).size(), c.wantUnread);
+        EXPECT_EQ(decodeUnread(unreadText()).size(), c.wantUnread);
         EXPECT_EQ(stateText(), c.wantState);
     }
 }
@@ -176,9 +187,10 @@ TEST_F(AlertTrackingTest, DamagedOrForeignStoredValuesReadAsEmpty) {
         SCOPED_TRACE(c.name);
         preferences.seed(store_keys::unreadAlertsKey("cfg"), c.stored);
         preferences.seed(store_keys::alertStateKey("cfg"), c.stored);
-        EXPECT_EQ(unreadCount(), 0);
-        EXPECT_EQ(QCoro::waitFor(tracking.getUnreadAlertsCountForConfigs({config("cfg", "Centrale")})), 0);
-        EXPECT_EQ(QCoro::waitFor(tracking.loadPreviousAlertSet("cfg")).isEmpty(), c.setIsEmpty);
+        AlertTracking fresh(preferences, notifications);
+        EXPECT_EQ(QCoro::waitFor(fresh.loadUnreadAlerts("cfg")).size(), 0);
+        EXPECT_EQ(QCoro::waitFor(fresh.getUnreadAlertsCountForConfigs({config("cfg", "Centrale")})), 0);
+        EXPECT_EQ(QCoro::waitFor(fresh.loadPreviousAlertSet("cfg")).isEmpty(), c.setIsEmpty);
     }
 }
 
@@ -192,18 +204,110 @@ TEST_F(AlertTrackingTest, CountsOnlySystemsWithAlertNotificationsOn) {
               3);
 }
 
-TEST_F(AlertTrackingTest, FailuresAreIgnoredAndTheAlertsStillCount) {
-    service.showSucceeds = false;
-    preferences.setFailing(FakePreferencesStore::Operation::writeText, store_keys::alertStateKey("cfg"));
-    EXPECT_EQ(
-        QCoro::waitFor(tracking.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA}))),
-        1);
-    EXPECT_EQ(unreadCount(), 1);
-    // The set could not be stored, so the next fetch finds the alert new again.
-    EXPECT_EQ(
-        QCoro::waitFor(tracking.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA}))),
-        1);
-    EXPECT_EQ(unreadCount(), 2);
+// The store refuses: nothing notified is lost or notified twice, the lists in memory go on, and
+// the kept commit lands once the store takes it, with what changed meanwhile.
+TEST_F(AlertTrackingTest, AFailedCommitIsKeptAndLandsWithTheLaterChanges) {
+    struct Case {
+        const char *name;
+        std::function<void(FakePreferencesStore &)> refuse;
+        StoreFailure wantFailure;
+    };
+    const Case cases[] = {
+        {"the whole store refuses, disk full",
+         [](FakePreferencesStore &store) { store.setCommitFailure(StoreFailure::diskFull); },
+         StoreFailure::diskFull},
+        {"only the seen set is refused",
+         [](FakePreferencesStore &store) {
+             store.setFailing(FakePreferencesStore::Operation::writeText, store_keys::alertStateKey("cfg"));
+         },
+         StoreFailure::other},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences = FakePreferencesStore();
+        service.shown.clear();
+        AlertTracking fresh(preferences, notifications);
+        int failureChanges = 0;
+        QObject::connect(&fresh, &AlertTracking::storeFailureChanged, [&] { ++failureChanges; });
+        c.refuse(preferences);
+
+        EXPECT_EQ(
+            QCoro::waitFor(fresh.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA}))),
+            1);
+        // One transaction: the unread list did not go in without the seen set, nor the other way.
+        EXPECT_EQ(unreadText(), "<absent>");
+        EXPECT_EQ(stateText(), "<absent>");
+        EXPECT_EQ(fresh.storeFailure(), c.wantFailure);
+        EXPECT_EQ(fresh.keptCommitCount(), 1);
+        // Still refused: the alert is not new again, the next one joins the kept lists.
+        EXPECT_EQ(QCoro::waitFor(fresh.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"),
+                                                                    fetched({alertA, alertB}))),
+                  1);
+        EXPECT_EQ(service.shown.size(), 2);
+        EXPECT_EQ(QCoro::waitFor(fresh.loadUnreadAlerts("cfg")).size(), 2);
+        EXPECT_EQ(unreadText(), "<absent>");
+
+        preferences.setCommitFailure(StoreFailure::none);
+        preferences.clearFailures();
+        QCoro::waitFor(fresh.retryKeptCommits());
+        EXPECT_EQ(fresh.storeFailure(), StoreFailure::none);
+        EXPECT_EQ(fresh.keptCommitCount(), 0);
+        EXPECT_EQ(failureChanges, 2); // the notice came once and went once
+        const UnreadAlertList stored = decodeUnread(unreadText());
+        ASSERT_EQ(stored.size(), 2);
+        EXPECT_EQ(alertSignature(stored[0]), alertSignature(alertA));
+        EXPECT_EQ(alertSignature(stored[1]), alertSignature(alertB));
+        EXPECT_EQ(stateText(), compactJson(Json::array({alertSignature(alertA).toStdString(),
+                                                        alertSignature(alertB).toStdString()})));
+    }
+}
+
+// The back-off tries again by itself: no cycle is needed for a kept commit to land.
+TEST_F(AlertTrackingTest, TheBackOffRetriesWithoutACycle) {
+    Durations quick;
+    quick.alertStoreRetryFirst = std::chrono::milliseconds(1);
+    quick.alertStoreRetryLongest = std::chrono::milliseconds(4);
+    AlertTracking fresh(preferences, notifications, quick);
+    preferences.setCommitFailure(StoreFailure::lockedByAnotherProgram);
+    QCoro::waitFor(fresh.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA})));
+    EXPECT_EQ(fresh.storeFailure(), StoreFailure::lockedByAnotherProgram);
+    // Refused a few more times, each a retry of its own.
+    const int refusedSoFar = preferences.commitCount();
+    ASSERT_TRUE(testing::waitUntil([&] { return preferences.commitCount() >= refusedSoFar + 3; },
+                                   std::chrono::seconds(30)));
+    preferences.setCommitFailure(StoreFailure::none);
+    ASSERT_TRUE(testing::waitUntil([&] { return fresh.storeFailure() == StoreFailure::none; },
+                                   std::chrono::seconds(30)));
+    EXPECT_EQ(decodeUnread(unreadText()).size(), 1);
+}
+
+// A store that cannot be read at first: this run notifies once, and when the store answers its
+// lists are merged with what happened meanwhile instead of being written over.
+TEST_F(AlertTrackingTest, ListsThatCouldNotBeReadAreMergedOnceTheyCan) {
+    const AlertObject stored =
+        alert(R"({"id":7,"logType":"A","device":"Old","interface":"I","state":"S","time":"t0"})");
+    preferences.seed(store_keys::unreadAlertsKey("cfg"),
+                     compactJson(Json::array({unreadEntryFor("cfg", "Centrale", stored),
+                                              unreadEntryFor("cfg", "Centrale", alertB)})));
+    preferences.setReadsFail(true);
+    AlertTracking fresh(preferences, notifications);
+    EXPECT_EQ(QCoro::waitFor(
+                  fresh.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA, alertB}))),
+              2);
+    EXPECT_EQ(QCoro::waitFor(
+                  fresh.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA, alertB}))),
+              0);
+    EXPECT_EQ(service.shown.size(), 1);
+    EXPECT_EQ(fresh.storeFailure(), StoreFailure::unreadable);
+    QCoro::waitFor(fresh.removeUnreadAlerts("cfg", {alertSignature(alertB)}));
+
+    preferences.setReadsFail(false);
+    QCoro::waitFor(fresh.retryKeptCommits());
+    EXPECT_EQ(fresh.storeFailure(), StoreFailure::none);
+    const UnreadAlertList merged = decodeUnread(unreadText());
+    ASSERT_EQ(merged.size(), 2); // the stored one kept, B read meanwhile, A once
+    EXPECT_EQ(alertSignature(merged[0]), alertSignature(stored));
+    EXPECT_EQ(alertSignature(merged[1]), alertSignature(alertA));
 }
 
 // The system is deleted while the tracking waits: from the first "no" on nothing more happens.
@@ -215,8 +319,8 @@ TEST_F(AlertTrackingTest, ASystemNoLongerWantedIsNeitherNotifiedNorWritten) {
     };
     const Case cases[] = {
         {"gone before its turn", 0, 0},
-        {"gone while it was notified", 1, 1},
-        {"gone while its list was appended", 2, 1},
+        {"gone while its lists were read", 1, 0},
+        {"gone while it was notified", 2, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,7 +332,7 @@ TEST_F(AlertTrackingTest, ASystemNoLongerWantedIsNeitherNotifiedNorWritten) {
         EXPECT_EQ(fresh, 0);
         EXPECT_EQ(service.shown.size(), c.wantShown);
         EXPECT_EQ(stateText(), "<absent>");
-        if (c.wantedAnswers < 2) EXPECT_EQ(unreadText(), "<absent>");
+        EXPECT_EQ(unreadText(), "<absent>");
         QCoro::waitFor(tracking.clearStoredAlertData("cfg"));
     }
 }
@@ -241,12 +345,14 @@ TEST_F(AlertTrackingTest, ClearingRemovesBothKeys) {
     EXPECT_EQ(unreadCount(), 0);
 }
 
-TEST_F(AlertTrackingTest, TheStoreStaysTheSourceOfTruthBehindTheCache) {
+TEST_F(AlertTrackingTest, TheListsInMemoryAreTheTruthWhileTheProgramRuns) {
     QCoro::waitFor(tracking.appendUnreadAlerts(config("cfg", "Centrale"), {alertA}));
     EXPECT_EQ(unreadCount(), 1);
-    // Another writer (an older release, the background task in another process) changes the text.
+    // Changed behind this run's back: this run keeps its own lists, a new one reads the store's.
     preferences.seed(store_keys::unreadAlertsKey("cfg"), QString("[{\"id\":1},{\"id\":2},{\"id\":3}]"));
-    EXPECT_EQ(unreadCount(), 3);
+    EXPECT_EQ(unreadCount(), 1);
+    AlertTracking next(preferences, notifications);
+    EXPECT_EQ(QCoro::waitFor(next.loadUnreadAlerts("cfg")).size(), 3);
 }
 
 // Writes that take a while, so that sequences on the same key would overlap without their turns.

@@ -176,9 +176,10 @@ TEST_F(LocalPreferencesStoreTest, AlertKeysOfAnOlderIniFileMoveToTheDatabaseOnce
     EXPECT_FALSE(LocalPreferencesStore(iniPath()).readText(kUnread));
 }
 
-TEST_F(LocalPreferencesStoreTest, AMoveCutShortIsFinishedAtTheNextOpening) {
-    // Cut after the database took the keys and before the INI copies went: the database, which
-    // has been written since, keeps its values and the stale copies go.
+TEST_F(LocalPreferencesStoreTest, AlertKeysFoundInTheIniAfterTheMoveFillWhatTheDatabaseLacks) {
+    // An older release ran after the move and wrote its alerts to the INI file again (or a move
+    // was cut before the INI copies went): a key the database lacks is taken, one both hold keeps
+    // the database's newer value, and the INI copies go.
     {
         QSettings ini(iniPath(), QSettings::IniFormat);
         ini.setValue(kUnread, QStringLiteral("[1]"));
@@ -192,7 +193,7 @@ TEST_F(LocalPreferencesStoreTest, AMoveCutShortIsFinishedAtTheNextOpening) {
         ASSERT_TRUE(QCoro::waitFor(database.write(kState, QStringLiteral("[\"new\"]"))));
     }
     LocalPreferencesStore store(iniPath());
-    EXPECT_FALSE(store.readText(kUnread));
+    EXPECT_EQ(store.readText(kUnread), QStringLiteral("[1]"));
     EXPECT_EQ(store.readText(kState), QStringLiteral("[\"new\"]"));
     EXPECT_TRUE(iniKeys().isEmpty());
 }
