@@ -19,7 +19,7 @@ namespace nubrela {
 
 AppRoot::AppRoot(Durations durations, const Profile &profile, QObject *parent)
     : QObject(parent)
-    , m_platform(std::make_unique<PlatformRegistry>(m_dialogs, profile))
+    , m_platform(std::make_unique<PlatformRegistry>(m_fileDialogs, profile))
     , m_services(std::make_unique<Services>(m_platform->services(), durations)) {
     // The language store is made with the application, so the first screen already comes up
     // in the stored language when it has been read by then.
@@ -68,12 +68,13 @@ void AppRoot::openWindow() {
     const bool wasHidden = tray.windowHidden();
     tray.setWindowHidden(false);
     // Whoever opens a window left alone in the tray meets the lock of a start, and then the home
-    // screen; a window already in front is only raised.
+    // screen. Without a lock the screens come back as they were left: the home screen that kept
+    // watching shows its last statuses and counts at once. A window already in front is only raised.
     if (wasHidden && m_started) {
         const bool locked =
             m_services->pins().hasPin() ||
             m_services->preferences().readBool(store_keys::biometricLoginEnabled).value_or(false);
-        m_screens->replaceAll(locked ? QStringLiteral("SplashScreen") : QStringLiteral("HomeScreen"));
+        if (locked) m_screens->replaceAll(QStringLiteral("SplashScreen"));
     }
     emit windowWanted();
 }

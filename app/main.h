@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/desktop_file_dialogs.h"
 #include "app/platform_registry.h"
 #include "app/qml/qml_dialog_presenter.h"
 #include "app/qml/qml_navigator.h"
@@ -63,6 +64,7 @@ private:
 
     QmlNavigator m_navigator;
     QmlDialogPresenter m_dialogs;
+    DesktopFileDialogs m_fileDialogs;
     std::unique_ptr<PlatformRegistry> m_platform;
     std::unique_ptr<Services> m_services;
     std::unique_ptr<QmlTexts> m_texts;

@@ -109,7 +109,11 @@ PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs, const Profile &prof
         QStringLiteral("tray icon"), [] { return std::make_unique<SystemTrayIcon>(); },
         [] { return std::make_unique<UnavailableTrayIcon>(); });
     m->loginStartup = attempt<LoginStartup>(
-        QStringLiteral("start at login"), [] { return std::make_unique<XdgAutostart>(); },
+        QStringLiteral("start at login"),
+        [&profile] {
+            return std::make_unique<XdgAutostart>(XdgAutostart::defaultFolder(),
+                                                  XdgAutostart::runningProgram(), profile.name());
+        },
         [] { return std::make_unique<UnavailableLoginStartup>(); });
 }
 

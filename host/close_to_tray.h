@@ -8,12 +8,12 @@
 
 namespace nubrela::host {
 
-// Turns the window's close into a hide while the program keeps watching from the tray; when it
+// Turns the window's close into `hide` while the program keeps watching from the tray; when it
 // does not, the close goes through and ends the program as before.
 class CloseToTray : public QObject {
     Q_OBJECT
 public:
-    CloseToTray(QQuickWindow *window, std::function<bool()> keepsRunning, std::function<void()> hidden,
+    CloseToTray(QQuickWindow *window, std::function<bool()> keepsRunning, std::function<void()> hide,
                 QObject *parent = nullptr);
 
 protected:
@@ -22,7 +22,7 @@ protected:
 private:
     QPointer<QQuickWindow> m_window;
     std::function<bool()> m_keepsRunning;
-    std::function<void()> m_hidden;
+    std::function<void()> m_hide;
 };
 
 } // namespace nubrela::host

@@ -1,5 +1,6 @@
 #include "host/close_to_tray.h"
 #include "host/color_scheme_watcher.h"
+#include "host/command_line.h"
 #include "host/main_window_presenter.h"
 #include "host/single_instance.h"
 #include "host/toolkit_message_filter.h"
@@ -8,7 +9,6 @@
 #include "app/platform/path_service.h"
 #include "app/platform/profile.h"
 #include "app/platform/settings_preferences_store.h"
-#include "app/platform/xdg_autostart.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -36,10 +36,11 @@ namespace {
 
 // These name the per-user data folder of the preferences store and the browser profiles, so they
 // must stay the same between releases; a named profile changes only the organisation's part.
+const QString kVersion = QStringLiteral(NUBRELA_VERSION "+") + QString::number(NUBRELA_BUILD_NUMBER);
+
 void setApplicationIdentity(const nubrela::Profile &profile) {
     profile.applyToApplication();
-    QCoreApplication::setApplicationVersion(QStringLiteral(NUBRELA_VERSION "+") +
-                                            QString::number(NUBRELA_BUILD_NUMBER));
+    QCoreApplication::setApplicationVersion(kVersion);
 }
 
 int fail(const char *why) {
@@ -47,12 +48,14 @@ int fail(const char *why) {
     return 1;
 }
 
-// Read before the application object exists, as the profile names the folders everything opens.
-std::variant<nubrela::Profile, QString> profileOfThisRun(int argc, char *argv[]) {
+// Read before the application object exists: the profile names the folders everything opens, and
+// help and version must work where there is no display.
+std::variant<nubrela::host::RunRequest, nubrela::host::ImmediateExit> commandLineOfThisRun(int argc,
+                                                                                           char *argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    return nubrela::Profile::fromArguments(arguments,
-                                           qEnvironmentVariable(nubrela::Profile::environmentVariable));
+    return nubrela::host::readCommandLine(
+        arguments, qEnvironmentVariable(nubrela::Profile::environmentVariable), kVersion);
 }
 
 } // namespace
@@ -61,11 +64,16 @@ int main(int argc, char *argv[]) {
 #ifdef NUBRELA_WINDOWS_HOST
     nubrela::host::attachConsoleIfAny();
 #endif
-    const auto chosen = profileOfThisRun(argc, argv);
-    if (const auto *reason = std::get_if<QString>(&chosen)) return fail(qPrintable(*reason));
-    const auto &profile = std::get<nubrela::Profile>(chosen);
+    const auto commandLine = commandLineOfThisRun(argc, argv);
+    if (const auto *answer = std::get_if<nubrela::host::ImmediateExit>(&commandLine)) {
+        std::fputs(qPrintable(answer->text), answer->toStandardError ? stderr : stdout);
+        return answer->code;
+    }
+    const nubrela::host::RunRequest &request = std::get<nubrela::host::RunRequest>(commandLine);
+    const nubrela::Profile &profile = request.profile;
     setApplicationIdentity(profile);
     nubrela::host::dropToolkitRegistrationWarnings();
+    nubrela::host::quietBrowserEngineUnlessAsked();
     // The browser engine shares the graphics context with Qt Quick, so it must be set up before the
     // application object exists.
     QtWebEngineQuick::initialize();
@@ -88,9 +96,7 @@ int main(int argc, char *argv[]) {
     nubrela::AppRoot root({}, profile);
     // Started at login with "keep watching" on: into the tray, the window left for the operator
     // to open. Without a tray to show it, the window appears as always.
-    const bool startHidden =
-        app.arguments().contains(QLatin1String(nubrela::XdgAutostart::startHiddenOption)) &&
-        root.closeKeepsRunning();
+    const bool startHidden = request.startHidden && root.closeKeepsRunning();
     if (startHidden) root.windowHidden();
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)},
@@ -129,7 +135,11 @@ int main(int argc, char *argv[]) {
                      &nubrela::host::MainWindowPresenter::raise);
     QObject::connect(&root, &nubrela::AppRoot::quitWanted, &app, [] { QCoreApplication::exit(0); });
     nubrela::host::CloseToTray closeToTray(
-        window, [&root] { return root.closeKeepsRunning(); }, [&root] { root.windowHidden(); });
+        window, [&root] { return root.closeKeepsRunning(); },
+        [&presenter, &root] {
+            presenter.hideToTray();
+            root.windowHidden();
+        });
     if (!startHidden) presenter.present();
     return app.exec();
 }

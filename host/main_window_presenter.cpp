@@ -42,11 +42,44 @@ void MainWindowPresenter::raise() {
         m_window->requestActivate();
         return;
     }
+    if (m_inTray) {
+        m_inTray = false;
+        if (m_statesBeforeTray & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            // The window manager dropped the state when the window was withdrawn, while Qt still
+            // holds it: once the window is mapped again, the state is asked for afresh.
+            m_window->show();
+            const Qt::WindowStates wanted = m_statesBeforeTray & ~Qt::WindowMinimized;
+            QMetaObject::invokeMethod(
+                m_window,
+                [window = m_window, wanted] {
+                    if (!window) return;
+                    window->setWindowStates(Qt::WindowNoState);
+                    window->setWindowStates(wanted);
+                },
+                Qt::QueuedConnection);
+        } else {
+            m_window->setGeometry(m_geometryBeforeTray);
+            m_window->show();
+        }
+        m_window->raise();
+        m_window->requestActivate();
+        return;
+    }
     if (m_window->windowStates() & Qt::WindowMinimized)
         m_window->setWindowStates((m_window->windowStates() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
+}
+
+void MainWindowPresenter::hideToTray() {
+    if (!m_window) return;
+    if (!m_inTray) {
+        m_statesBeforeTray = m_window->windowStates();
+        m_geometryBeforeTray = m_window->geometry();
+    }
+    m_inTray = true;
+    m_window->hide();
 }
 
 } // namespace nubrela::host

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QRect>
 
 namespace nubrela::host {
 
@@ -16,10 +17,16 @@ public:
 
     void present();
     void raise();
+    // Hides the window into the tray, keeping its shape (maximised, or its place and size) for
+    // raise() to give it back as it was: a desktop forgets a withdrawn window's maximised state.
+    void hideToTray();
 
 private:
     QPointer<QQuickWindow> m_window;
     bool m_presented = false;
+    bool m_inTray = false;
+    Qt::WindowStates m_statesBeforeTray;
+    QRect m_geometryBeforeTray;
 };
 
 } // namespace nubrela::host

@@ -1,5 +1,7 @@
 #include "host/toolkit_message_filter.h"
 
+#include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
 
@@ -29,6 +31,17 @@ void filterMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 void dropToolkitRegistrationWarnings() {
     if (previousHandler) return;
     previousHandler = qInstallMessageHandler(filterMessage);
+}
+
+void quietBrowserEngineUnlessAsked() {
+    if (qgetenv("QT_LOGGING_RULES").contains("qt.webengine")) return;
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\n"
+                                                    "qt.webenginecontext.debug=false"));
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("--log-level")) return;
+    // Fatal errors only: Chromium writes its own lines to the terminal, past Qt's logging.
+    flags += flags.isEmpty() ? "--log-level=3" : " --log-level=3";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 } // namespace nubrela::host

@@ -9,4 +9,11 @@ namespace nubrela::host {
 // message goes on to the handler that was in place. Call before the QML engine is created.
 void dropToolkitRegistrationWarnings();
 
+// The browser engine's start-up report (a score of "qt.webenginecontext" lines on the GL set-up)
+// and Chromium's own error lines (a GPU command buffer that a virtual display lacks, and the like)
+// say nothing the operator can act on: they are left out unless QT_LOGGING_RULES names the engine
+// ("qt.webengine..."), and Chromium keeps its level when the flags choose one. Call before the
+// engine is set up.
+void quietBrowserEngineUnlessAsked();
+
 } // namespace nubrela::host

@@ -11,10 +11,10 @@ namespace nubrela {
 // depth keeps every recursive walk of a value (copy, compare, write) far from the stack's end; the
 // member and element counts and the size keep the time and memory of one read small.
 struct JsonLimits {
-    int maxDepth = 64;                    // nested objects and arrays; a unit's answers use four
-    std::size_t maxMembers = 10'000;      // of one object; an alert or a record has a few dozen at most
-    std::size_t maxElements = 100'000;    // of one array; more than a full answer can hold as alerts
-    qsizetype maxBytes = 8 * 1024 * 1024; // of the UTF-8 text
+    int maxDepth = 64;                 // nested objects and arrays; a unit's answers use four
+    std::size_t maxMembers = 10'000;   // of one object; an alert or a record has a few dozen at most
+    std::size_t maxElements = 100'000; // of one array; more than a full answer can hold as alerts
+    qsizetype maxBytes = qsizetype{8} * 1024 * 1024; // of the UTF-8 text
 
     // Answers and files from outside.
     static JsonLimits received() { return {}; }

@@ -50,7 +50,7 @@ QString bgLabel(const QString &key, const QString &languageCode) {
 }
 
 QString buildAlertNotificationBody(const AlertList &alerts, const QString &languageCode) {
-    const QString generic = bgLabel(QStringLiteral("alert_notification_generic"), languageCode);
+    QString generic = bgLabel(QStringLiteral("alert_notification_generic"), languageCode);
     if (alerts.empty()) return generic;
 
     QStringList lines;

@@ -119,7 +119,7 @@ void StatusMonitor::setUnreadAlerts(const QString &configId, UnreadAlertList ent
     if (entries.isEmpty())
         m_unreadAlertsByConfig.remove(configId);
     else
-        m_unreadAlertsByConfig.insert(configId, std::move(entries));
+        m_unreadAlertsByConfig.insert(configId, entries);
     emit changed();
 }
 
@@ -171,7 +171,7 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
         qint64 total = 0;
         for (auto &[id, entries] : outcome.unreadLists) {
             total += entries.size();
-            newUnread.insert(id, std::move(entries));
+            newUnread.insert(id, entries);
         }
         self->m_unreadAlertsByConfig = std::move(newUnread);
         emit self->changed();

@@ -3,6 +3,7 @@
 #include "app/models/log_categories.h"
 #include "app/monitoring/alert_beep.h"
 #include "app/monitoring/alert_notifications.h"
+#include "app/monitoring/alert_order.h"
 #include "app/monitoring/status_monitor.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
@@ -98,7 +99,9 @@ QCoro::Task<> UnreadReminder::remindDueSystems() {
         const auto entry = m_entries.find(config.id());
         if (entry == m_entries.end() || !entry->due || *entry->due > now) continue;
         entry->due = next;
-        const UnreadAlertList unread = m_monitor.unreadAlertsByConfig().value(config.id());
+        // Newest first, as the alerts dialog lists them: the body shows the first three.
+        const UnreadAlertList unread =
+            sortedByTimeDescending(m_monitor.unreadAlertsByConfig().value(config.id()));
         due.emplace_back(config, AlertList(unread.cbegin(), unread.cend()));
     }
     if (due.empty()) co_return;

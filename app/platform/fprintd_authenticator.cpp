@@ -1,9 +1,9 @@
 #include "app/platform/fprintd_authenticator.h"
 
 #include "app/models/log_categories.h"
+#include "app/models/signal_wait.h"
 
 #include <QCoro/QCoroDBus>
-#include <QCoro/QCoroSignal>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -178,7 +178,9 @@ QCoro::Task<bool> FprintdAuthenticator::verify(QString device, VerifyAttempt &at
             if (started.type() != QDBusMessage::ReplyMessage) co_return false; // no enrolled finger, ...
             scanning = true;
         }
-        while (!attempt.hasEvent()) co_await qCoro(&attempt, &VerifyAttempt::arrived);
+        // Several events can come in one batch: each wakes the wait, and a wake-up for an event
+        // already taken finds the next wait or none.
+        while (!attempt.hasEvent()) co_await waitForSignal(&attempt, &VerifyAttempt::arrived);
         const VerifyAttempt::Event event = attempt.take();
         if (event.kind != VerifyAttempt::Event::Kind::status) break;
         if (event.result == QLatin1String("verify-match")) {

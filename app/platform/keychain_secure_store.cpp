@@ -1,9 +1,9 @@
 #include "app/platform/keychain_secure_store.h"
 
 #include "app/models/log_categories.h"
+#include "app/models/signal_wait.h"
 #include "app/platform/secret_service_lock.h"
 
-#include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
 namespace nubrela {
@@ -37,7 +37,7 @@ QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, std::chrono::milliseconds ti
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->start();
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, timeLimit);
+    const auto finished = co_await waitForSignal(job, &QKeychain::Job::finished, timeLimit);
     JobOutcome outcome;
     if (!finished) {
         outcome.timedOut = true;

@@ -1,8 +1,8 @@
 #include "app/platform/speech_dispatcher_service.h"
 
+#include "app/models/signal_wait.h"
 #include "app/platform/speech_engine_thread.h"
 
-#include <QCoro/QCoroSignal>
 #include <QLocale>
 
 #include <algorithm>
@@ -44,7 +44,7 @@ QCoro::Task<bool> SpeechDispatcherService::run(std::function<bool(QTextToSpeech 
         emit call->finished(ok);
         call->deleteLater();
     });
-    const auto answer = co_await qCoro(call, &SpeechCall::finished, m_callLimit);
+    const auto answer = co_await waitForSignal(call, &SpeechCall::finished, m_callLimit);
     co_return answer.value_or(false);
 }
 

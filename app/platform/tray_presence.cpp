@@ -63,7 +63,14 @@ void TrayPresence::setWatchState(int unreachableSystems, qint64 unreadAlerts) {
 
 QString TrayPresence::toolTip() const {
     if (!needsAttention()) return m_translate(QStringLiteral("tray_all_fine"));
-    return m_translate(QStringLiteral("tray_needs_attention")).arg(m_unreachable).arg(m_unread);
+    // Both languages have one form for one and another for every other count.
+    const QString unreachable = m_translate(m_unreachable == 1 ? QStringLiteral("tray_unreachable_one")
+                                                               : QStringLiteral("tray_unreachable_other"))
+                                    .arg(m_unreachable);
+    const QString unread =
+        m_translate(m_unread == 1 ? QStringLiteral("tray_unread_one") : QStringLiteral("tray_unread_other"))
+            .arg(m_unread);
+    return QStringLiteral("Nubrela: ") + unreachable + QStringLiteral(", ") + unread;
 }
 
 void TrayPresence::refreshIcon() {

@@ -49,8 +49,8 @@ private:
 
 class UnavailableFileDialogs final : public FileDialogs {
 public:
-    QCoro::Task<std::optional<QString>> saveFile(QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> openFile(QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> saveFile(FileDialogRequest) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> openFile(FileDialogRequest) override { co_return std::nullopt; }
 };
 
 class UnavailableNotifications final : public NotificationService {

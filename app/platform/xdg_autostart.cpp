@@ -9,25 +9,41 @@
 namespace nubrela {
 namespace {
 
-// A quoted argument of a desktop entry's Exec key: inside double quotes, the characters `"`, `` ` ``,
-// `$` and `\` take a backslash; the entry format then doubles every backslash once more, and a
-// literal `%` is written `%%`.
-QString quotedExecArgument(const QString &argument) {
+// A quoted argument of a desktop entry's Exec key, in two layers as the entry format reads it back:
+// inside double quotes the characters `"`, `` ` ``, `$` and `\` take a backslash; then the value is
+// escaped as every string of an entry is (`\\`, `\n`, `\t`, `\r`), so a newline cannot end the
+// line. Nullopt for a character an entry cannot carry: a control character, and `%`, which the
+// format writes `%%` but which GLib's desktops look up unexpanded, so they never find the program.
+std::optional<QString> quotedExecArgument(const QString &argument) {
     QString quoted;
     for (const QChar c : argument) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
         quoted += c;
     }
-    quoted.replace(u'\\', QStringLiteral("\\\\"));
-    quoted.replace(u'%', QStringLiteral("%%"));
-    return u'"' + quoted + u'"';
+    QString escaped;
+    for (const QChar c : quoted) {
+        if (c == u'\\')
+            escaped += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            escaped += QStringLiteral("\\n");
+        else if (c == u'\t')
+            escaped += QStringLiteral("\\t");
+        else if (c == u'\r')
+            escaped += QStringLiteral("\\r");
+        else if (c == u'%' || c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter)
+            return std::nullopt;
+        else
+            escaped += c;
+    }
+    return u'"' + escaped + u'"';
 }
 
 } // namespace
 
-XdgAutostart::XdgAutostart(QString folder, QString program)
+XdgAutostart::XdgAutostart(QString folder, QString program, QString profileName)
     : m_folder(std::move(folder))
-    , m_program(std::move(program)) {}
+    , m_program(std::move(program))
+    , m_profileName(std::move(profileName)) {}
 
 QString XdgAutostart::defaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -39,31 +55,41 @@ QString XdgAutostart::runningProgram() {
 }
 
 QString XdgAutostart::entryPath() const {
-    return QDir(m_folder).filePath(QStringLiteral("nubrela.desktop"));
+    const QString name = m_profileName.isEmpty() ? QStringLiteral("nubrela.desktop")
+                                                 : QStringLiteral("nubrela-%1.desktop").arg(m_profileName);
+    return QDir(m_folder).filePath(name);
 }
 
 bool XdgAutostart::isEnabled() const {
     return QFile::exists(entryPath());
 }
 
-QString XdgAutostart::entryText(const QString &program, bool startHidden) {
-    QString exec = quotedExecArgument(program);
+std::optional<QString> XdgAutostart::entryText(const QString &program, bool startHidden,
+                                               const QString &profileName) {
+    const std::optional<QString> quotedProgram = quotedExecArgument(program);
+    if (!quotedProgram) return std::nullopt;
+    QString exec = *quotedProgram;
+    // A profile name is letters, digits, '-' and '_': it needs no quoting.
+    if (!profileName.isEmpty()) exec += QStringLiteral(" --profile ") + profileName;
     if (startHidden) exec += u' ' + QString::fromLatin1(startHiddenOption);
+    const QString name =
+        profileName.isEmpty() ? QStringLiteral("Nubrela") : QStringLiteral("Nubrela (%1)").arg(profileName);
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
-                          "Name=Nubrela\n"
-                          "Exec=%1\n"
+                          "Name=%1\n"
+                          "Exec=%2\n"
                           "Icon=nubrela\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(exec);
+        .arg(name, exec);
 }
 
 bool XdgAutostart::enable(bool startHidden) {
-    if (m_program.isEmpty() || !QDir().mkpath(m_folder)) return false;
+    const std::optional<QString> text = entryText(m_program, startHidden, m_profileName);
+    if (m_program.isEmpty() || !text || !QDir().mkpath(m_folder)) return false;
     QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(entryText(m_program, startHidden).toUtf8());
+    file.write(text->toUtf8());
     return file.commit();
 }
 

@@ -146,8 +146,13 @@ Item {
             }
         }
 
+        // On the card it explains, across its foot: a tip above or below the card would cover the
+        // neighbour's name, and the operator would blame that unit.
         ToolTip {
             objectName: "cardReasonTip"
+            x: 8
+            y: Math.max(4, pane.height - height - 4)
+            width: Math.min(implicitWidth, pane.width - 16)
             visible: card.statusReason !== "" && (tapArea.containsMouse || card.activeFocus) && !muteMenu.visible
             delay: 500
             text: card.statusReason

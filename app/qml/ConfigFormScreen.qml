@@ -13,12 +13,9 @@ Page {
 
     readonly property int noSuggestions: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
 
+    // The text under a field whose rule fails: "Required", or what the field must hold.
     function requiredText(field) {
-        for (const failing of page.state.failingFields) {
-            if (failing === field)
-                return page.texts.required
-        }
-        return ""
+        return page.state.fieldProblems[field] ?? ""
     }
 
     objectName: "configFormScreen"

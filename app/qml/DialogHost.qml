@@ -1,8 +1,6 @@
-import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Nubrela
 
@@ -16,7 +14,7 @@ Item {
 
     readonly property var kinds: ({
         "message": messageDialog, "confirm": confirmDialog, "alerts": alertsDialog, "info": infoDialog,
-        "pick": pickDialog, "setPin": setPinDialog, "saveFile": saveFileDialog, "openFile": openFileDialog
+        "pick": pickDialog, "setPin": setPinDialog
     })
 
     Connections {
@@ -66,9 +64,11 @@ Item {
             id: d
             objectName: "messageDialog"
             width: Math.min(480, parent.width - 48)
-            Label {
+            // The text is the content item itself: the dialog sizes it to its own width. A label
+            // inside the content item, given that width, feeds its wrapped height back into the
+            // dialog's implicit height, a binding loop.
+            contentItem: Label {
                 objectName: "messageText"
-                width: parent.width
                 wrapMode: Text.Wrap
                 text: d.request.text
             }
@@ -90,8 +90,7 @@ Item {
             objectName: "confirmDialog"
             width: Math.min(480, parent.width - 48)
             answer: false
-            Label {
-                width: parent.width
+            contentItem: Label {
                 wrapMode: Text.Wrap
                 text: d.request.text
             }
@@ -308,35 +307,6 @@ Item {
                     onClicked: d.closeWith(d.entered)
                 }
             }
-        }
-    }
-
-    // The file dialogs word themselves; they are given the translations as every dialog is.
-    Component {
-        id: saveFileDialog
-        FileDialog {
-            id: f
-            required property DialogRequest request
-            required property QmlTexts texts
-            fileMode: FileDialog.SaveFile
-            selectedFile: currentFolder + "/" + request.text
-            currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
-            onAccepted: { request.finish(String(selectedFile)); destroy() }
-            onRejected: { request.finish(undefined); destroy() }
-        }
-    }
-
-    Component {
-        id: openFileDialog
-        FileDialog {
-            id: f
-            required property DialogRequest request
-            required property QmlTexts texts
-            fileMode: FileDialog.OpenFile
-            nameFilters: [request.payload.nameFilter]
-            currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
-            onAccepted: { request.finish(String(selectedFile)); destroy() }
-            onRejected: { request.finish(undefined); destroy() }
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "app/qml/dialog_request.h"
 
+#include "app/models/signal_wait.h"
+
 #include <QPointer>
 
 namespace nubrela {
@@ -29,7 +31,7 @@ void DialogRequest::finish(const QVariant &result) {
 
 QCoro::Task<QVariant> DialogRequest::waitForResult() {
     QPointer<DialogRequest> self(this);
-    if (!m_finished) co_await qCoro(this, &DialogRequest::finished);
+    if (!m_finished) co_await waitForSignal(this, &DialogRequest::finished);
     if (!self) co_return QVariant();
     co_return QVariant(m_result); // a copy: QCoro moves what co_return names
 }

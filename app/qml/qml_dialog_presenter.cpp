@@ -1,7 +1,6 @@
 #include "app/qml/qml_dialog_presenter.h"
 
 #include <QPointer>
-#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -12,28 +11,7 @@ std::optional<QString> textOrNothing(const QVariant &value) {
     if (!value.isValid() || value.isNull()) return std::nullopt;
     return value.toString();
 }
-
-// File dialogs answer with a URL; the callers want a local path.
-std::optional<QString> localPathOrNothing(const QVariant &value) {
-    if (!value.isValid() || value.isNull()) return std::nullopt;
-    const QUrl url(value.toString());
-    const QString path = url.isLocalFile() ? url.toLocalFile() : value.toString();
-    if (path.isEmpty()) return std::nullopt;
-    return path;
-}
 } // namespace
-
-QString caseInsensitiveNameFilter(const QString &label, const QString &extension) {
-    // Qt's own dialog and the platform's match patterns by case; "[nN][bB][rR]" takes any mix.
-    QString pattern = QStringLiteral("*.");
-    for (const QChar c : extension) {
-        if (c.toLower() == c.toUpper())
-            pattern += c;
-        else
-            pattern += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
-    }
-    return label + QStringLiteral(" (") + pattern + QLatin1Char(')');
-}
 
 QmlDialogPresenter::QmlDialogPresenter(QObject *parent)
     : QObject(parent) {}
@@ -109,19 +87,6 @@ QCoro::Task<std::optional<QString>> QmlDialogPresenter::setPin(QString title, QS
 
 void QmlDialogPresenter::notice(QString text, std::chrono::milliseconds duration) {
     Q_EMIT noticeRequested(text, int(duration.count()));
-}
-
-QCoro::Task<std::optional<QString>> QmlDialogPresenter::saveFile(QString suggestedName) {
-    const QVariant result = co_await run(QStringLiteral("saveFile"), QString(), suggestedName, QStringList());
-    co_return localPathOrNothing(result);
-}
-
-QCoro::Task<std::optional<QString>> QmlDialogPresenter::openFile(QString filterLabel, QString extension) {
-    const QVariantMap payload{
-        {QStringLiteral("nameFilter"), caseInsensitiveNameFilter(filterLabel, extension)}};
-    const QVariant result =
-        co_await run(QStringLiteral("openFile"), QString(), QString(), QStringList(), payload);
-    co_return localPathOrNothing(result);
 }
 
 } // namespace nubrela

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/platform/file_dialogs.h"
 #include "app/qml/dialog_request.h"
 #include "app/screens/dialog_presenter.h"
 
@@ -9,12 +8,9 @@
 
 namespace nubrela {
 
-// The open dialog's filter for files ending in "." + extension in any case, as "label (pattern)".
-QString caseInsensitiveNameFilter(const QString &label, const QString &extension);
-
-// The dialogs, notices and file dialogs of the main window: each request goes to Main.qml as a
-// DialogRequest, and its task completes when the view finishes it.
-class QmlDialogPresenter : public QObject, public DialogPresenter, public FileDialogs {
+// The dialogs and notices of the main window (its file dialogs are the desktop's own): each request goes to
+// Main.qml as a DialogRequest, and its task completes when the view finishes it.
+class QmlDialogPresenter : public QObject, public DialogPresenter {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application root")
@@ -29,9 +25,6 @@ public:
                                              QString cancelText) override;
     QCoro::Task<std::optional<QString>> setPin(QString title, QString saveText, QString cancelText) override;
     void notice(QString text, std::chrono::milliseconds duration) override;
-
-    QCoro::Task<std::optional<QString>> saveFile(QString suggestedName) override;
-    QCoro::Task<std::optional<QString>> openFile(QString filterLabel, QString extension) override;
 
 Q_SIGNALS:
     void dialogRequested(nubrela::DialogRequest *request);

@@ -18,8 +18,13 @@ constexpr const char *kSuggestedName = "alert-history.csv";
 QCoro::Task<HistoryExportOutcome> exportHistoryCsv(AlertHistory &history, FileDialogs &dialogs,
                                                    AlertHistoryFilter filter, TranslateKey translate) {
     HistoryExportOutcome outcome;
-    const QString suggested = QString::fromLatin1(kSuggestedName);
-    const std::optional<QString> path = co_await dialogs.saveFile(suggested);
+    const FileDialogRequest request{
+        .title = translate(QStringLiteral("history_export")),
+        .acceptLabel = translate(QStringLiteral("save")),
+        .kind = FileKind{.label = translate(QStringLiteral("history_file_kind")), .extension = QStringLiteral("csv")},
+        .suggestedName = QString::fromLatin1(kSuggestedName),
+    };
+    const std::optional<QString> path = co_await dialogs.saveFile(request);
     if (!path) co_return outcome;
     outcome.path = *path;
     outcome.result = HistoryExportOutcome::Result::failed;

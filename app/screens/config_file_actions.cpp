@@ -5,31 +5,42 @@
 #include "app/models/strict_utf8.h"
 #include "app/platform/file_dialogs.h"
 #include "app/providers/configuration_provider.h"
+#include "app/screens/file_problems.h"
 
 #include <QFile>
 #include <QSaveFile>
+
+#include <variant>
 
 namespace nubrela {
 
 namespace {
 
-bool writeWholeFile(const QString &path, const QByteArray &content) {
+// Writes the whole file or nothing; on failure, why.
+std::optional<FileFailure> writeWholeFile(const QString &path, const QByteArray &content) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    const auto problem = [&file, &path] {
+        return FileFailure{writeProblem(path, file.error()), file.errorString()};
+    };
+    if (!file.open(QIODevice::WriteOnly)) return problem();
     // The file holds the units' passwords.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
-    if (file.write(content) != content.size()) return false;
-    return file.commit();
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return problem();
+    if (file.write(content) != content.size() || !file.commit()) return problem();
+    return std::nullopt;
 }
 
-std::optional<QString> readUtf8File(const QString &path) {
+// The file's bytes, or why they cannot be read.
+std::variant<QByteArray, FileFailure> readConfigFile(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const auto problem = [&file, &path] {
+        return FileFailure{readProblem(path, file.error()), file.errorString()};
+    };
+    if (!file.open(QIODevice::ReadOnly)) return problem();
     // A file larger than its JSON may be is not read into memory at all.
     const QByteArray bytes = file.read(JsonLimits::received().maxBytes + 1);
-    if (bytes.size() > JsonLimits::received().maxBytes) return std::nullopt;
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return decodeStrictUtf8(bytes);
+    if (file.error() != QFileDevice::NoError) return problem();
+    if (bytes.size() > JsonLimits::received().maxBytes) return FileFailure{FileProblem::tooLarge, {}};
+    return bytes;
 }
 
 // The file's records in file order; nullopt when the text is not JSON or any element is not a
@@ -66,40 +77,60 @@ void ConfigFileActions::notice(const QString &message) const {
     if (m_hooks.showNotice) m_hooks.showNotice(message);
 }
 
+QString ConfigFileActions::failureText(const QString &failedKey, const FileFailure &failure) const {
+    const QString key = fileProblemKey(failure.problem);
+    // No words of ours for it: the system's own, which name the error at least.
+    const QString reason = key.isEmpty() ? failure.systemText : translated(key);
+    return reason.isEmpty() ? translated(failedKey) : translated(failedKey) + QStringLiteral(": ") + reason;
+}
+
+FileDialogRequest ConfigFileActions::dialogRequest(const QString &titleKey, const QString &acceptKey) const {
+    return FileDialogRequest{
+        .title = translated(titleKey),
+        .acceptLabel = translated(acceptKey),
+        .kind = FileKind{.label = translated(QStringLiteral("config_file_kind")),
+                         .extension = QStringLiteral("nbr")},
+        .suggestedName = QString::fromLatin1(suggestedFileName),
+    };
+}
+
 QCoro::Task<> ConfigFileActions::exportConfig() {
     QPointer self = this;
     if (!m_provider) co_return;
     const QByteArray content = compactJsonUtf8(configurationsToJson(m_provider->configurations()));
 
-    const std::optional<QString> path = co_await m_dialogs.saveFile(QString::fromLatin1(suggestedFileName));
+    const FileDialogRequest request = dialogRequest(QStringLiteral("export_config"), QStringLiteral("save"));
+    const std::optional<QString> path = co_await m_dialogs.saveFile(request);
     if (!self || !path) co_return;
 
-    if (writeWholeFile(*path, content)) {
-        qCInfo(lcScreens) << "export written to" << *path;
-        notice(translated(QStringLiteral("export_success")) + QLatin1Char(' ') + *path);
-    } else {
-        qCWarning(lcScreens) << "export to" << *path << "failed";
-        notice(translated(QStringLiteral("export_failed")));
+    if (const std::optional<FileFailure> failure = writeWholeFile(*path, content)) {
+        qCWarning(lcScreens) << "export to" << *path << "failed:" << failure->systemText;
+        notice(failureText(QStringLiteral("export_failed"), *failure));
+        co_return;
     }
+    qCInfo(lcScreens) << "export written to" << *path;
+    notice(translated(QStringLiteral("export_success")) + QLatin1Char(' ') + *path);
 }
 
 QCoro::Task<> ConfigFileActions::importConfig() {
     QPointer self = this;
-    const std::optional<QString> path =
-        co_await m_dialogs.openFile(QStringLiteral("NBR"), QStringLiteral("nbr"));
+    const FileDialogRequest request = dialogRequest(QStringLiteral("import_config"), QStringLiteral("open"));
+    const std::optional<QString> path = co_await m_dialogs.openFile(request);
     if (!self || !path || !m_provider) co_return;
 
-    const std::optional<QString> fileText = readUtf8File(*path);
-    if (!fileText) {
-        qCWarning(lcScreens) << "import of" << *path << "refused: unreadable or not UTF-8 text";
-        notice(translated(QStringLiteral("import_failed")));
+    const std::variant<QByteArray, FileFailure> read = readConfigFile(*path);
+    if (const FileFailure *failure = std::get_if<FileFailure>(&read)) {
+        qCWarning(lcScreens) << "import of" << *path << "refused:" << fileProblemKey(failure->problem)
+                             << failure->systemText;
+        notice(failureText(QStringLiteral("import_not_possible"), *failure));
         co_return;
     }
-    if (!path->toLower().endsWith(QLatin1String(".nbr"))) {
+    const std::optional<QString> fileText = decodeStrictUtf8(std::get<QByteArray>(read));
+    if (fileText && !hasExtensionOf(*path, request.kind)) {
         notice(QString::fromUtf8(invalidFileText));
         co_return;
     }
-    std::optional<ConfigurationList> records = recordsOfFile(*fileText);
+    std::optional<ConfigurationList> records = fileText ? recordsOfFile(*fileText) : std::nullopt;
     if (!records) {
         qCWarning(lcScreens) << "import of" << *path << "refused: not a list of system records";
         notice(translated(QStringLiteral("import_failed")));

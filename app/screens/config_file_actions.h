@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/platform/file_dialogs.h"
+#include "app/screens/file_problems.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -10,7 +13,6 @@
 namespace nubrela {
 
 class ConfigurationProvider;
-class FileDialogs;
 
 // What the export and import need from the screen that runs them.
 struct ConfigFileHooks {
@@ -34,14 +36,16 @@ public:
                       QObject *parent = nullptr);
 
     // Writes the list, through a temporary file replaced at the end, readable by its owner only:
-    // the file holds the passwords.
+    // the file holds the passwords. A failure says why (no such folder, no permission, disk full).
     QCoro::Task<> exportConfig();
     // Replaces the whole list by the file's records; on a file that cannot be read as records
-    // nothing at all changes.
+    // nothing at all changes, and the notice says why.
     QCoro::Task<> importConfig();
 
 private:
     QString translated(const QString &key) const;
+    QString failureText(const QString &failedKey, const FileFailure &failure) const;
+    FileDialogRequest dialogRequest(const QString &titleKey, const QString &acceptKey) const;
     void notice(const QString &message) const;
 
     QPointer<ConfigurationProvider> m_provider;

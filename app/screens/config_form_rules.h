@@ -13,9 +13,16 @@ QString digitsOnly(const QString &text);
 // A required field passes once it holds something other than white space.
 bool isFilled(const QString &text);
 
-// The port as the record stores it; nullopt when the digits do not fit a 64-bit integer. There is
-// deliberately no range check: the unit itself tells the operator when the port is wrong.
+// The port as the record stores it; nullopt when the digits do not fit a 64-bit integer.
 std::optional<qint64> readPort(const QString &trimmedText);
+
+// A port a unit can listen on: 1 to 65535.
+bool isPortInRange(const QString &trimmedText);
+
+// The unit's address as the form takes it: a host name (letters, digits and '-' in dot-separated
+// labels, international names included), an IPv4 address or an IPv6 address without brackets;
+// never a scheme, a path, a port, spaces or brackets.
+bool isUnitAddress(const QString &trimmedText);
 
 // The view number in its stored form, without leading zeros; nullopt when it does not read as a
 // decimal integer.

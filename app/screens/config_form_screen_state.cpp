@@ -8,6 +8,7 @@
 #include "app/screens/navigator.h"
 #include "app/screens/services.h"
 #include "app/screens/still_shown.h"
+#include "app/screens/translations.h"
 #include "app/service/unit_web_service.h"
 
 namespace nubrela {
@@ -19,6 +20,8 @@ ConfigFormScreenState::ConfigFormScreenState(ScreenContext &context,
     : QObject(parent)
     , m_ctx(context)
     , m_edited(std::move(editedRecord)) {
+    // The texts under the fields follow the operator's language.
+    connect(&m_ctx.services.translations(), &Translations::changed, this, &ConfigFormScreenState::changed);
     if (!m_edited) return;
     const Configuration &c = *m_edited;
     m_name = c.name();
@@ -36,23 +39,47 @@ ConfigFormScreenState::ConfigFormScreenState(ScreenContext &context,
     m_enableVisuale = c.enableVisuale();
 }
 
+QString ConfigFormScreenState::problemKeyOf(const QString &field) const {
+    static const QString required = QStringLiteral("required");
+    const auto filled = [](const QString &text) { return isFilled(text) ? QString() : required; };
+    if (field == u"name") return filled(m_name);
+    if (field == u"url") {
+        if (!isFilled(m_url)) return required;
+        return isUnitAddress(m_url.trimmed()) ? QString() : QStringLiteral("address_invalid");
+    }
+    if (field == u"port") {
+        if (!isFilled(m_port)) return required;
+        return isPortInRange(m_port.trimmed()) ? QString() : QStringLiteral("port_out_of_range");
+    }
+    if (field == u"username") return filled(m_username);
+    if (field == u"password") return filled(m_password);
+    if (field == u"webServerUsername") return m_enableWebServerAuth ? filled(m_webServerUsername) : QString();
+    if (field == u"webServerPassword") return m_enableWebServerAuth ? filled(m_webServerPassword) : QString();
+    if (field == u"visuale") return m_enableVisuale ? filled(m_visuale) : QString();
+    return {};
+}
+
 QStringList ConfigFormScreenState::failingFields() const {
     if (!m_attempted) return {};
+    static const QStringList fields{QStringLiteral("name"),
+                                    QStringLiteral("url"),
+                                    QStringLiteral("port"),
+                                    QStringLiteral("username"),
+                                    QStringLiteral("password"),
+                                    QStringLiteral("webServerUsername"),
+                                    QStringLiteral("webServerPassword"),
+                                    QStringLiteral("visuale")};
     QStringList failing;
-    const auto judge = [&failing](const char *field, const QString &text) {
-        if (!isFilled(text)) failing.append(QString::fromLatin1(field));
-    };
-    judge("name", m_name);
-    judge("url", m_url);
-    judge("port", m_port);
-    judge("username", m_username);
-    judge("password", m_password);
-    if (m_enableWebServerAuth) {
-        judge("webServerUsername", m_webServerUsername);
-        judge("webServerPassword", m_webServerPassword);
-    }
-    if (m_enableVisuale) judge("visuale", m_visuale);
+    for (const QString &field : fields)
+        if (!problemKeyOf(field).isEmpty()) failing.append(field);
     return failing;
+}
+
+QVariantMap ConfigFormScreenState::fieldProblems() const {
+    QVariantMap problems;
+    for (const QString &field : failingFields())
+        problems.insert(field, m_ctx.services.tr(problemKeyOf(field)));
+    return problems;
 }
 
 void ConfigFormScreenState::setText(QString &field, const QString &text) {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -42,6 +43,8 @@ class ConfigFormScreenState : public QObject {
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     // The fields shown whose rule fails, by property name; empty until the first press of save.
     Q_PROPERTY(QStringList failingFields READ failingFields NOTIFY changed)
+    // What the text under each failing field says, by property name, in the operator's language.
+    Q_PROPERTY(QVariantMap fieldProblems READ fieldProblems NOTIFY changed)
 
 public:
     // Without a record the form is for a new system.
@@ -67,6 +70,7 @@ public:
     bool attempted() const { return m_attempted; }
     bool saving() const { return m_saving; }
     QStringList failingFields() const;
+    QVariantMap fieldProblems() const;
 
     void setName(const QString &text);
     void setUrl(const QString &text);
@@ -103,6 +107,8 @@ signals:
     void focusReleaseRequested();
 
 private:
+    // The translation key of the field's failing rule; empty when it passes.
+    QString problemKeyOf(const QString &field) const;
     // What the form's checks may accept of the unit's certificate. An unverified one is shown to
     // the operator (fingerprint and subject) before any request is sent, once for a key; nullopt
     // when the operator did not accept it or the unit cannot be reached. A newly accepted

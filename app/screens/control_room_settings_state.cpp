@@ -2,6 +2,7 @@
 
 #include "app/controlroom/room_preferences.h"
 #include "app/controlroom/room_topics.h"
+#include "app/models/signal_wait.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/secure_store.h"
 
@@ -38,7 +39,11 @@ QCoro::Task<> ControlRoomSettingsState::load() {
 
 QCoro::Task<> ControlRoomSettingsState::loaded() {
     QPointer self = this;
-    while (self && !m_loaded) co_await qCoro(this, &ControlRoomSettingsState::changed);
+    while (self && !m_loaded) {
+        // A named awaiter: GCC 12 destroys a temporary one twice.
+        auto changedOnce = waitForSignal(this, &ControlRoomSettingsState::changed);
+        co_await changedOnce;
+    }
 }
 
 void ControlRoomSettingsState::writeText(QLatin1String key, QString *field, const QString &value) {

@@ -2,17 +2,9 @@
 
 #include "app/models/json_text.h"
 
-#include <algorithm>
 #include <array>
 
 namespace nubrela {
-
-UnreadAlertList sortedByTimeDescending(UnreadAlertList alerts) {
-    std::stable_sort(alerts.begin(), alerts.end(), [](const AlertObject &a, const AlertObject &b) {
-        return memberTextForm(a, "time").value_or(QString()) > memberTextForm(b, "time").value_or(QString());
-    });
-    return alerts;
-}
 
 AlertsDialogContent alertsDialogContent(const UnreadAlertList &alerts, const QString &systemName,
                                         const std::function<QString(const QString &key)> &translate) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/monitoring/alert_order.h"
 #include "app/monitoring/alert_signature.h"
 #include "app/screens/dialog_presenter.h"
 
@@ -8,9 +9,6 @@
 #include <functional>
 
 namespace nubrela {
-
-// The newest first, by the text form of "time" (absent: ""), compared code unit by code unit.
-UnreadAlertList sortedByTimeDescending(UnreadAlertList alerts);
 
 // One box per alert, in the given order, with up to four lines: device, interface, state and time.
 // A line whose value is missing or blank once trimmed is left out.

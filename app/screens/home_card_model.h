@@ -19,8 +19,8 @@ struct HomeCard {
     bool alertNotificationsEnabled = false;
     int unreadAlertsCount = 0;
     bool muted = false;
-    QString muteText;     // until when, in words; empty when not muted
-    QString statusReason; // why the status is what it is, in words; empty when there is nothing to say
+    QString muteText{};     // until when, in words; empty when not muted
+    QString statusReason{}; // why the status is what it is, in words; empty when there is nothing to say
 
     bool operator==(const HomeCard &) const = default;
 };

@@ -36,7 +36,7 @@ public:
     }
 
 private:
-    // Awaiting qCoro(state, &QObject::destroyed) never ends: it queues the wake-up on the state
+    // A wait for the state's own destroyed() never ends: its wake-up is queued on the state
     // itself, which is gone by then. This resumes from the event loop once the state has gone.
     struct StateDestroyed {
         QPointer<QObject> state;

@@ -8,11 +8,11 @@ ScreenFactory::ScreenFactory(Services &services, Navigator &navigator, DialogPre
     : m_context{services, navigator, dialogs, *this} {}
 
 void ScreenFactory::add(const QString &screen, Maker maker) {
-    m_makers.insert(screen, std::move(maker));
+    m_makers.insert(screen, maker);
 }
 
 void ScreenFactory::addPreparation(const QString &screen, Preparation preparation) {
-    m_preparations.insert(screen, std::move(preparation));
+    m_preparations.insert(screen, preparation);
 }
 
 void ScreenFactory::prepare(const QString &screen, const ScreenArgs &args) {

@@ -2,6 +2,7 @@
 
 #include "app/models/log_categories.h"
 #include "app/monitoring/alert_history_retention.h"
+#include "app/models/signal_wait.h"
 #include "app/monitoring/unread_reminder.h"
 #include "app/platform/biometric_authenticator.h"
 #include "app/platform/preferences_store.h"
@@ -103,7 +104,7 @@ bool SettingsScreenState::hasConfiguration(const QString &id) const {
 
 QCoro::Task<> SettingsScreenState::loaded() {
     if (m_prefsLoaded) co_return;
-    co_await qCoro(this, &SettingsScreenState::loadFinished);
+    co_await waitForSignal(this, &SettingsScreenState::loadFinished);
 }
 
 void SettingsScreenState::redraw() {

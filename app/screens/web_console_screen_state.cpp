@@ -1,5 +1,6 @@
 #include "app/screens/web_console_screen_state.h"
 
+#include "app/models/signal_wait.h"
 #include "app/platform/browser/browser_warm_up.h"
 #include "app/platform/path_service.h"
 #include "app/platform/preferences_store.h"
@@ -16,7 +17,6 @@
 #include "app/screens/web_view_addresses.h"
 #include "app/service/certificate_decision.h"
 
-#include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QPointer>
 
@@ -317,8 +317,8 @@ QCoro::Task<> WebConsoleScreenState::logoutAndCloseFlow() {
             m_logoutIssued = true;
             m_browserView->load({*logout, webServerAuthHeaders(m_config)});
             // The logout request must leave before the view goes; its page is not waited for longer.
-            co_await qCoro(this, &WebConsoleScreenState::logoutLoadEnded,
-                           m_ctx.services.durations().logoutLimit);
+            co_await waitForSignal(this, &WebConsoleScreenState::logoutLoadEnded,
+                                   m_ctx.services.durations().logoutLimit);
             if (!self) co_return;
         }
     }

@@ -156,10 +156,9 @@ bool HttpResponseParser::takeLine(QByteArrayView &line) {
         m_scanned = m_buffer.size();
         const QByteArrayView partial = QByteArrayView(m_buffer).sliced(m_read);
         // Whatever does not begin like an HTTP/1 answer will not become one.
-        if (m_stage == Stage::statusLine &&
-            !kVersionPrefix.startsWith(partial.first(std::min(partial.size(), kVersionPrefix.size()))))
-            fail();
-        else if (partial.size() > budget)
+        if ((m_stage == Stage::statusLine &&
+             !kVersionPrefix.startsWith(partial.first(std::min(partial.size(), kVersionPrefix.size())))) ||
+            partial.size() > budget)
             fail();
         return false;
     }

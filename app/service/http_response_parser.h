@@ -12,10 +12,11 @@ namespace nubrela {
 // A unit is a small device: anything larger than this is not an answer we can use. The body limit
 // still holds an alert list of some twenty thousand alerts of two hundred bytes, far more than a
 // unit reports for ten seconds, and is read to its end well inside the shortest time limit.
-inline constexpr qsizetype kMaxAnswerBodyBytes = 4 * 1024 * 1024;
+inline constexpr qsizetype kMaxAnswerBodyBytes = qsizetype{4} * 1024 * 1024;
 
 struct HttpResponseLimits {
-    qsizetype maxHeaderBytes = 64 * 1024; // all status lines and fields, interim answers and trailers too
+    qsizetype maxHeaderBytes =
+        qsizetype{64} * 1024; // all status lines and fields, interim answers and trailers too
     qsizetype maxBodyBytes = kMaxAnswerBodyBytes; // the body as delivered, after chunked framing is removed
 };
 

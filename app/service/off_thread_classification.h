@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCoroSignal>
+#include "app/models/signal_wait.h"
+
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QFutureWatcher>
@@ -25,7 +26,7 @@ QCoro::Task<std::optional<std::invoke_result_t<Classify>>> classifyOffThread(QDe
     QFutureWatcher<Result> watcher;
     watcher.setFuture(QtConcurrent::run(classify));
     const auto left = std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
-    const auto finished = co_await qCoro(&watcher, &QFutureWatcherBase::finished, left);
+    const auto finished = co_await waitForSignal(&watcher, &QFutureWatcherBase::finished, left);
     if (!finished) co_return std::nullopt;
     co_return watcher.result();
 }

@@ -1,9 +1,9 @@
 #include "app/service/unit_exchange.h"
 
+#include "app/models/signal_wait.h"
 #include "app/service/http_connection.h"
 #include "app/service/http_request_text.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 #include <QTimer>
 
@@ -80,7 +80,7 @@ QCoro::Task<ExchangeOutcome> exchangeWithUnit(ExchangeRequest request) {
                                request.connectAttemptDelay, request.knownAddresses));
         current = connection.get();
         connection->start();
-        co_await qCoro(connection.get(), &HttpConnection::finished);
+        co_await waitForSignal(connection.get(), &HttpConnection::finished);
         if (toTheUnit) certificate = connection->certificateCheck();
         // An answer read in full before the limit counts even when the limit struck while its end
         // was being reported; a redirect after the limit is not followed.

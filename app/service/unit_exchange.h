@@ -27,9 +27,9 @@ struct ExchangeRequest {
     // try; the first connected wins.
     std::chrono::milliseconds connectAttemptDelay{250};
     // The addresses of a host name, when the caller knows them; otherwise the system resolver's.
-    HostAddressBook knownAddresses;
+    HostAddressBook knownAddresses{};
     // What the unit's own host and port may present beyond a certificate that verifies.
-    CertificateTrust trust;
+    CertificateTrust trust{};
 };
 
 struct ExchangeOutcome {

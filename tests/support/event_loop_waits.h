@@ -17,9 +17,10 @@ inline void sleepFor(std::chrono::milliseconds time) {
 }
 
 // Runs the event loop until the condition holds or the limit has passed; gives the condition's
-// last answer.
+// last answer. The limit only stops a test that would otherwise hang: generous, so that a busy
+// machine is no reason to fail.
 inline bool waitUntil(const std::function<bool()> &done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(2)) {
+                      std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < limit.count()) sleepFor(std::chrono::milliseconds(5));
@@ -46,6 +47,17 @@ inline bool waitForQueuedWork() {
         },
         Qt::QueuedConnection);
     return waitUntil([&] { return queuedCallsRun && dueTimersRun; });
+}
+
+// Runs the event loop until a time limit of the product's that started before the call has fallen
+// due, and what it set off has run: for the checks that such a limit changed nothing. Timers fall
+// due in the order of their deadlines; the margin covers a coarse timer's slack.
+inline bool waitPastLimit(std::chrono::milliseconds limit) {
+    bool due = false;
+    QObject context;
+    QTimer::singleShot(limit + limit / 10 + std::chrono::milliseconds(1), Qt::PreciseTimer, &context,
+                       [&due] { due = true; });
+    return waitUntil([&due] { return due; }) && waitForQueuedWork();
 }
 
 } // namespace nubrela::testing

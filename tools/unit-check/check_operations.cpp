@@ -29,20 +29,27 @@ bool isOperationName(const QString &name) {
     return operationNames().contains(name);
 }
 
-QCoro::Task<QString> runOperation(QString name, Configuration config) {
+QCoro::Task<OperationOutcome> runOperation(QString name, Configuration config) {
     const Durations durations = Durations::product();
-    if (name == QLatin1String("reachable"))
-        co_return (co_await isSystemReachable(config, durations)) ? QStringLiteral("true")
-                                                                  : QStringLiteral("false");
+    const auto judged = [](QString line) {
+        const bool good = line == QLatin1String("ok");
+        return OperationOutcome{std::move(line), good};
+    };
+    if (name == QLatin1String("reachable")) {
+        const bool reachable = co_await isSystemReachable(config, durations);
+        co_return OperationOutcome{reachable ? QStringLiteral("true") : QStringLiteral("false"), reachable};
+    }
     if (name == QLatin1String("validate-status"))
-        co_return toString(co_await validateNbrWebService(config, durations));
+        co_return judged(toString(co_await validateNbrWebService(config, durations)));
     if (name == QLatin1String("validate-alerts"))
-        co_return toString(co_await validateGetAlertWebService(config, durations));
-    if (name == QLatin1String("probe")) co_return toString(co_await probeConfigOnce(config, durations));
+        co_return judged(toString(co_await validateGetAlertWebService(config, durations)));
+    if (name == QLatin1String("probe"))
+        co_return judged(toString(co_await probeConfigOnce(config, durations)));
     if (name == QLatin1String("probe-retry"))
-        co_return toString(co_await probeConfigWithRetry(config, durations));
-    if (name == QLatin1String("check")) co_return toString(co_await checkSystemStatus(config, durations));
-    co_return pollResultJson(co_await fetchRecentAlerts(config, durations));
+        co_return judged(toString(co_await probeConfigWithRetry(config, durations)));
+    if (name == QLatin1String("check"))
+        co_return judged(toString(co_await checkSystemStatus(config, durations)));
+    co_return OperationOutcome{pollResultJson(co_await fetchRecentAlerts(config, durations)), true};
 }
 
 } // namespace nubrela::check

@@ -14,7 +14,15 @@ namespace nubrela::check {
 QStringList operationNames();
 bool isOperationName(const QString &name);
 
-// Runs the named operation with the product's durations and gives its one line of output.
-QCoro::Task<QString> runOperation(QString name, Configuration config);
+// One operation's outcome: its line of output, and whether the unit passed (reachable, or "ok").
+// A fetch of alerts passes whenever it ran: like the program, it cannot tell a failed fetch from
+// an empty list.
+struct OperationOutcome {
+    QString line;
+    bool good = false;
+};
+
+// Runs the named operation with the product's durations.
+QCoro::Task<OperationOutcome> runOperation(QString name, Configuration config);
 
 } // namespace nubrela::check

@@ -2,6 +2,7 @@
 
 #include "app/models/json_text.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QFile>
@@ -10,6 +11,9 @@
 
 namespace {
 
+// The exit codes scripts test: the unit passed, it did not, or the tool could not ask it.
+constexpr int kGood = 0;
+constexpr int kNotGood = 1;
 constexpr int kUsageError = 2;
 
 int fail(const QString &message) {
@@ -17,11 +21,13 @@ int fail(const QString &message) {
     return kUsageError;
 }
 
-QString usage() {
+QString description() {
     return QStringLiteral(
-               "usage: nubrela-unit-check OPERATION [CONFIG.json]\n"
-               "  OPERATION is one of: %1\n"
-               "  CONFIG.json holds one configuration record; standard input is read when it is not given")
+               "Runs one of Nubrela's checks against the unit a configuration record describes and "
+               "prints its result on one line.\n"
+               "OPERATION is one of: %1.\n"
+               "Exit status: 0 the unit passed (reachable, or \"ok\"), 1 it did not, 2 a wrong command "
+               "line or a record that cannot be read.")
         .arg(nubrela::check::operationNames().join(QStringLiteral(", ")));
 }
 
@@ -29,11 +35,32 @@ QString usage() {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.size() > 2) return fail(usage());
-    const QString operation = args.at(0);
+    QCoreApplication::setApplicationName(QStringLiteral("nubrela-unit-check"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NUBRELA_VERSION_TEXT));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description());
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("OPERATION"), QStringLiteral("the check to run"));
+    parser.addPositionalArgument(QStringLiteral("CONFIG.json"),
+                                 QStringLiteral("one configuration record; standard input when not given"),
+                                 QStringLiteral("[CONFIG.json]"));
+    if (!parser.parse(app.arguments())) return fail(parser.errorText() + u'\n' + parser.helpText());
+    if (parser.isSet(help)) {
+        std::printf("%s", qPrintable(parser.helpText()));
+        return kGood;
+    }
+    if (parser.isSet(version)) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return kGood;
+    }
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty() || args.size() > 2) return fail(parser.helpText());
+    const QString &operation = args.at(0);
     if (!nubrela::check::isOperationName(operation))
-        return fail(QStringLiteral("unknown operation \"%1\"\n").arg(operation) + usage());
+        return fail(QStringLiteral("unknown operation \"%1\"\n").arg(operation) + parser.helpText());
 
     QFile input;
     if (args.size() == 2) {
@@ -51,7 +78,8 @@ int main(int argc, char **argv) {
     if (!config) return fail(QStringLiteral("the configuration is rejected: %1").arg(why));
 
     // The operation may finish before any event loop would run (an address that does not parse).
-    const QString line = QCoro::waitFor(nubrela::check::runOperation(operation, *config));
-    std::printf("%s\n", line.toUtf8().constData());
-    return 0;
+    const nubrela::check::OperationOutcome outcome =
+        QCoro::waitFor(nubrela::check::runOperation(operation, *config));
+    std::printf("%s\n", outcome.line.toUtf8().constData());
+    return outcome.good ? kGood : kNotGood;
 }

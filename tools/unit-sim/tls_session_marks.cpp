@@ -21,8 +21,10 @@ int noteHello(SSL *connection, int *, void *) {
     const bool offered =
         SSL_client_hello_get0_ext(connection, kPreSharedKeyExtension, &data, &length) == 1 ||
         (SSL_client_hello_get0_ext(connection, kSessionTicketExtension, &data, &length) == 1 && length > 0);
-    SSL_set_ex_data(connection, offeredMarkIndex(),
-                    reinterpret_cast<void *>(std::uintptr_t(offered ? 1 : 0)));
+    // The mark is a flag stored in OpenSSL's pointer slot, never read as an address.
+    SSL_set_ex_data(
+        connection, offeredMarkIndex(),
+        reinterpret_cast<void *>(std::uintptr_t(offered ? 1 : 0))); // NOLINT(performance-no-int-to-ptr)
     return SSL_CLIENT_HELLO_SUCCESS;
 }
 

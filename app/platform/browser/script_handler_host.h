@@ -15,7 +15,7 @@ class ScriptHandlerHost : public QObject {
 public:
     using QObject::QObject;
 
-    void add(const QString &name, ScriptHandler handler) { m_handlers.insert(name, std::move(handler)); }
+    void add(const QString &name, ScriptHandler handler) { m_handlers.insert(name, handler); }
 
     Q_INVOKABLE void callHandler(const QString &name, const QJsonArray &arguments);
 

@@ -2,6 +2,7 @@
 
 #include "app/platform/file_dialogs.h"
 
+#include <QList>
 #include <QStringList>
 
 namespace nubrela {
@@ -10,14 +11,15 @@ namespace nubrela {
 // cancels) and record what they were asked.
 class FakeFileDialogs final : public FileDialogs {
 public:
-    QCoro::Task<std::optional<QString>> saveFile(QString suggestedName) override;
-    QCoro::Task<std::optional<QString>> openFile(QString filterLabel, QString extension) override;
+    QCoro::Task<std::optional<QString>> saveFile(FileDialogRequest request) override;
+    QCoro::Task<std::optional<QString>> openFile(FileDialogRequest request) override;
 
     std::optional<QString> savePath;
     std::optional<QString> openPath;
 
-    QStringList saveRequests; // suggested names
-    QStringList openRequests; // "label|extension"
+    QStringList saveRequests;          // suggested names
+    QStringList openRequests;          // "label|extension"
+    QList<FileDialogRequest> requests; // every request in full, saves and opens
 };
 
 } // namespace nubrela

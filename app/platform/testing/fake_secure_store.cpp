@@ -1,6 +1,7 @@
 #include "app/platform/testing/fake_secure_store.h"
 
-#include <QCoro/QCoroSignal>
+#include "app/models/signal_wait.h"
+
 #include <QPointer>
 
 namespace nubrela {
@@ -15,7 +16,7 @@ QCoro::Task<SecureReadResult> FakeSecureStore::read(QString key) {
         answer = SecureReadResult::nothingStored();
     if (m_readsHeld) {
         ++m_pendingReads;
-        co_await qCoro(this, &FakeSecureStore::readsReleased);
+        co_await waitForSignal(this, &FakeSecureStore::readsReleased);
         --m_pendingReads;
     }
     co_return answer;
@@ -41,7 +42,7 @@ QCoro::Task<SecureStoreResult> FakeSecureStore::remove(QString key) {
 QCoro::Task<> FakeSecureStore::waitWhileHeld() {
     if (!m_held) co_return;
     ++m_pending;
-    co_await qCoro(this, &FakeSecureStore::released);
+    co_await waitForSignal(this, &FakeSecureStore::released);
     --m_pending;
 }
 

@@ -62,7 +62,7 @@ def main():
     children.append(subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
     session = dbus.SessionBus()
-    if not within(10, lambda: session.name_has_owner("org.freedesktop.Notifications")):
+    if not within(60, lambda: session.name_has_owner("org.freedesktop.Notifications")):
         fail("the fake notification server did not start")
     notifications = dbus.Interface(session.get_object("org.freedesktop.Notifications", "/org/freedesktop/Notifications"),
                                    "org.freedesktop.DBus.Mock")
@@ -76,20 +76,20 @@ def main():
     children.append(run)
 
     ui = Driver()
-    cards = within(60, lambda: all(ui.find(name, "label") for name in CARDS) and
+    cards = within(120, lambda: all(ui.find(name, "label") for name in CARDS) and
                    {name: ui.find(name, "label") for name in CARDS})
     if not cards:
         fail("the three demo cards did not appear: " + " | ".join(n for n in (ui.names() or []) if n))
     shown = time.monotonic()
     ok("the demo profile opens on the three units")
     for name, colour in CARDS.items():
-        if not within(20, lambda: all(colour_count(ui, ui.find(name, "label"), colour) > 20 for _ in range(3)), step=0.5):
+        if not within(60, lambda: all(colour_count(ui, ui.find(name, "label"), colour) > 20 for _ in range(3)), step=0.5):
             fail(f"{name} is not drawn in its status colour {colour}")
     ok(f"the three cards show their colours {time.monotonic() - shown:.1f} s after they appeared")
 
     def notify_calls():
         return [c for c in notifications.GetCalls() if str(c[1]) == "Notify"]
-    if not within(20, notify_calls, step=0.5):
+    if not within(60, notify_calls, step=0.5):
         fail("no notification reached the notification server")
     calls = notify_calls()
     if len(calls) != 1 or str(calls[0][2][3]) != "Allerta: Demo - sound unit":

@@ -391,6 +391,14 @@ def main():
     if app.returncode != 0:
         fail(f"the program ended with {app.returncode}")
     ok("the day ends with the program closed normally")
+    # The console was open: the browser engine's start-up report and Chromium's error lines stay off
+    # the terminal, and no view had a binding loop.
+    printed = open(os.path.join(work, "program.log"), encoding="utf-8", errors="replace").read()
+    noise = [line for line in printed.splitlines()
+             if re.search(r"qt\.webenginecontext|ERROR:[A-Za-z0-9_]+\.cc|Binding loop detected", line)]
+    if noise:
+        fail("noise on the terminal: " + " / ".join(noise[:5]))
+    ok("a quiet terminal all day")
 
 
 try:

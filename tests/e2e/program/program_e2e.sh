@@ -79,6 +79,12 @@ wait "$other" 2>/dev/null
 within 50 windows_are 1 || fail "the other profile's window stayed"
 echo "ok: another profile runs beside the first"
 
+# Nothing on the terminal the operator cannot act on: the browser engine's start-up report,
+# Chromium's own error lines, binding loops of the views.
+noise='qt\.webenginecontext|ERROR:[A-Za-z0-9_]+\.cc|Binding loop detected'
+! grep -qE "$noise" "$work/err" "$work/err2" "$work/err3" || fail "noise on the terminal: $(grep -hE "$noise" "$work/err" "$work/err2" "$work/err3")"
+echo "ok: a quiet terminal"
+
 wmctrl -i -c "$win"
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "still running after its window was closed"

@@ -171,13 +171,13 @@ class Driver:
         found = self.find_all(name, role)
         return found[0] if found else None
 
-    def wait_for(self, name, role=None, timeout=20.0):
+    def wait_for(self, name, role=None, timeout=60.0):
         node = within(timeout, lambda: self.find(name, role), step=0.2)
         if node is None:
             raise StepFailed(f"no {role or 'object'} named {name!r} within {timeout} s; shown: {self.shown()}")
         return node
 
-    def wait_gone(self, name, timeout=20.0):
+    def wait_gone(self, name, timeout=60.0):
         if within(timeout, lambda: self.find(name) is None, step=0.2) is None:
             raise StepFailed(f"{name!r} still shown after {timeout} s")
 

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQuickWindow>
+#include <QTimer>
 
 namespace nubrela::testing {
 
@@ -57,6 +58,25 @@ std::vector<sim::RecordedRequest> requestsTo(const sim::UnitSimulator &unit, con
 
 bool consoleReady(ConsoleHarness &console, const QPointer<WebConsoleScreenState> &state) {
     return waitUntil([&] { return state && state->loadProgress() >= 1.0 && console.webView(); });
+}
+
+bool waitPastLimit(std::chrono::milliseconds limit) {
+    // Timers fall due in the order of their deadlines; the margin covers a coarse timer's slack.
+    bool due = false;
+    QObject context;
+    QTimer::singleShot(limit + limit / 10 + 1ms, Qt::PreciseTimer, &context, [&due] { due = true; });
+    if (!waitUntil([&due] { return due; })) return false;
+    bool queuedRun = false;
+    QMetaObject::invokeMethod(
+        &context, [&queuedRun] { queuedRun = true; }, Qt::QueuedConnection);
+    return waitUntil([&queuedRun] { return queuedRun; });
+}
+
+bool pageCaughtUp(ConsoleHarness &console, const sim::UnitSimulator &unit) {
+    static int round = 0;
+    const std::string path = "/sim-console/caught-up-" + std::to_string(++round);
+    console.runScript(QStringLiteral("fetch('%1')").arg(QString::fromStdString(path)));
+    return waitUntil([&] { return !requestsTo(unit, path).empty(); });
 }
 
 ConsoleHarness::ConsoleHarness(Durations durations)

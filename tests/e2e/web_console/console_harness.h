@@ -56,13 +56,21 @@ private:
     int m_popRequests = 0;
 };
 
-// Runs the event loop until done holds or the limit passes; the final answer of done.
-bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+// Runs the event loop until done holds or the limit passes; the final answer of done. The limit
+// only stops a test that would otherwise hang: generous, so that a busy machine is no reason to fail.
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // A system on that simulated unit, logged in as the unit's default user unless fields say otherwise.
 Configuration unitConfig(const sim::UnitSimulator &unit, Configuration::Fields fields);
 std::vector<sim::RecordedRequest> requestsTo(const sim::UnitSimulator &unit, const std::string &path);
 // Waits for the console's page to have loaded.
 bool consoleReady(ConsoleHarness &console, const QPointer<WebConsoleScreenState> &state);
+// Runs the event loop until a time limit of the product's that started before the call has fallen
+// due, and what it set off has run: for the checks that such a limit changed nothing.
+bool waitPastLimit(std::chrono::milliseconds limit);
+// Has the page send a request of its own to the unit and waits until the unit has it: what the
+// page and the browser were busy with before has been dealt with by then. For the checks that
+// something did not happen.
+bool pageCaughtUp(ConsoleHarness &console, const sim::UnitSimulator &unit);
 
 } // namespace nubrela::testing

@@ -138,9 +138,10 @@ TEST(WebConsole, TheBasicChallengeOfAnotherHostIsCancelled) {
     // The same unit under another name is another host.
     console.runScript(
         QStringLiteral("location.href = 'http://localhost:%1/sim-console/opened'").arg(unit.port()));
-    ASSERT_TRUE(waitUntil(
-        [&] { return !requestsTo(unit, "/sim-console/opened").empty() && state->loadProgress() >= 1.0; }));
-    waitUntil([] { return false; }, 500ms);
+    ASSERT_TRUE(waitUntil([&] {
+        return !requestsTo(unit, "/sim-console/opened").empty() && state->loadProgress() >= 1.0;
+    })) << "the navigation to the other host";
+    ASSERT_TRUE(pageCaughtUp(console, unit)) << "a request of the page after the navigation";
     ASSERT_FALSE(requestsTo(unit, "/sim-console/opened").empty());
     for (const auto &request : requestsTo(unit, "/sim-console/opened"))
         EXPECT_EQ(request.header("authorization"), "");
@@ -151,8 +152,8 @@ TEST(WebConsole, RefusedCredentialsAreNotOfferedAgainAndAgain) {
     unit.start();
     ConsoleHarness console;
     auto state = openWithBasicAuth(console, unit, QStringLiteral("wrong"));
-    ASSERT_TRUE(consoleReady(console, state));
-    waitUntil([] { return false; }, 500ms);
+    ASSERT_TRUE(consoleReady(console, state)) << "the refused page";
+    ASSERT_TRUE(pageCaughtUp(console, unit)) << "a request of the page after the refusal";
     EXPECT_LE(unit.requests(RequestKind::consoleLogin).size(), 3u);
 }
 
@@ -169,9 +170,10 @@ TEST(WebConsole, TheChallengeOfTheConfiguredHostInAnyCaseGetsTheCredentials) {
         for (const auto &request : requestsTo(unit, "/sim-console/opened"))
             if (!request.header("authorization").empty()) return true;
         return false;
-    }));
-    ASSERT_TRUE(
-        waitUntil([&] { return console.currentUrl().path() == QLatin1String("/sim-console/opened"); }));
+    })) << "the challenged navigation to /sim-console/opened carrying the credentials";
+    ASSERT_TRUE(waitUntil([&] {
+        return console.currentUrl().path() == QLatin1String("/sim-console/opened");
+    })) << "the page /sim-console/opened shown";
 }
 
 TEST(WebConsole, TheUnitsAnsweredErrorPagesAreShownAndOnlyAnUnreachedPageGetsThePanel) {
@@ -261,25 +263,45 @@ TEST(WebConsole, WithoutTheRuntimeThePanelShowsAndRetryBringsTheConsoleUpOnceIns
 TEST_F(OpenWebConsole, ForeignSchemesGoToTheSystemAndNewWindowsLoadInTheSameView) {
     const QUrl page = console.currentUrl();
 
-    // Real clicks: the browser hands a foreign scheme on only for a user's gesture.
-    console.runScript(QStringLiteral(
-        "function pin(a, top) { a.style.cssText = 'position:fixed;left:0;top:' + top + "
-        "'px;width:300px;height:80px;"
-        "display:block;background:#ddd;z-index:9'; }"
-        "pin(document.getElementById('mail-link'), 0);"
-        "var a = document.createElement('a'); a.href = 'TEL:+390000000000'; a.textContent = 'tel';"
-        "document.body.appendChild(a); pin(a, 100);"));
-    waitUntil([] { return false; }, 500ms);
+    // Real clicks: the browser hands a foreign scheme on only for a user's gesture. The links are
+    // pinned again until they are drawn in place: a click goes where the page was last drawn, and
+    // a page still settling may drop what the script did.
+    const QString pinLinks =
+        QStringLiteral("function pin(a, top) { a.style.cssText = 'position:fixed;left:0;top:' + top + "
+                       "'px;width:300px;height:80px;"
+                       "display:block;background:#ddd;z-index:9'; }"
+                       "pin(document.getElementById('mail-link'), 0);"
+                       "var a = document.getElementById('pinned-tel') || document.createElement('a');"
+                       "a.id = 'pinned-tel'; a.href = 'TEL:+390000000000'; a.textContent = 'tel';"
+                       "document.body.appendChild(a); pin(a, 100);");
     QQuickItem *view = console.webView();
     const QPointF origin = view->mapToScene(QPointF(0, 0));
-    QTest::mouseClick(static_cast<QWindow *>(view->window()), Qt::LeftButton, {},
-                      (origin + QPointF(100, 40)).toPoint());
-    ASSERT_TRUE(waitUntil([&] { return console.platform.urlLauncher.launched.size() == 1; }, 5s));
-    QTest::mouseClick(static_cast<QWindow *>(view->window()), Qt::LeftButton, {},
-                      (origin + QPointF(100, 140)).toPoint());
-    ASSERT_TRUE(waitUntil([&] { return console.platform.urlLauncher.launched.size() == 2; }, 5s));
-    EXPECT_EQ(console.platform.urlLauncher.launched[0], QUrl("mailto:service@example.com"));
-    EXPECT_EQ(console.platform.urlLauncher.launched[1].scheme(), QStringLiteral("tel"));
+    int looks = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        if (looks++ % 20 == 0) console.runScript(pinLinks);
+        const QImage drawn = qobject_cast<QQuickWindow *>(view->window())->grabWindow();
+        const QRgb pinned = qRgb(0xdd, 0xdd, 0xdd);
+        return drawn.pixel((origin + QPointF(100, 40)).toPoint()) == pinned &&
+               drawn.pixel((origin + QPointF(100, 140)).toPoint()) == pinned;
+    })) << "the two links drawn where they were pinned";
+    // A busy browser may drop a click that comes while it is still taking the page in: click
+    // again until the link is followed.
+    auto &launched = console.platform.urlLauncher.launched;
+    const auto clickUntilLaunched = [&](QPointF at, qsizetype count) {
+        return waitUntil([&] {
+            if (launched.size() < count) {
+                QTest::mouseClick(static_cast<QWindow *>(view->window()), Qt::LeftButton, {},
+                                  (origin + at).toPoint());
+                waitUntil([&] { return launched.size() >= count; }, 3s);
+            }
+            return launched.size() >= count;
+        });
+    };
+    ASSERT_TRUE(clickUntilLaunched(QPointF(100, 40), 1)) << "the mail link followed";
+    ASSERT_TRUE(clickUntilLaunched(QPointF(100, 140), launched.size() + 1)) << "the tel link followed";
+    EXPECT_EQ(launched.first(), QUrl("mailto:service@example.com"));
+    EXPECT_EQ(launched.last().scheme(), QStringLiteral("tel"));
+    const qsizetype launches = launched.size();
     EXPECT_EQ(console.currentUrl(), page);
     EXPECT_FALSE(state->hasLoadError());
 
@@ -287,7 +309,7 @@ TEST_F(OpenWebConsole, ForeignSchemesGoToTheSystemAndNewWindowsLoadInTheSameView
     ASSERT_TRUE(waitUntil([&] { return !requestsTo(unit, "/sim-console/opened").empty(); }));
     EXPECT_EQ(console.currentUrl().path(), QStringLiteral("/sim-console/opened"));
     EXPECT_EQ(requestsTo(unit, "/sim-console/opened").size(), 1u);
-    EXPECT_EQ(console.platform.urlLauncher.launched.size(), 2u);
+    EXPECT_EQ(console.platform.urlLauncher.launched.size(), launches);
 }
 
 TEST_F(OpenWebConsole, ExitTwiceLogsOutOnceAndClosesOnce) {
@@ -295,7 +317,7 @@ TEST_F(OpenWebConsole, ExitTwiceLogsOutOnceAndClosesOnce) {
     state->logoutAndClose();
     state->logoutAndClose();
     ASSERT_TRUE(waitUntil([&] { return !state; }));
-    waitUntil([&] { return false; }, 300ms); // past the logout limit of a second exit, if it ran
+    ASSERT_TRUE(testing::waitPastLimit(testing::testDurations().logoutLimit)); // of a second exit, if one ran
     EXPECT_EQ(unit.requests(RequestKind::consoleLogout).size(), 1u);
     EXPECT_EQ(console.popRequests(), 1);
     EXPECT_EQ(console.stackDepth(), 1);
@@ -307,7 +329,7 @@ TEST_F(OpenWebConsole, AUnitThatNeverAnswersTheLogoutStillLetsTheConsoleClose) {
     QElapsedTimer clock;
     clock.start();
     state->logoutAndClose();
-    ASSERT_TRUE(waitUntil([&] { return !state; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !state; }));
     const auto limit = testing::testDurations().logoutLimit.count();
     EXPECT_GE(clock.elapsed(), limit - 50);
     EXPECT_LT(clock.elapsed(), limit + 1500);

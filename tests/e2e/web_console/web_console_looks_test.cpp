@@ -61,8 +61,9 @@ TEST(WebConsoleLooks, TheBarStandsAboveTheLoadedPage) {
     ConsoleHarness console;
     auto state = console.open(consoleOf(unit));
     ASSERT_TRUE(waitUntil([&] { return state && state->loadProgress() >= 1.0 && console.webView(); }));
-    ASSERT_TRUE(waitUntil([&] { return pageDrawn(console); }, 10s));
-    waitUntil([] { return false; }, 300ms); // the push transition's end
+    ASSERT_TRUE(waitUntil([&] { return pageDrawn(console); }));
+    ASSERT_TRUE(waitUntil([&] { return !console.item("navigationStack")->property("busy").toBool(); }))
+        << "the push transition's end";
 
     QQuickItem *bar = console.item("controlBar");
     ASSERT_TRUE(bar && bar->isVisible());
@@ -81,8 +82,9 @@ TEST(WebConsoleLooks, TheSelfHidingBarAndItsPullHandle) {
     console.platform.preferences.seed(store_keys::autoHideWebControlsEnabled, true);
     auto state = console.open(consoleOf(unit));
     ASSERT_TRUE(waitUntil([&] { return state && state->loadProgress() >= 1.0 && console.webView(); }));
-    ASSERT_TRUE(waitUntil([&] { return pageDrawn(console); }, 10s));
-    waitUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitUntil([&] { return pageDrawn(console); }));
+    ASSERT_TRUE(waitUntil([&] { return !console.item("navigationStack")->property("busy").toBool(); }))
+        << "the push transition's end";
 
     QQuickItem *bar = console.item("slidingControlBar");
     QQuickItem *handle = console.item("pullHandle");
@@ -99,10 +101,10 @@ TEST(WebConsoleLooks, TheSelfHidingBarAndItsPullHandle) {
     auto *window = static_cast<QWindow *>(handle->window());
     QTest::mouseClick(window, Qt::LeftButton, {},
                       handle->mapToScene(QPointF(handle->width() / 2, 9)).toPoint());
-    ASSERT_TRUE(waitUntil([&] { return sceneY(bar) == 0 && sceneY(handle) == 36; }, 1s));
+    ASSERT_TRUE(waitUntil([&] { return sceneY(bar) == 0 && sceneY(handle) == 36; }));
     EXPECT_FALSE(picture(console, "web_console_auto_hide_shown.png").isNull());
     // And it hides itself again.
-    ASSERT_TRUE(waitUntil([&] { return sceneY(bar) == -36 && sceneY(handle) == 30; }, 3s));
+    ASSERT_TRUE(waitUntil([&] { return sceneY(bar) == -36 && sceneY(handle) == 30; }));
 }
 
 QPoint centreOf(QQuickItem *item) {
@@ -131,14 +133,14 @@ TEST(WebConsoleBar, APressAnywhereOnTheShownBarStartsItsDelayAgain) {
     auto *window = static_cast<QWindow *>(handle->window());
     QTest::mouseClick(window, Qt::LeftButton, {},
                       handle->mapToScene(QPointF(handle->width() / 2, 9)).toPoint());
-    ASSERT_TRUE(waitUntil([&] { return sceneY(bar) == 0; }, 2s));
+    ASSERT_TRUE(waitUntil([&] { return sceneY(bar) == 0; }));
 
     WebViewControls &controls = *state->controls();
     for (const char *part : {"backButton", "reloadButton", "homeButton", "barTitle"}) {
         SCOPED_TRACE(part);
         QQuickItem *target = childNamed(bar, part);
         ASSERT_TRUE(target);
-        ASSERT_TRUE(waitUntil([&] { return controls.autoHideRemainingMs() < 2000; }, 3s));
+        ASSERT_TRUE(waitUntil([&] { return controls.autoHideRemainingMs() < 2000; }));
         QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(target));
         EXPECT_GT(controls.autoHideRemainingMs(), 2500);
         EXPECT_TRUE(controls.controlsVisible());
@@ -191,7 +193,8 @@ TEST(WebConsoleBar, BackRequestsAreEscapeAltLeftAndTheMouseBackButtonButNeverBac
             EXPECT_TRUE(waitUntil([&] { return !state; }));
             EXPECT_EQ(unit.requests(sim::RequestKind::consoleLogout).size(), 1u);
         } else {
-            waitUntil([] { return false; }, 500ms); // a logout would have been issued by now
+            // The key was handled when it was sent; a logout it started would reach the unit first.
+            ASSERT_TRUE(pageCaughtUp(console, unit)) << "a request of the page after the key";
             EXPECT_TRUE(state);
             EXPECT_TRUE(unit.requests(sim::RequestKind::consoleLogout).empty());
         }

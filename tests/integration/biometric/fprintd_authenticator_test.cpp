@@ -159,6 +159,21 @@ TEST(FprintdAuthenticator, ACancelOrTheTimeLimitEndsTheAttemptAsAFailure) {
         EXPECT_EQ(fprintd.calls("Release"), 1);
     }
 
+    // Two wake-ups posted at once (a double cancel here, the reader's answer and the time limit
+    // in the field): the second reaches the wait only after the first has ended it.
+    {
+        FakeFprintd fprintd(R"({"scans": [[]]})");
+        ASSERT_TRUE(fprintd.isUp());
+        FprintdAuthenticator authenticator(systemLikeBus(), 1h);
+        QCoro::Task<bool> attempt = authenticator.authenticate(QStringLiteral("reason"), {});
+        ASSERT_TRUE(waitUntil([&] { return fprintd.calls("VerifyStart") == 1; }));
+        authenticator.cancel();
+        authenticator.cancel();
+        ASSERT_TRUE(waitUntil([&] { return attempt.isReady(); }, 5s));
+        EXPECT_FALSE(QCoro::waitFor(std::move(attempt)));
+        EXPECT_EQ(fprintd.calls("Release"), 1);
+    }
+
     // A cancel with no attempt under way changes nothing for the next one.
     FakeFprintd fprintd(R"({"scans": [[["verify-match", true]]]})");
     FprintdAuthenticator authenticator;

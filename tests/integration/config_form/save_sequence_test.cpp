@@ -2,9 +2,12 @@
 // shows, what reaches the store and where the navigation ends.
 
 #include "app/providers/configuration_provider.h"
+#include "app/providers/language_provider.h"
+#include "app/screens/config_form_rules.h"
 #include "app/screens/config_form_screen_state.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/testing/test_platform.h"
+#include "tests/support/event_loop_waits.h"
 
 #include "unit_simulator.h"
 
@@ -227,9 +230,10 @@ TEST(ConfigFormSave, EveryOutcomeOfTheThreeChecks) {
          .faults = {{K::base, resetting()}},
          .titleKey = "connection_error", .messageKey = "system_unreachable",
          .requests = {K::base}},
-        {.name = "port above 65535 passes the form, then the unit is unreachable",
-         .type = [](ConfigFormScreenState &f) { f.setPort(QStringLiteral("70000")); },
-         .titleKey = "connection_error", .messageKey = "system_unreachable"},
+        {.name = "port above 65535 stops at the form, before any check",
+         .type = [](ConfigFormScreenState &f) { f.setPort(QStringLiteral("70000")); }},
+        {.name = "an address with a scheme stops at the form, before any check",
+         .type = [](ConfigFormScreenState &f) { f.setUrl(QStringLiteral("http://127.0.0.1")); }},
         {.name = "port of 20 digits stops silently",
          .type = [](ConfigFormScreenState &f) { f.setPort(QStringLiteral("12345678901234567890")); }},
         {.name = "a required field left empty stops before any check",
@@ -318,6 +322,69 @@ TEST(ConfigFormSave, EveryOutcomeOfTheThreeChecks) {
     for (const Case &c : cases) runCase(c);
 }
 
+// The address and the port are judged at the first press of save, each with a text of its own
+// under its field, in the operator's language; nothing reaches the unit.
+TEST(ConfigFormSave, TheAddressAndThePortAreJudgedWithTextsOfTheirOwn) {
+    struct Case {
+        const char *url;
+        const char *port;
+        QStringList failing;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"127.0.0.1",            "0",     {"port"}},
+        {"127.0.0.1",            "99999", {"port"}},
+        {"127.0.0.1",            "65536", {"port"}},
+        {"a b",                  "80",    {"url"}},
+        {"http://unit.local",    "80",    {"url"}},
+        {"unit.local/console",   "80",    {"url"}},
+        {"unit.local:8080",      "80",    {"url"}},
+        {"[::1]",                "80",    {"url"}},
+        {"10.0.0.300",           "80",    {"url"}},
+        {"-unit.local",          "80",    {"url"}},
+        {"http://x/y z",         "0",     {"url", "port"}},
+    };
+    // clang-format on
+    for (const char *language : {"it", "en"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.url + " " + c.port);
+            FormFixture f;
+            ASSERT_TRUE(QCoro::waitFor(f.services.language().setLocale(QString::fromLatin1(language))));
+            QPointer<ConfigFormScreenState> form = f.open(false);
+            f.fillNew(*form);
+            form->setUrl(QString::fromLatin1(c.url));
+            form->setPort(QString::fromLatin1(c.port));
+            EXPECT_TRUE(form->fieldProblems().isEmpty()) << "nothing is said before the first press";
+            QCoro::waitFor(form->saveConfiguration());
+            EXPECT_EQ(form->failingFields(), c.failing);
+            EXPECT_TRUE(f.unit.requests().empty()) << "no check reaches the unit";
+            EXPECT_TRUE(f.dialogs.shown().isEmpty());
+            const QVariantMap problems = form->fieldProblems();
+            if (c.failing.contains("url"))
+                EXPECT_EQ(problems.value("url").toString(), f.services.tr("address_invalid"));
+            if (c.failing.contains("port"))
+                EXPECT_EQ(problems.value("port").toString(), f.services.tr("port_out_of_range"));
+            f.services.language().setLocale(QStringLiteral("it"));
+        }
+    }
+    EXPECT_NE(FormFixture().services.tr("port_out_of_range"), "port_out_of_range");
+}
+
+// What the address field takes: the forms a unit is reached by.
+TEST(ConfigFormRules, AddressesAUnitIsReachedBy) {
+    for (const char *good :
+         {"127.0.0.1", "192.168.1.20", "unit", "unit.local", "unit.example.", "Unit-2.Example.com", "::1",
+          "fe80::1", "2001:db8::10", "münchen.example", "10.0.0.1 "})
+        EXPECT_TRUE(config_form::isUnitAddress(QString::fromUtf8(good).trimmed())) << good;
+    for (const char *bad :
+         {"", "a b", "http://unit", "unit/x", "unit:80", "[::1]", "[2001:db8::1]", "10.0.0", "10.0.0.256",
+          "1.2.3.4.5", "unit..local", "-unit", "unit-", "::g", "unit?x", "unit#x"})
+        EXPECT_FALSE(config_form::isUnitAddress(QString::fromUtf8(bad))) << bad;
+    for (const char *good : {"1", "80", "65535"}) EXPECT_TRUE(config_form::isPortInRange(good)) << good;
+    for (const char *bad : {"0", "65536", "99999", "", "12345678901234567890"})
+        EXPECT_FALSE(config_form::isPortInRange(bad)) << bad;
+}
+
 TEST(ConfigFormSave, ASecondPressWhileCheckingDoesNothing) {
     FormFixture f;
     f.unit.setFault(K::base, delayed(200ms));
@@ -344,7 +411,12 @@ TEST(ConfigFormSave, ClosingTheFormDuringACheckEndsItSilently) {
         auto save = form->saveConfiguration();
         f.navigator.popTop();
         QCoro::waitFor(std::move(save));
-        QCoro::waitFor(QCoro::sleepFor(300ms)); // nothing left running may go on
+        // Nothing left running may go on: the unit has handed over every answer it held.
+        ASSERT_TRUE(testing::waitUntil([&] {
+            const auto requests = f.unit.requests();
+            return std::all_of(requests.begin(), requests.end(), [](const auto &r) { return r.completed; });
+        })) << "the delayed answers";
+        ASSERT_TRUE(testing::waitForQueuedWork());
         EXPECT_TRUE(f.dialogs.shown().isEmpty());
         EXPECT_EQ(f.stored().size(), 2);
         EXPECT_EQ(f.navigator.topScreen(), homeScreen);

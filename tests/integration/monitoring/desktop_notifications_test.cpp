@@ -3,6 +3,7 @@
 #include "app/monitoring/notification_texts.h"
 #include "app/platform/freedesktop_notifications.h"
 #include "app/platform/launcher_entry_badge.h"
+#include "tests/support/event_loop_waits.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -20,6 +21,7 @@ namespace nubrela {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::waitUntil;
 
 struct RecordedCall {
     QString method;
@@ -48,15 +50,13 @@ public:
         m_process.setArguments(arguments);
         m_process.start();
         auto *bus = QDBusConnection::sessionBus().interface();
-        for (int i = 0; i < 500 && !bus->isServiceRegistered(notificationsService); ++i)
-            QCoro::waitFor(QCoro::sleepFor(10ms));
+        waitUntil([bus] { return bus->isServiceRegistered(notificationsService).value(); });
     }
     ~NotificationServer() {
         m_process.terminate();
         m_process.waitForFinished(5'000);
         auto *bus = QDBusConnection::sessionBus().interface();
-        for (int i = 0; i < 500 && bus->isServiceRegistered(notificationsService); ++i)
-            QCoro::waitFor(QCoro::sleepFor(10ms));
+        waitUntil([bus] { return !bus->isServiceRegistered(notificationsService).value(); });
     }
 
     bool isUp() const {
@@ -162,6 +162,12 @@ public:
     }
     ~BadgeListener() override { QDBusConnection::disconnectFromBus("badge-listener"); }
 
+    // The bus handles a connection's messages in order: once it has answered a call sent after
+    // the match rule, the rule is in place.
+    bool listening() {
+        return m_bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")).value();
+    }
+
     QList<std::pair<QString, QVariantMap>> updates;
 
 private slots:
@@ -176,10 +182,10 @@ TEST(LauncherEntryBadge, BroadcastsTheCountForTheApplicationsLauncher) {
     FreedesktopNotifications service;
     LauncherEntryBadge badge;
     AlertNotifications notifications(service, badge, "en");
-    QCoro::waitFor(QCoro::sleepFor(50ms)); // the listener's match rule reaches the bus first
+    ASSERT_TRUE(listener.listening()); // the listener's match rule reaches the bus first
     QCoro::waitFor(notifications.updateAppBadgeCount(4));
     QCoro::waitFor(notifications.updateAppBadgeCount(-3));
-    for (int i = 0; i < 200 && listener.updates.size() < 2; ++i) QCoro::waitFor(QCoro::sleepFor(10ms));
+    ASSERT_TRUE(waitUntil([&] { return listener.updates.size() >= 2; })) << "the two broadcasts";
 
     ASSERT_EQ(listener.updates.size(), 2);
     EXPECT_EQ(listener.updates[0].first, "application://nubrela.desktop");

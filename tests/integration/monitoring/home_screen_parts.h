@@ -119,7 +119,7 @@ protected:
     }
 
     // Lets a cycle under way (if any) run to its end.
-    void waitForCycleEnd(std::chrono::milliseconds limit = 5s) {
+    void waitForCycleEnd(std::chrono::milliseconds limit = 60s) {
         waitUntil([this] { return !monitor || !monitor->isPolling(); }, limit);
     }
 

@@ -150,41 +150,54 @@ TEST_F(HomeScreenParts, OnlyAnUnreachableUnitIsProbedASecondTime) {
 }
 
 TEST_F(HomeScreenParts, ACycleLongerThanTheTickSwallowsTheTicksWithinIt) {
-    // 2.5 ticks long: two ticks fall inside each cycle and are skipped, nothing is queued.
+    // The cycle lasts until the test lets the answer go, and the ticks are counted as they come:
+    // nothing here depends on how fast the machine is.
+    durations.statusRequestLimit = 1h;
+    makeMonitor();
     addUnit(false);
-    units[0]->setFault(RequestKind::status, {.delay = 500ms});
+    units[0]->setFault(RequestKind::status, {.holdUntilCleared = true});
     switchMonitoring(true);
-    sleepFor(1'350ms);
+    auto *ticker = monitor->findChild<QTimer *>();
+    ASSERT_NE(ticker, nullptr);
+    int ticks = 0;
+    QObject::connect(ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 3; }, 60s)) << "the ticks during the held cycle";
+    EXPECT_EQ(units[0]->requests(RequestKind::status).size(), 1u) << "a tick started a cycle within one";
+
+    // With the ticker held, the cycle's end starts nothing: the ticks it swallowed were not queued.
+    ticker->stop();
+    units[0]->clearFault(RequestKind::status);
+    ASSERT_TRUE(waitUntil([&] { return !monitor->isPolling(); }, 60s)) << "the end of the held cycle";
+    ASSERT_TRUE(waitForQueuedWork());
+    EXPECT_EQ(units[0]->requests(RequestKind::status).size(), 1u);
+
+    // The next tick starts the next cycle.
+    ticker->start();
+    EXPECT_TRUE(waitUntil([&] { return units[0]->requests(RequestKind::status).size() == 2; }, 60s))
+        << "the cycle of the first tick after the end";
     monitor->stopPolling();
     waitForCycleEnd();
-
-    const auto probes = units[0]->requests(RequestKind::status);
-    ASSERT_EQ(probes.size(), 3u);
-    for (std::size_t i = 1; i < probes.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_GE(probes[i].started, probes[i - 1].finished);
-        // The next cycle starts at the first tick after the previous one ended: the third tick.
-        const auto gap =
-            std::chrono::duration_cast<std::chrono::milliseconds>(probes[i].started - probes[i - 1].started);
-        EXPECT_GE(gap, 550ms);
-        EXPECT_LT(gap, 780ms);
-    }
     EXPECT_EQ(units[0]->maxConcurrentRequests(), 1);
 }
 
 TEST_F(HomeScreenParts, ADeletionDuringACycleEndsItWithoutACommit) {
+    durations.statusRequestLimit = 1h; // the first unit's answer is held until the test lets it go
+    makeMonitor();
     addUnit(false);
     addUnit(true, 1);
     const Configuration third = addUnit(true, 1);
-    units[0]->setFault(RequestKind::status, {.delay = 300ms});
+    units[0]->setFault(RequestKind::status, {.holdUntilCleared = true});
     switchMonitoring(true);
     monitor->stopPolling();
     int redraws = 0;
     QObject::connect(monitor.get(), &StatusMonitor::changed, [&] { ++redraws; });
 
-    sleepFor(100ms);
+    ASSERT_TRUE(waitUntil([&] { return !units[0]->requests(RequestKind::status).empty(); }, 60s))
+        << "the cycle's probe of the first unit";
     provider.removeConfiguration(third.id());
-    waitForCycleEnd();
+    units[0]->clearFault(RequestKind::status);
+    waitForCycleEnd(60s);
+    ASSERT_FALSE(monitor->isPolling());
     EXPECT_EQ(redraws, 0);
     EXPECT_TRUE(monitor->configStatuses().isEmpty());
     EXPECT_TRUE(badge.counts.isEmpty());
@@ -229,12 +242,20 @@ TEST_F(HomeScreenParts, NewAlertsOnTwoSystemsGiveOneBeepAfterTheBadge) {
 
 TEST_F(HomeScreenParts, AScreenGoneDuringACycleGetsNoCommitButItsAlertsAreKept) {
     const Configuration config = addUnit(true, 1);
-    units[0]->setFault(RequestKind::alerts, {.delay = 200ms});
+    durations.validationRequestLimit = 1h; // the alerts are held until the screen has gone
+    makeMonitor();
+    units[0]->setFault(RequestKind::alerts, {.holdUntilCleared = true});
     monitor->setAlertRuntimeActive(true);
     monitor->pollAllOnce();
-    sleepFor(50ms);
+    ASSERT_TRUE(waitUntil([&] { return !units[0]->requests(RequestKind::alerts).empty(); }, 60s))
+        << "the cycle's alert request";
     monitor.reset();
-    sleepFor(400ms);
+    units[0]->clearFault(RequestKind::alerts);
+    ASSERT_TRUE(waitUntil([&] { return service.shown.size() == 1; }, 60s)) << "the alert's notification";
+    ASSERT_TRUE(
+        waitUntil([&] { return QCoro::waitFor(tracking.loadUnreadAlerts(config.id())).size() == 1; }, 60s))
+        << "the alert kept as unread";
+    ASSERT_TRUE(waitForQueuedWork());
     EXPECT_EQ(service.shown.size(), 1);
     EXPECT_EQ(QCoro::waitFor(tracking.loadUnreadAlerts(config.id())).size(), 1);
     EXPECT_TRUE(badge.counts.isEmpty());
@@ -246,7 +267,9 @@ TEST_F(HomeScreenParts, WithMonitoringOffOnlyAlertRequestsAreSent) {
     addUnit(false);
     QCoro::waitFor(monitor->loadMonitoringPrefAndSetup());
     runtime->scheduleAlertRuntimeSync(provider.configurations());
-    sleepFor(500ms);
+    // Two cycles at least: the ticks go on without status monitoring.
+    ASSERT_TRUE(waitUntil([&] { return units[0]->requests(RequestKind::alerts).size() >= 2; }, 60s))
+        << "the alert requests of two cycles";
     monitor->stopPolling();
     waitForCycleEnd();
 

@@ -131,7 +131,9 @@ TEST_F(NavigationFixture, AFormCheckThatEndsAfterBackStoresNothingAndShowsNothin
         if (c.pressBack) form->back();
         unit.release();
         QCoro::waitFor(std::move(check));
-        if (c.pressBack) ASSERT_TRUE(form) << "the check must end while the page is still leaving";
+        if (c.pressBack) {
+            ASSERT_TRUE(form) << "the check must end while the page is still leaving";
+        }
 
         if (!c.wantDialog && !c.wantStored && !c.pressBack) FAIL() << "a case must show something";
         ASSERT_TRUE(waitUntil([&] { return settled() && (c.pressBack || c.wantStored ? !form : true); }));

@@ -15,8 +15,11 @@ namespace {
 using testing::SimUnit;
 
 ExchangeOutcome exchange(const QString &url, const QString &unitHost, qint64 unitPort) {
-    return QCoro::waitFor(exchangeWithUnit(ExchangeRequest{
-        QUrl(url), {{"Accept", "*/*"}}, unitHost, unitPort, std::chrono::milliseconds(2'000)}));
+    return QCoro::waitFor(exchangeWithUnit(ExchangeRequest{.url = QUrl(url),
+                                                           .headers = {{"Accept", "*/*"}},
+                                                           .unitHost = unitHost,
+                                                           .unitPort = unitPort,
+                                                           .timeLimit = std::chrono::milliseconds(2'000)}));
 }
 
 TEST(CertificateRule, TheConfiguredUnitsSelfSignedCertificateIsAccepted) {

@@ -74,12 +74,12 @@ TEST_P(ConnectRaceExchange, ABlackHoledFirstAddressLeavesTheUnitReachable) {
 
     const QString host = QStringLiteral("plant.test");
     const QString scheme = GetParam() ? QStringLiteral("https") : QStringLiteral("http");
-    ExchangeRequest request{QUrl(QStringLiteral("%1://%2:%3/").arg(scheme, host).arg(unit.port)),
-                            {{"Accept", "*/*"}},
-                            host,
-                            unit.port,
-                            Durations::product().statusRequestLimit};
-    request.connectAttemptDelay = Durations::product().connectAttemptDelay;
+    ExchangeRequest request{.url = QUrl(QStringLiteral("%1://%2:%3/").arg(scheme, host).arg(unit.port)),
+                            .headers = {{"Accept", "*/*"}},
+                            .unitHost = host,
+                            .unitPort = unit.port,
+                            .timeLimit = Durations::product().statusRequestLimit,
+                            .connectAttemptDelay = Durations::product().connectAttemptDelay};
     request.knownAddresses.insert(host, {ipv6Loopback, ipv4Loopback});
     const ExchangeOutcome outcome = QCoro::waitFor(exchangeWithUnit(request));
     ASSERT_TRUE(outcome.answer) << "failure " << int(outcome.failure);

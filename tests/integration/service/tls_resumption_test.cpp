@@ -67,11 +67,11 @@ TEST_F(TlsResumption, ASessionAcceptedForTheUnitOpensNoAddressWithoutTheExceptio
     // The same address reached as somebody else's: the self-signed certificate is refused again,
     // however the session was kept.
     const auto outcome = QCoro::waitFor(
-        exchangeWithUnit(ExchangeRequest{QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(unit.port)),
-                                         {{"Accept", "*/*"}},
-                                         QStringLiteral("127.0.0.2"),
-                                         unit.port,
-                                         std::chrono::milliseconds(2'000)}));
+        exchangeWithUnit(ExchangeRequest{.url = QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(unit.port)),
+                                         .headers = {{"Accept", "*/*"}},
+                                         .unitHost = QStringLiteral("127.0.0.2"),
+                                         .unitPort = unit.port,
+                                         .timeLimit = std::chrono::milliseconds(2'000)}));
     EXPECT_FALSE(outcome.answer);
     EXPECT_EQ(outcome.failure, ExchangeFailure::tls);
 }

@@ -1,4 +1,5 @@
-// nubrela-unit-check against a simulated unit: one line per operation, exit status 0 when it ran.
+// nubrela-unit-check against a simulated unit: one line per operation, exit status 0 when the unit
+// passed, 1 when it did not, 2 for a wrong command line.
 #include "app/models/json_text.h"
 
 #include "tests/integration/service/sim_unit.h"
@@ -55,17 +56,22 @@ TEST(UnitCheck, EachOperationPrintsOneLine) {
         EXPECT_EQ(run.out, c.want);
     }
 
-    // A result other than ok still means the operation ran; the record may come from a file.
+    // A result other than ok is a unit that did not pass; the record may come from a file.
     unit.sim->setEnabled(false);
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
     file.write(record);
     file.flush();
     const CheckRun run = runCheck({QStringLiteral("validate-status"), file.fileName()});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "notEnabled\n");
     unit.sim->stop();
-    EXPECT_EQ(runCheck({QStringLiteral("check")}, record).out, "unreachable\n");
+    const CheckRun unreachable = runCheck({QStringLiteral("check")}, record);
+    EXPECT_EQ(unreachable.out, "unreachable\n");
+    EXPECT_EQ(unreachable.exitCode, 1);
+    const CheckRun notReachable = runCheck({QStringLiteral("reachable")}, record);
+    EXPECT_EQ(notReachable.out, "false\n");
+    EXPECT_EQ(notReachable.exitCode, 1) << "a script tests the exit status, not the word";
     EXPECT_EQ(runCheck({QStringLiteral("fetch-alerts")}, record).out, "{\"count\":0,\"alerts\":[]}\n");
 }
 
@@ -100,9 +106,10 @@ TEST(UnitCheck, BadUsageAndRejectedRecordsExitWithTwo) {
     };
     // clang-format off
     const Case cases[] = {
-        {"no operation", {}, good, "usage"},
+        {"no operation", {}, good, "Usage:"},
         {"unknown operation", {QStringLiteral("status")}, good, "unknown operation"},
-        {"too many arguments", {QStringLiteral("probe"), QStringLiteral("a"), QStringLiteral("b")}, good, "usage"},
+        {"unknown option", {QStringLiteral("--bogus"), QStringLiteral("probe")}, good, "Unknown option"},
+        {"too many arguments", {QStringLiteral("probe"), QStringLiteral("a"), QStringLiteral("b")}, good, "Usage:"},
         {"missing file", {QStringLiteral("probe"), QStringLiteral("/nonexistent/config.json")}, {}, "cannot read"},
         {"not JSON", {QStringLiteral("probe")}, "{", "not JSON"},
         {"port as a string", {QStringLiteral("probe")},
@@ -117,6 +124,18 @@ TEST(UnitCheck, BadUsageAndRejectedRecordsExitWithTwo) {
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.constData();
     }
+}
+
+TEST(UnitCheck, HelpAndVersionGoToStandardOutputWithZero) {
+    const CheckRun help = runCheck({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: ")) << help.out.constData();
+    EXPECT_TRUE(help.out.contains("fetch-alerts")) << help.out.constData();
+    EXPECT_TRUE(help.out.contains("Exit status: 0")) << help.out.constData();
+    EXPECT_TRUE(help.err.isEmpty()) << help.err.constData();
+    const CheckRun version = runCheck({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith("nubrela-unit-check 1.")) << version.out.constData();
 }
 
 } // namespace

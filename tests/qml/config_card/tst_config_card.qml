@@ -198,6 +198,27 @@ Item {
             compare(chosen.signalArguments[1][0], HomeScreenState.Unmute)
         }
 
+        // The reason's tip lies on its own card, for the first card as for the one below it.
+        function test_the_reason_sits_on_its_own_card() {
+            const pair = createTemporaryObject(twoCardsComponent, root)
+            verify(pair)
+            for (const card of [pair.upper, pair.lower]) {
+                const tip = part(card, "cardReasonTip")
+                card.forceActiveFocus()
+                tryCompare(tip, "opened", true, 2000)
+                const shown = tip.background.mapToItem(root, 0, 0)
+                const frame = part(card, "cardFrame")
+                const own = frame.mapToItem(root, 0, 0)
+                verify(shown.y >= own.y && shown.y + tip.background.height <= own.y + frame.height,
+                       card.name + ": the tip spans " + shown.y + ".." + (shown.y + tip.background.height) +
+                       ", its card " + own.y + ".." + (own.y + frame.height))
+                verify(shown.x >= own.x && shown.x + tip.background.width <= own.x + frame.width,
+                       card.name + ": the tip leaves its card sideways")
+                card.focus = false
+                tryCompare(tip, "opened", false, 2000)
+            }
+        }
+
         function test_the_mute_menu_and_the_reason_by_keyboard() {
             const card = makeCard({ status: 3, statusReason: "Unreachable since 08:02: connection refused" })
             const taps = spyOn(card, "tapped")
@@ -231,6 +252,21 @@ Item {
             card.forceActiveFocus()
             keyClick(Qt.Key_Return)
             compare(taps.count, 1, "Enter opens the system like a tap")
+        }
+    }
+
+    // Two red cards one above the other, as the home screen lays them out.
+    Component {
+        id: twoCardsComponent
+        Column {
+            width: root.width
+            spacing: 0
+            property alias upper: upperCard
+            property alias lower: lowerCard
+            ConfigCard { id: upperCard; width: parent.width; name: "Magazzino"; address: "10.0.0.1:80"; status: 3
+                         statusReason: "Unreachable since 08:02: connection refused" }
+            ConfigCard { id: lowerCard; width: parent.width; name: "Deposito"; address: "10.0.0.2:80"; status: 3
+                         statusReason: "Unreachable since 08:05: no answer within the time limit" }
         }
     }
 

@@ -83,6 +83,20 @@ TestCase {
         compare(page.state.failingFields.indexOf("webServerUsername"), -1)
     }
 
+    function test_theAddressAndThePortSayWhatTheyMustHold() {
+        const page = makePage(false)
+        typeInto(page, "urlField", "http://a b")
+        typeInto(page, "portField", "99999")
+        verify(!errorShown(page, "urlField"))
+        mouseClick(field(page, "saveConfigurationButton"))
+        verify(errorShown(page, "urlField"))
+        compare(field(page, "urlFieldError").text, appTexts.address_invalid)
+        verify(errorShown(page, "portField"))
+        compare(field(page, "portFieldError").text, appTexts.port_out_of_range)
+        verify(errorShown(page, "nameField"))
+        compare(field(page, "nameFieldError").text, appTexts.required)
+    }
+
     function test_enterInATextFieldPressesSave() {
         const page = makePage(false)
         typeInto(page, "urlField", "unit.local")

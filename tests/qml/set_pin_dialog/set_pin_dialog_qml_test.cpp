@@ -42,6 +42,22 @@ public:
         run();
     }
 
+    // A status dialog's message and a confirmation, as the screens ask for them.
+    Q_INVOKABLE void message() {
+        m_presenter.message(
+            QStringLiteral("Magazzino"),
+            QStringLiteral("Non raggiungibile dalle 08:02: connessione rifiutata. Il sistema non risponde "
+                           "alle richieste di stato: verifica indirizzo e porta."),
+            QStringLiteral("OK"));
+    }
+    Q_INVOKABLE void confirm() {
+        m_presenter.confirm(
+            QStringLiteral("Elimina"),
+            QStringLiteral("Eliminare il sistema Magazzino centrale? Le sue allerte non lette e le "
+                           "sue impostazioni vanno perse con lui."),
+            QStringLiteral("Elimina"), QStringLiteral("Annulla"));
+    }
+
 signals:
     void answerChanged();
 

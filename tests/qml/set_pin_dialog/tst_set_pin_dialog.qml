@@ -30,6 +30,22 @@ TestCase {
         texts: appTexts
     }
 
+    // The message and the confirmation size themselves without a binding loop (the toolkit
+    // warns of one on the terminal at every status dialog).
+    function test_the_message_and_confirm_dialogs_lay_out_without_a_loop_data() {
+        return [{ tag: "message", ask: () => pinAsker.message(), name: "messageDialog" },
+                { tag: "confirm", ask: () => pinAsker.confirm(), name: "confirmDialog" }]
+    }
+    function test_the_message_and_confirm_dialogs_lay_out_without_a_loop(data) {
+        failOnWarning(/Binding loop/)
+        data.ask()
+        let dialog = null
+        tryVerify(() => (dialog = findChild(host, data.name)) !== null && dialog.opened)
+        verify(dialog.height > 0 && dialog.width <= 480)
+        dialog.close()
+        tryVerify(() => findChild(host, data.name) === null)
+    }
+
     function openDialog() {
         pinAsker.ask()
         let dialog = null

@@ -93,7 +93,7 @@ TEST_F(HomeFixture, AnImportClearsTheOldSystemsAlertDataMapsAndBadge) {
     platform.fileDialogs.openPath = file;
     platform.badge.counts.clear();
     QCoro::waitFor(home->importConfig());
-    sleepFor(20ms);
+    ASSERT_TRUE(waitForQueuedWork()); // the redraws the import queued
 
     ASSERT_EQ(home->cards()->count(), 1);
     EXPECT_EQ(home->cards()->cards()[0].name, "Nuovo");

@@ -53,7 +53,7 @@ TEST_F(HomeControls, TheCardsMenuMutesAndTheCardSaysUntilWhen) {
     // Anything else, or a system that is not there, changes nothing.
     home->muteCard(config.id(), 7);
     home->muteCard(QStringLiteral("nobody"), HomeScreenState::MuteUntilUnmuted);
-    sleepFor(20ms);
+    ASSERT_TRUE(waitForQueuedWork());
     EXPECT_FALSE(card(0).muted);
     EXPECT_FALSE(platform.preferences.contains(store_keys::alertMuteKey(QStringLiteral("nobody"))));
 }

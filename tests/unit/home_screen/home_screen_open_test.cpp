@@ -181,7 +181,7 @@ TEST_F(HomeFixture, DeletingAsksFirstThenRemovesTheSystemItsAlertsAndItsShareOfT
     dialogs.confirmAnswer = true;
     platform.badge.counts.clear();
     QCoro::waitFor(home->deleteConfiguration(five));
-    sleepFor(20ms);
+    ASSERT_TRUE(waitForQueuedWork()); // the redraws the deletion queued
     ASSERT_EQ(home->cards()->count(), 1);
     EXPECT_EQ(home->cards()->cards()[0].configId, three.id());
     EXPECT_EQ(home->cards()->cards()[0].unreadAlertsCount, 3);
@@ -222,7 +222,7 @@ TEST_F(HomeFixture, AddEditAndSettingsOpenTheirScreens) {
     ASSERT_TRUE(static_cast<OpenedScreen *>(navigator.topState())->configuration);
     EXPECT_EQ(static_cast<OpenedScreen *>(navigator.topState())->configuration->id(), config.id());
     navigator.popTop();
-    sleepFor(5ms);
+    ASSERT_TRUE(waitForQueuedWork());
     EXPECT_EQ(navigator.depth(), 1);
 }
 
@@ -236,7 +236,7 @@ TEST_F(HomeFixture, ImportAndExportUseTheFileDialogsAndReportAtTheBottom) {
 
     platform.fileDialogs.openPath = path;
     QCoro::waitFor(home->importConfig());
-    EXPECT_EQ(platform.fileDialogs.openRequests, QStringList{"NBR|nbr"});
+    EXPECT_EQ(platform.fileDialogs.openRequests, QStringList{tr("config_file_kind") + "|nbr"});
     EXPECT_EQ(dialogs.notices().last(), tr("import_success"));
 }
 

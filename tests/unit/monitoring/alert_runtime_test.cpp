@@ -1,4 +1,5 @@
 #include "monitoring_fixtures.h"
+#include "tests/support/event_loop_waits.h"
 #include "tests/support/monitoring_stack.h"
 
 #include "app/monitoring/alert_beep.h"
@@ -65,7 +66,7 @@ protected:
         auto callbacks = std::move(pendingFrames);
         pendingFrames.clear();
         for (auto &callback : callbacks) callback();
-        QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5)));
+        ASSERT_TRUE(testing::waitForQueuedWork());
     }
 
     std::vector<std::function<void()>> pendingFrames;

@@ -81,6 +81,23 @@ TEST_F(UnreadReminderTest, RemindsAtEveryIntervalWithItsOwnNotificationAndOneBee
     EXPECT_EQ(beeps, 2);
 }
 
+// The body shows three alerts: the newest three, as the alerts dialog lists them first.
+TEST_F(UnreadReminderTest, TheBodyListsTheNewestFirst) {
+    UnreadAlertList entries;
+    for (const auto &[device, time] : {std::pair{"Sensore 2", "2024-05-02 08:01:00"},
+                                       {"Sensore 1", "2024-05-02 08:00:00"},
+                                       {"Sensore 3", "2024-05-02 07:59:00"},
+                                       {"Sensore 4", "2024-05-02 08:05:00"}})
+        entries.append(testing::alert(QStringLiteral(R"({"device":"%1","time":"%2"})")
+                                          .arg(QLatin1String(device), QLatin1String(time))
+                                          .toUtf8()));
+    monitor->setUnreadAlerts(plant.id(), entries);
+    at(5min);
+    check();
+    ASSERT_EQ(service.shown.size(), 1);
+    EXPECT_EQ(service.shown.first().body, "Sensore 4 | Sensore 2 | Sensore 1  +1");
+}
+
 TEST_F(UnreadReminderTest, NewAlertsStartAWholeIntervalAgain) {
     unread(plant, 1);
     at(4min);

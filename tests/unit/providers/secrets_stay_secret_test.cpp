@@ -3,6 +3,7 @@
 #include "app/platform/store_keys.h"
 #include "app/providers/configuration_provider.h"
 #include "app/providers/pin_provider.h"
+#include "tests/support/event_loop_waits.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -57,8 +58,9 @@ TEST(SecretsStaySecret, PasswordsAndPinNeverReachThePreferencesFile) {
     PinProvider pins(secure);
     ASSERT_TRUE(QCoro::waitFor(pins.setPin("739104")).ok);
     // Until the secure write and the legacy removal behind it have finished.
-    for (int i = 0; i < 200 && preferences.readText(store_keys::configurations); ++i)
-        QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(10)));
+    ASSERT_TRUE(nubrela::testing::waitUntil([&] {
+        return !preferences.readText(store_keys::configurations);
+    })) << "the legacy copy removed";
 
     EXPECT_FALSE(preferences.readText(store_keys::configurations));
     const QByteArray files = everyFileUnder(configHome);

@@ -7,6 +7,7 @@
 #include "app/platform/testing/fake_secure_store.h"
 #include "app/providers/configuration_provider.h"
 #include "app/screens/config_file_actions.h"
+#include "app/screens/file_problems.h"
 #include "tests/support/event_loop_waits.h"
 #include "tests/support/hostile_json.h"
 
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/resource.h>
 
@@ -158,7 +160,11 @@ TEST(ConfigFileImport, HostileShapesFailAndTheSameShapesWithinTheLimitsImport) {
         SCOPED_TRACE(c.name);
         HomeScreenSide home;
         home.importFile(home.writeFile("config.nbr", c.content));
-        EXPECT_EQ(home.notices, QStringList{c.imported ? "<import_success>" : "<import_failed>"});
+        // A file past the size limit is not read at all, and the notice says so.
+        const QString refused = c.content.size() > limits.maxBytes
+                                    ? "<import_not_possible>: <file_problem_too_large>"
+                                    : "<import_failed>";
+        EXPECT_EQ(home.notices, QStringList{c.imported ? "<import_success>" : refused});
         EXPECT_EQ(home.names(), c.imported ? QStringList{"c"} : (QStringList{"a", "b"}));
     }
 }
@@ -195,7 +201,7 @@ TEST(ConfigFileImport, ReplacesTheWholeListWithTheFileInFileOrder) {
         const auto stored = decodeConfigurations(home.secure.value(store_keys::configurations));
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->size(), c.wantNames.size());
-        EXPECT_EQ(home.dialogs.openRequests, QStringList{"NBR|nbr"});
+        EXPECT_EQ(home.dialogs.openRequests, QStringList{"<config_file_kind>|nbr"});
     }
 }
 
@@ -232,10 +238,58 @@ TEST(ConfigFileImport, CancellingOrAMissingFileLeavesEverything) {
     QCoro::waitFor(home.actions.importConfig());
     EXPECT_TRUE(home.notices.isEmpty());
 
-    // An unreadable file reports a failed import even though its name is checked only afterwards.
+    // A file that cannot be read says why, even though its name is checked only afterwards.
     home.importFile(home.path("missing.txt"));
-    EXPECT_EQ(home.notices, QStringList{"<import_failed>"});
+    EXPECT_EQ(home.notices, QStringList{"<import_not_possible>: <file_problem_missing>"});
     EXPECT_EQ(home.names(), (QStringList{"a", "b"}));
+}
+
+TEST(ConfigFileImport, AFileThatCannotBeReadSaysWhy) {
+    struct Case {
+        const char *name;
+        std::function<QString(HomeScreenSide &)> make;
+        QString wantNotice;
+    };
+    const Case cases[] = {
+        {"no such folder", [](HomeScreenSide &h) { return h.path("gone/config.nbr"); },
+         "<import_not_possible>: <file_problem_folder_missing>"},
+        {"a folder",
+         [](HomeScreenSide &h) {
+             QDir(h.folder.path()).mkdir("folder.nbr");
+             return h.path("folder.nbr");
+         },
+         "<import_not_possible>: <file_problem_is_folder>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeScreenSide home;
+        home.importFile(c.make(home));
+        EXPECT_EQ(home.notices, QStringList{c.wantNotice});
+        EXPECT_EQ(home.names(), (QStringList{"a", "b"}));
+    }
+}
+
+// The dialogs are asked in the operator's words: a title, "Salva" or "Apri", a filter a person
+// reads, and the name proposed for a save.
+TEST(ConfigFileActions, AskTheDialogsInTheOperatorsWords) {
+    HomeScreenSide home;
+    home.dialogs.savePath.reset();
+    home.dialogs.openPath.reset();
+    QCoro::waitFor(home.actions.exportConfig());
+    QCoro::waitFor(home.actions.importConfig());
+    ASSERT_EQ(home.dialogs.requests.size(), 2);
+    const FileDialogRequest &save = home.dialogs.requests[0], &open = home.dialogs.requests[1];
+    EXPECT_EQ(save.title, "<export_config>");
+    EXPECT_EQ(save.acceptLabel, "<save>");
+    EXPECT_EQ(save.suggestedName, "config.nbr");
+    EXPECT_EQ(humanNameFilter(save.kind), "<config_file_kind> (*.nbr)");
+    EXPECT_EQ(open.title, "<import_config>");
+    EXPECT_EQ(open.acceptLabel, "<open>");
+    EXPECT_EQ(open.kind.extension, "nbr");
+    for (const char *name : {"config.nbr", "/a/CONFIG.NBR", "x.Nbr"})
+        EXPECT_TRUE(hasExtensionOf(name, open.kind)) << name;
+    for (const char *name : {"config.json", "config.nbr.bak", "nbr", "/a.nbr/x"})
+        EXPECT_FALSE(hasExtensionOf(name, open.kind)) << name;
 }
 
 TEST(ConfigFileExport, WritesTheCompactListReadableByItsOwnerOnly) {
@@ -276,12 +330,18 @@ TEST(ConfigFileExport, AFailedExportKeepsTheEarlierFileAndSaysSo) {
     home.dialogs.savePath = home.path("a-folder");
     QDir(home.folder.path()).mkdir("a-folder");
     QCoro::waitFor(home.actions.exportConfig());
-    EXPECT_EQ(home.notices, QStringList{"<export_failed>"});
+    EXPECT_EQ(home.notices, QStringList{"<export_failed>: <file_problem_is_folder>"});
 
     home.dialogs.savePath = home.path("no-such-folder/config.nbr");
     QCoro::waitFor(home.actions.exportConfig());
     EXPECT_EQ(home.notices.size(), 2);
-    EXPECT_EQ(home.notices.last(), "<export_failed>");
+    EXPECT_EQ(home.notices.last(), "<export_failed>: <file_problem_folder_missing>");
+
+    // A file where a folder of the path should be: that folder does not exist either.
+    home.dialogs.savePath = earlier + "/config.nbr";
+    QCoro::waitFor(home.actions.exportConfig());
+    EXPECT_EQ(home.notices.last(), "<export_failed>: <file_problem_folder_missing>");
+    home.notices.removeLast();
 
     QFile file(earlier);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -317,12 +377,44 @@ TEST(ConfigFileExport, AWriteThatFailsMidwayLeavesTheEarlierFileWhole) {
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_EQ(home.notices, QStringList{"<export_failed>"});
+    // Past the file limit the system's own words are all there is.
+    ASSERT_EQ(home.notices.size(), 1);
+    EXPECT_TRUE(home.notices[0].startsWith("<export_failed>: ")) << home.notices[0].toStdString();
+    EXPECT_GT(home.notices[0].size(), QString("<export_failed>: ").size());
     QFile file(home.path("config.nbr"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == earlier) << "the earlier file must not be cut to what fitted";
     EXPECT_EQ(QDir(home.folder.path()).entryList(QDir::Files), QStringList{"config.nbr"})
         << "no partial file left";
+}
+
+// What the file system shows after a failed write or read, and the error the file reported.
+TEST(FileProblems, AreJudgedFromTheFileSystemAndTheError) {
+    QTemporaryDir folder;
+    const QString inside = QDir(folder.path()).filePath("config.nbr");
+    QFile(QDir(folder.path()).filePath("existing.nbr")).open(QIODevice::WriteOnly);
+    struct Case {
+        const char *name;
+        QString path;
+        QFileDevice::FileError error;
+        FileProblem wantWrite, wantRead;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"the folder is gone",   folder.filePath("gone/config.nbr"), QFileDevice::OpenError,        FileProblem::folderMissing, FileProblem::folderMissing},
+        {"a folder",             folder.path(),                      QFileDevice::OpenError,        FileProblem::isFolder,      FileProblem::isFolder},
+        {"no space left",        inside,                             QFileDevice::ResourceError,    FileProblem::diskFull,      FileProblem::missing},
+        {"refused by the system", folder.filePath("existing.nbr"),   QFileDevice::PermissionsError, FileProblem::noPermission,  FileProblem::noPermission},
+        {"something else",       folder.filePath("existing.nbr"),    QFileDevice::WriteError,       FileProblem::other,         FileProblem::other},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(writeProblem(c.path, c.error), c.wantWrite);
+        EXPECT_EQ(readProblem(c.path, c.error), c.wantRead);
+    }
+    EXPECT_TRUE(fileProblemKey(FileProblem::other).isEmpty());
+    EXPECT_EQ(fileProblemKey(FileProblem::diskFull), "file_problem_disk_full");
 }
 
 } // namespace

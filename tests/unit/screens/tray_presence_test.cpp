@@ -2,9 +2,11 @@
 #include "app/platform/tray_icon.h"
 #include "app/platform/tray_presence.h"
 #include "app/platform/xdg_autostart.h"
+#include "app/providers/language_provider.h"
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"
 
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,8 +35,8 @@ TEST(XdgAutostart, WritesReadsBackAndRemovesTheEntry) {
     const Case cases[] = {
         {"plain", "/usr/bin/nubrela", false, R"(Exec="/usr/bin/nubrela")"},
         {"in the tray", "/usr/bin/nubrela", true, R"(Exec="/usr/bin/nubrela" --hidden)"},
-        {"a path that could break the command", R"(/opt/my "apps"/$HOME/100%/nubrela)", false,
-         R"(Exec="/opt/my \\"apps\\"/\\$HOME/100%%/nubrela")"},
+        {"a path that could break the command", R"(/opt/my "apps"/$HOME/nubrela)", false,
+         R"(Exec="/opt/my \\"apps\\"/\\$HOME/nubrela")"},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -111,6 +113,34 @@ TEST_F(TrayPresenceTest, TheIconShowsWhatNeedsTheOperator) {
 
     presence().setKeepWatching(false);
     EXPECT_FALSE(tray.shown);
+}
+
+// One of a kind is said in the singular, in both languages.
+TEST_F(TrayPresenceTest, TheToolTipCountsInTheSingularAndThePlural) {
+    presence().setKeepWatching(true);
+    struct Case {
+        const char *language;
+        int unreachable;
+        qint64 unread;
+        QString want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"it", 1, 1, "Nubrela: 1 sistema non raggiungibile, 1 allerta non letta"},
+        {"it", 3, 0, "Nubrela: 3 sistemi non raggiungibili, 0 allerte non lette"},
+        {"it", 0, 2, "Nubrela: 0 sistemi non raggiungibili, 2 allerte non lette"},
+        {"en", 1, 1, "Nubrela: 1 system unreachable, 1 unread alert"},
+        {"en", 2, 5, "Nubrela: 2 systems unreachable, 5 unread alerts"},
+        {"en", 0, 1, "Nubrela: 0 systems unreachable, 1 unread alert"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.want.toStdString());
+        ASSERT_TRUE(QCoro::waitFor(services->language().setLocale(QString::fromLatin1(c.language))));
+        presence().setWatchState(0, 0);
+        presence().setWatchState(c.unreachable, c.unread);
+        EXPECT_EQ(tray.toolTip, c.want);
+    }
 }
 
 TEST_F(TrayPresenceTest, WithoutATrayClosingEndsTheProgram) {

@@ -124,7 +124,8 @@ TEST(WebConsoleExit, TwoPressesIssueOneLogoutAndCloseOnce) {
     view.callbacks.loadStarted();
     view.callbacks.loadStopped(); // the logout page: the screen may close now
     ASSERT_TRUE(waitUntil([&] { return !console.state; }));
-    waitUntil([] { return false; }, 300ms); // past the logout limit of a second exit, if it ran
+    // Past the logout limit of a second exit, if one ran.
+    ASSERT_TRUE(testing::waitPastLimit(console.services.durations().logoutLimit));
     EXPECT_EQ(console.pops(), 1);
 }
 
