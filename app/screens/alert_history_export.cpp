@@ -21,7 +21,8 @@ QCoro::Task<HistoryExportOutcome> exportHistoryCsv(AlertHistory &history, FileDi
     const FileDialogRequest request{
         .title = translate(QStringLiteral("history_export")),
         .acceptLabel = translate(QStringLiteral("save")),
-        .kind = FileKind{.label = translate(QStringLiteral("history_file_kind")), .extension = QStringLiteral("csv")},
+        .kind = FileKind{.label = translate(QStringLiteral("history_file_kind")),
+                         .extension = QStringLiteral("csv")},
         .suggestedName = QString::fromLatin1(kSuggestedName),
     };
     const std::optional<QString> path = co_await dialogs.saveFile(request);

@@ -32,8 +32,8 @@ AlertHistoryTexts historyTextsOf(const AlertHistoryRow &row, const TranslateKey 
             ? translate(QStringLiteral("history_notified_at")).arg(historyTimeText(*row.notifiedAt))
             : translate(QStringLiteral("history_muted"));
     wording.reading = row.readAt
-                        ? translate(QStringLiteral("history_read_at")).arg(historyTimeText(*row.readAt))
-                        : translate(QStringLiteral("history_unread"));
+                          ? translate(QStringLiteral("history_read_at")).arg(historyTimeText(*row.readAt))
+                          : translate(QStringLiteral("history_unread"));
     return wording;
 }
 
@@ -48,8 +48,8 @@ QByteArray historyCsvHeader(const TranslateKey &translate) {
 
 QByteArray historyCsvLine(const AlertHistoryRow &row, const TranslateKey &translate) {
     const AlertHistoryTexts wording = historyTextsOf(row, translate);
-    return csvLine({isoTime(row.receivedAt), wording.systemName, wording.device, wording.interfaceName, wording.state,
-                    isoTime(row.notifiedAt),
+    return csvLine({isoTime(row.receivedAt), wording.systemName, wording.device, wording.interfaceName,
+                    wording.state, isoTime(row.notifiedAt),
                     row.notifiedAt ? QString() : translate(QStringLiteral("history_csv_muted")),
                     isoTime(row.readAt), row.membersJson});
 }

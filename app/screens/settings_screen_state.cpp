@@ -1,8 +1,8 @@
 #include "app/screens/settings_screen_state.h"
 
 #include "app/models/log_categories.h"
-#include "app/monitoring/alert_history_retention.h"
 #include "app/models/signal_wait.h"
+#include "app/monitoring/alert_history_retention.h"
 #include "app/monitoring/unread_reminder.h"
 #include "app/platform/biometric_authenticator.h"
 #include "app/platform/preferences_store.h"
