@@ -34,6 +34,8 @@ struct Durations {
 
     // How often due reminders of unread alerts are looked for.
     milliseconds unreadReminderCheck{5'000};
+    // How often the alert history drops what it no longer keeps (and once at start).
+    milliseconds historyRetentionInterval{24 * 60 * 60 * 1'000};
 
     // A commit of alert data that failed is tried again after the first wait, each wait twice the
     // one before up to the longest, until one lands.
