@@ -13,10 +13,10 @@ namespace nubrela {
 // Why a system's last status probe was not good, and when the unit last answered "enabled".
 struct ProbeReason {
     ConfigMonitorStatus status = ConfigMonitorStatus::unknown;
-    UnitFailure failure;  // kind none when the last probe was good
-    QDateTime lastGoodAt; // invalid while no probe of this run was good
+    UnitFailure failure{};  // kind none when the last probe was good
+    QDateTime lastGoodAt{}; // invalid while no probe of this run was good
     // The certificate a good probe of this run pinned on first use; said once, on the card.
-    PresentedCertificate pinnedOnFirstUse;
+    PresentedCertificate pinnedOnFirstUse{};
 
     bool operator==(const ProbeReason &) const = default;
 };
