@@ -1,10 +1,12 @@
 #include "app/main.h"
 
+#include "app/monitoring/alert_history_retention.h"
 #include "app/platform/notification_service.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
 #include "app/platform/tray_presence.h"
 #include "app/providers/pin_provider.h"
+#include "app/screens/alert_history_screen_state.h"
 #include "app/screens/config_form_screen_state.h"
 #include "app/screens/home_screen_state.h"
 #include "app/screens/pin_screen_state.h"
@@ -49,6 +51,7 @@ QString AppRoot::languageCode() const {
 
 void AppRoot::start() {
     m_started = true;
+    if (AlertHistoryRetention *retention = m_services->alertHistoryRetention()) retention->start();
     m_screens->replaceAll(QStringLiteral("SplashScreen"));
 }
 
@@ -89,6 +92,9 @@ void AppRoot::plugInScreens() {
     });
     m_screens->add(QStringLiteral("SettingsScreen"),
                    [](ScreenContext &c, ScreenArgs) { return new SettingsScreenState(c); });
+    m_screens->add(QStringLiteral("AlertHistoryScreen"), [](ScreenContext &c, ScreenArgs a) {
+        return new AlertHistoryScreenState(c, a.configuration ? a.configuration->id() : QString());
+    });
     m_screens->add(QStringLiteral("WebConsoleScreen"), [](ScreenContext &c, ScreenArgs a) -> QObject * {
         if (!a.configuration) return nullptr;
         return new WebConsoleScreenState(c, std::move(*a.configuration),

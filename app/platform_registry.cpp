@@ -8,6 +8,7 @@
 #include "app/platform/package_info.h"
 #include "app/platform/path_service.h"
 #include "app/platform/sound_effect_player.h"
+#include "app/platform/sqlite_alert_history.h"
 #include "app/platform/system_tray_icon.h"
 #include "app/platform/unavailable_services.h"
 #include "app/platform/url_launcher.h"
@@ -51,6 +52,7 @@ struct PlatformRegistry::Holder {
     std::unique_ptr<PackageInfo> packageInfo;
     std::unique_ptr<PathService> paths;
     std::unique_ptr<PreferencesStore> preferences;
+    std::unique_ptr<AlertHistory> alertHistory;
     std::unique_ptr<UrlLauncher> urlLauncher;
     std::unique_ptr<TrayIcon> tray;
     std::unique_ptr<LoginStartup> loginStartup;
@@ -95,6 +97,10 @@ PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs, const Profile &prof
         QStringLiteral("preferences"),
         [&profile] { return std::make_unique<LocalPreferencesStore>(profile); },
         [] { return std::make_unique<UnavailablePreferencesStore>(); });
+    // The history lives in the alert database beside the unread lists, once that file is usable.
+    if (const auto *local = dynamic_cast<const LocalPreferencesStore *>(m->preferences.get());
+        local && local->alertData().preparation().ok)
+        m->alertHistory = std::make_unique<SqliteAlertHistory>(local->alertData().databasePath());
     m->urlLauncher = attempt<UrlLauncher>(
         QStringLiteral("address launcher"), [] { return std::make_unique<DesktopUrlLauncher>(); },
         [] { return std::make_unique<UnavailableUrlLauncher>(); });
@@ -124,6 +130,7 @@ PlatformServices PlatformRegistry::services() {
         .packageInfo = *m->packageInfo,
         .urlLauncher = *m->urlLauncher,
         .paths = *m->paths,
+        .alertHistory = m->alertHistory.get(),
         .makeAlertSoundPlayer = []() -> std::unique_ptr<AlertSoundPlayer> {
             return std::make_unique<SoundEffectPlayer>();
         },

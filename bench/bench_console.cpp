@@ -1,8 +1,10 @@
 // The web console next to a bare Qt WebEngine window, measured in the same run against one
-// simulated unit on loopback:
+// simulated unit (a program of its own, on loopback or, under scripts/lib/delayed-link, behind a
+// delayed link at NUBRELA_BENCH_UNIT_HOST in the namespace NUBRELA_BENCH_UNIT_NETNS):
 //  - the time from the card's tap (status check, screen push, browser environment, view) to the
 //    console's page loaded, against the bare window's time from being asked to open the same page
-//    to its load;
+//    to its load; the first open is the median of fresh starts of each window, both ready once
+//    their first frame is on screen, both with a browser profile kept on disk;
 //  - the memory of the whole process tree (the program and the browser's helper processes) with
 //    the console open, against the bare window with that page open: resident size summed, and the
 //    proportional set size, which counts pages shared between the processes once.
@@ -12,8 +14,6 @@
 #include "app/platform/keychain_secure_store.h"
 #include "app/platform/store_keys.h"
 #include "app/screens/web_view_addresses.h"
-
-#include <unit_simulator.h>
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -28,6 +28,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -43,9 +44,11 @@ const QString kBareWebEngine = QStringLiteral(NUBRELA_BARE_WEBENGINE);
 // With the page loaded: its first polls, the renderer's settling, a quiet spell.
 constexpr int kSettleMs = 3000;
 constexpr int kOpens = 5;
+constexpr int kFreshStarts = 5;
 
 struct Figures {
-    std::vector<double> openMs, rssMb, pssMb;
+    std::vector<double> openMs, rssMb, pssMb;                // later opens (the first of them not counted)
+    std::vector<double> firstOpenMs, firstRssMb, firstPssMb; // one per fresh start
 };
 std::map<std::string, Figures> g_figures;
 
@@ -134,20 +137,92 @@ struct Subject {
     QString openCommand;
 };
 
-void BM_ConsoleOpen(benchmark::State &state, const Subject &subject, const std::string &name) {
-    Window window(subject.program);
-    if (!window.await("ready")) {
-        state.SkipWithError("the window did not start");
-        return;
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The unit program, on loopback or in the namespace of the delayed link.
+class UnitProgram {
+public:
+    UnitProgram() {
+        const QString host = qEnvironmentVariable("NUBRELA_BENCH_UNIT_HOST", QStringLiteral("127.0.0.1"));
+        const QString netns = qEnvironmentVariable("NUBRELA_BENCH_UNIT_NETNS");
+        const QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bind"), host};
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (netns.isEmpty())
+            m_process.start(QStringLiteral(NUBRELA_UNIT_SIM_PROGRAM), args);
+        else // `ip netns exec` becomes the unit program itself
+            m_process.start(QStringLiteral("ip"),
+                            QStringList{QStringLiteral("netns"), QStringLiteral("exec"), netns,
+                                        QStringLiteral(NUBRELA_UNIT_SIM_PROGRAM)} +
+                                args);
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(10'000)) {
+        }
+        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+        if (line.startsWith(QLatin1String("listening on ")))
+            m_port = line.section(QLatin1Char(':'), -1).toInt();
+        m_host = host;
     }
+    ~UnitProgram() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    int port() const { return m_port; }
+    const QString &host() const { return m_host; }
+
+private:
+    QProcess m_process;
+    QString m_host;
+    int m_port = 0;
+};
+
+// Each iteration a window of its own, started afresh, and its first open.
+void BM_ConsoleFirstOpen(benchmark::State &state, const Subject &subject, const std::string &name) {
     Figures &figures = g_figures[name];
     for (auto _ : state) {
+        Window window(subject.program);
+        if (!window.await("ready")) {
+            state.SkipWithError("the window did not start");
+            figures.firstOpenMs.clear();
+            return;
+        }
         window.send(subject.openCommand);
         const auto loaded = window.await("loaded");
         if (!loaded) {
             state.SkipWithError("the page did not load");
+            figures.firstOpenMs.clear();
             return;
         }
+        const double ms = loaded->toDouble();
+        state.SetIterationTime(ms / 1000.0);
+        figures.firstOpenMs.push_back(ms);
+        QThread::msleep(kSettleMs);
+        const Tree tree = processTree(window.pid());
+        figures.firstRssMb.push_back(tree.rssMb);
+        figures.firstPssMb.push_back(tree.pssMb);
+    }
+}
+
+void BM_ConsoleOpen(benchmark::State &state, const Subject &subject, const std::string &name) {
+    Window window(subject.program);
+    Figures &figures = g_figures[name];
+    if (!window.await("ready")) {
+        state.SkipWithError("the window did not start");
+        return;
+    }
+    // A failed run leaves no figure.
+    const auto failed = [&](const char *why) {
+        state.SkipWithError(why);
+        figures.openMs.clear();
+    };
+    for (auto _ : state) {
+        window.send(subject.openCommand);
+        const auto loaded = window.await("loaded");
+        if (!loaded) return failed("the page did not load");
         const double ms = loaded->toDouble();
         state.SetIterationTime(ms / 1000.0);
         figures.openMs.push_back(ms);
@@ -157,10 +232,7 @@ void BM_ConsoleOpen(benchmark::State &state, const Subject &subject, const std::
         figures.pssMb.push_back(tree.pssMb);
         state.counters["processes"] = tree.processes;
         window.send(QStringLiteral("close"));
-        if (!window.await("closed")) {
-            state.SkipWithError("the page did not close");
-            return;
-        }
+        if (!window.await("closed")) return failed("the page did not close");
         QThread::msleep(500); // the pop transition, the logout page
     }
     state.counters["rss_mb"] = figures.rssMb.back();
@@ -185,10 +257,13 @@ bool seed(const Configuration &config) {
 
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
-    sim::UnitSimulator unit;
-    unit.start();
+    UnitProgram unit;
+    if (unit.port() <= 0) {
+        std::fprintf(stderr, "the simulated unit did not start\n");
+        return 1;
+    }
     const Configuration config({.name = QStringLiteral("Magazzino nord"),
-                                .url = QStringLiteral("127.0.0.1"),
+                                .url = unit.host(),
                                 .port = unit.port(),
                                 .username = QStringLiteral("admin"),
                                 .password = QStringLiteral("admin"),
@@ -198,6 +273,15 @@ int main(int argc, char **argv) {
 
     const Subject bare{kBareWebEngine, QStringLiteral("open ") + page};
     const Subject ours{kConsoleApp, QStringLiteral("open ") + config.id()};
+    benchmark::RegisterBenchmark("console_first_open/bare_webengine", BM_ConsoleFirstOpen, bare, "bare")
+        ->Iterations(kFreshStarts)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("console_first_open/nubrela_tap_to_loaded", BM_ConsoleFirstOpen, ours,
+                                 "nubrela")
+        ->Iterations(kFreshStarts)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("console_open/bare_webengine", BM_ConsoleOpen, bare, "bare")
         ->Iterations(kOpens)
         ->UseManualTime()
@@ -209,21 +293,26 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    unit.stop();
 
     Figures &n = g_figures["nubrela"];
     Figures &b = g_figures["bare"];
-    if (n.openMs.empty() || b.openMs.empty()) return 1;
+    const bool allRan = n.openMs.size() == std::size_t(kOpens) && b.openMs.size() == std::size_t(kOpens) &&
+                        n.firstOpenMs.size() == std::size_t(kFreshStarts) &&
+                        b.firstOpenMs.size() == std::size_t(kFreshStarts);
+    if (!allRan) return 1; // a failed run prints no figure
     const auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : 0.0; };
-    std::printf("first open, tap to page loaded: nubrela %.0f ms, bare %.0f ms, ratio %.2f (goal <= 1.3)\n",
-                n.openMs.front(), b.openMs.front(), ratio(n.openMs.front(), b.openMs.front()));
+    std::printf("first open, tap to page loaded (median of %d fresh starts): nubrela %.0f ms, bare %.0f ms, "
+                "ratio %.2f (goal <= 1.3)\n",
+                kFreshStarts, median(n.firstOpenMs), median(b.firstOpenMs),
+                ratio(median(n.firstOpenMs), median(b.firstOpenMs)));
     std::printf("later opens (mean of %zu): nubrela %.0f ms, bare %.0f ms, ratio %.2f (goal <= 1.3)\n",
                 n.openMs.size() - 1, mean(n.openMs, 1), mean(b.openMs, 1),
                 ratio(mean(n.openMs, 1), mean(b.openMs, 1)));
     std::printf("process tree with the page open, first open: RSS nubrela %.0f MB, bare %.0f MB, ratio %.2f; "
                 "PSS nubrela %.0f MB, bare %.0f MB, ratio %.2f (goal <= 1.3)\n",
-                n.rssMb.front(), b.rssMb.front(), ratio(n.rssMb.front(), b.rssMb.front()), n.pssMb.front(),
-                b.pssMb.front(), ratio(n.pssMb.front(), b.pssMb.front()));
+                median(n.firstRssMb), median(b.firstRssMb), ratio(median(n.firstRssMb), median(b.firstRssMb)),
+                median(n.firstPssMb), median(b.firstPssMb),
+                ratio(median(n.firstPssMb), median(b.firstPssMb)));
     std::printf("process tree with the page open, last open: RSS nubrela %.0f MB, bare %.0f MB, ratio %.2f; "
                 "PSS nubrela %.0f MB, bare %.0f MB, ratio %.2f (no goal)\n",
                 n.rssMb.back(), b.rssMb.back(), ratio(n.rssMb.back(), b.rssMb.back()), n.pssMb.back(),

@@ -1,6 +1,8 @@
 // The largest answers the reading limits let through, probed and fetched from a simulated unit on
 // loopback with the product's time limits: each must end with its real result, well inside 3 s
-// (probe) and 5 s (alert fetch). Prints the slowest run of each shape.
+// (probe) and 5 s (alert fetch). Prints the slowest run of each shape, and how much one such answer
+// adds to the resident size at its peak (the simulated unit, in this process too, holds its copy of
+// the body before the peak is reset, but its sending buffers count against us).
 #include "app/models/json_limits.h"
 #include "app/service/http_response_parser.h"
 #include "app/service/unit_web_service.h"
@@ -9,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +21,8 @@
 #include <map>
 #include <memory>
 #include <string>
+
+#include <malloc.h>
 
 namespace {
 
@@ -81,8 +86,27 @@ std::vector<Shape> &shapes() {
     return all;
 }
 
+long statusKiB(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Resident now, with the peak mark set back to it.
+long residentWithPeakReset() {
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    return statusKiB("VmRSS:");
+}
+
 std::unique_ptr<sim::UnitSimulator> g_units[2];
-std::map<std::pair<int, bool>, double> g_slowest; // (shape, https) -> slowest run in ms
+std::map<std::pair<int, bool>, double> g_peakAddedMiB; // (shape, https) -> most added by one answer
+std::map<int, bool> g_shapeFailed;                     // a failed run gives its shape no figure
+std::map<std::pair<int, bool>, double> g_slowest;      // (shape, https) -> slowest run in ms
 
 Configuration configFor(bool https) {
     Configuration::Fields fields;
@@ -106,16 +130,22 @@ void BM_LargestAnswer(benchmark::State &state) {
     const Configuration config = configFor(https);
     state.SetLabel(shape.name);
     double &slowest = g_slowest[{int(state.range(0)), https}];
+    double &peakAdded = g_peakAddedMiB[{int(state.range(0)), https}];
     for (auto _ : state) {
+        const long before = residentWithPeakReset();
         const auto start = Clock::now();
         if (shape.alerts) {
             const AlertPollResult fetched = QCoro::waitFor(fetchRecentAlerts(config, Durations::product()));
-            if (qint64(fetched.alerts.size()) != shape.alertCount)
+            if (qint64(fetched.alerts.size()) != shape.alertCount) {
+                g_shapeFailed[int(state.range(0))] = true;
                 state.SkipWithError("the alerts did not arrive");
+            }
         } else if (QCoro::waitFor(probeConfigOnce(config, Durations::product())) != ConfigMonitorStatus::ok) {
+            g_shapeFailed[int(state.range(0))] = true;
             state.SkipWithError("the probe did not read the unit as ok");
         }
         slowest = std::max(slowest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        peakAdded = std::max(peakAdded, double(statusKiB("VmHWM:") - before) / 1024);
     }
     state.counters["body_bytes"] = double(shape.body.size());
 }
@@ -154,10 +184,19 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    for (int i = 0; i < int(shapes().size()); ++i) {
+        if (g_shapeFailed[i]) continue;
+        const double size = double(shapes()[std::size_t(i)].body.size()) / 1048576;
+        const double added = std::max(g_peakAddedMiB[{i, false}], g_peakAddedMiB[{i, true}]);
+        std::printf("%s, peak resident size added by one answer over its size: ratio %.2f (goal <= 3)\n",
+                    shapes()[std::size_t(i)].name, added / size);
+    }
     std::printf("\nslowest of 5, product time limits (probe 3000 ms, alert fetch 5000 ms)\n");
     for (int i = 0; i < int(shapes().size()); ++i)
         std::printf("%-40s %8zu bytes   http %7.1f ms   https %7.1f ms\n", shapes()[std::size_t(i)].name,
                     shapes()[std::size_t(i)].body.size(), g_slowest[{i, false}], g_slowest[{i, true}]);
     for (auto &unit : g_units) unit->stop();
+    for (const auto &[shape, failed] : g_shapeFailed)
+        if (failed) return 1;
     return 0;
 }

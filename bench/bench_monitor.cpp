@@ -1,9 +1,11 @@
-// Monitoring cycles over many simulated units on loopback (status monitoring on, alert
-// notifications on, 10 alerts each, none new), over HTTP and HTTPS, next to the same requests made
-// by curl with a new connection each, in the same run. Also the application's CPU per unit and
-// cycle with 10 and with 10,000 unread alerts stored per unit, and the resident size over 50
-// cycles. The units are nubrela-unit-sim programs of their own, so that every figure of this
-// process (its CPU, its resident size) is the application's alone.
+// Monitoring cycles over many simulated units (status monitoring on, alert notifications on, 10
+// alerts each, none new), over HTTP and HTTPS, next to the same requests made by curl at the same
+// parallelism with a new connection each, in the same run. Also the interface thread's CPU per unit
+// and cycle and the longest time it is held, the resident size at 10, 100 and 500 units and over
+// 50 cycles, and how soon a live status is drawn while dead units hold their turns. The units are
+// nubrela-unit-sim programs of their own, so that every figure of this process (its CPU, its
+// resident size) is the application's alone. On loopback by default; scripts/lib/delayed-link puts
+// the units behind a delayed link (NUBRELA_BENCH_UNIT_NETNS, NUBRELA_BENCH_UNIT_HOST).
 #include "app/models/json_text.h"
 #include "app/monitoring/alert_beep.h"
 #include "app/monitoring/alert_notifications.h"
@@ -18,6 +20,7 @@
 #include "app/providers/configuration_provider.h"
 #include "app/service/unit_web_service.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -29,18 +32,30 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace nubrela;
 using Clock = std::chrono::steady_clock;
+
+// Where the units run: their network namespace (empty: this one) and their address.
+QString unitNamespace() {
+    return qEnvironmentVariable("NUBRELA_BENCH_UNIT_NETNS");
+}
+QString unitHost() {
+    return qEnvironmentVariable("NUBRELA_BENCH_UNIT_HOST", QStringLiteral("127.0.0.1"));
+}
 
 double cpuSeconds(clockid_t clock) {
     timespec now{};
@@ -57,36 +72,68 @@ long residentKiB(const char *field) {
     return 0;
 }
 
-// Simulated units, each a program of its own with 10 alerts.
+// Simulated units, each a program of its own with 10 alerts. They are started detached, with
+// their output in files: as children each would be watched by this thread's event loop at every
+// wake-up, a cost of the bench that grows with the units and is none of the application's.
 class UnitPrograms {
 public:
     UnitPrograms(int count, bool https) {
         for (int i = 0; i < count; ++i) {
-            auto program = std::make_unique<QProcess>();
-            QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--alerts"),
-                             QStringLiteral("10")};
+            QStringList args{QStringLiteral("--port"),   QStringLiteral("0"),
+                             QStringLiteral("--bind"),   unitHost(),
+                             QStringLiteral("--alerts"), QStringLiteral("10")};
             if (https) args << QStringLiteral("--https");
-            program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            program->start(QStringLiteral(NUBRELA_UNIT_SIM_PROGRAM), args);
-            m_programs.push_back(std::move(program));
-        }
-        for (auto &program : m_programs) {
-            while (!program->canReadLine() && program->waitForReadyRead(10'000)) {
+            QProcess program;
+            if (unitNamespace().isEmpty()) {
+                program.setProgram(QStringLiteral(NUBRELA_UNIT_SIM_PROGRAM));
+                program.setArguments(args);
+            } else {
+                // `ip netns exec` becomes the unit program itself: its pid is the unit's.
+                program.setProgram(QStringLiteral("ip"));
+                program.setArguments(QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
+                                                 unitNamespace(), QStringLiteral(NUBRELA_UNIT_SIM_PROGRAM)} +
+                                     args);
             }
-            const QString line = QString::fromUtf8(program->readLine()).trimmed();
+            m_outputs.push_back(m_dir.filePath(QStringLiteral("unit-%1.out").arg(i)));
+            program.setStandardOutputFile(m_outputs.back());
+            program.setStandardErrorFile(m_dir.filePath(QStringLiteral("unit-%1.err").arg(i)));
+            qint64 pid = 0;
+            if (!program.startDetached(&pid)) throw std::runtime_error("a simulated unit did not start");
+            m_pids.push_back(pid_t(pid));
+        }
+        for (const QString &output : m_outputs) {
+            QString line;
+            const auto deadline = Clock::now() + std::chrono::seconds(20);
+            while (Clock::now() < deadline) {
+                QFile file(output);
+                if (file.open(QIODevice::ReadOnly)) {
+                    const QByteArray text = file.readAll();
+                    if (text.contains('\n')) {
+                        line = QString::fromUtf8(text.left(text.indexOf('\n'))).trimmed();
+                        break;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             m_ports.push_back(line.section(QLatin1Char(':'), -1).toInt());
             if (!line.startsWith(QLatin1String("listening on ")) || m_ports.back() <= 0)
                 throw std::runtime_error("a simulated unit did not start: " + line.toStdString());
         }
     }
     ~UnitPrograms() {
-        for (auto &program : m_programs) program->terminate();
-        for (auto &program : m_programs) program->waitForFinished(5'000);
+        for (const pid_t pid : m_pids) ::kill(pid, SIGTERM);
+        for (const pid_t pid : m_pids) {
+            const auto deadline = Clock::now() + std::chrono::seconds(5);
+            while (::kill(pid, 0) == 0 && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     const std::vector<int> &ports() const { return m_ports; }
 
 private:
-    std::vector<std::unique_ptr<QProcess>> m_programs;
+    QTemporaryDir m_dir;
+    std::vector<QString> m_outputs;
+    std::vector<pid_t> m_pids;
     std::vector<int> m_ports;
 };
 
@@ -104,17 +151,65 @@ private:
     std::vector<std::unique_ptr<QTcpServer>> m_servers;
 };
 
+// The longest stretch the calling thread's event loop spends between waking and waiting again:
+// how long the interface is held at a time.
+class HoldWatch {
+public:
+    HoldWatch() {
+        auto *dispatcher = QAbstractEventDispatcher::instance();
+        m_awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
+            if (!m_running) {
+                m_running = true;
+                m_since = Clock::now();
+            }
+        });
+        m_block = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
+            if (!m_running) return;
+            m_running = false;
+            m_longest = std::max(m_longest,
+                                 std::chrono::duration<double, std::milli>(Clock::now() - m_since).count());
+        });
+    }
+    ~HoldWatch() {
+        QObject::disconnect(m_awake);
+        QObject::disconnect(m_block);
+    }
+    double longestMs() const { return m_longest; }
+
+private:
+    QMetaObject::Connection m_awake, m_block;
+    bool m_running = false;
+    Clock::time_point m_since;
+    double m_longest = 0;
+};
+
+QCoro::Task<> fetchAll(const ConfigurationList &configs, const QSet<QString> &skipped,
+                       std::map<QString, AlertPollResult> &results) {
+    // As many at once as a cycle asks: more would stand in the resident size as set-up's own.
+    constexpr std::size_t kAtOnce = 8;
+    std::vector<std::pair<QString, QCoro::Task<AlertPollResult>>> fetches;
+    for (const Configuration &config : configs) {
+        if (skipped.contains(config.id())) continue;
+        fetches.emplace_back(config.id(), fetchRecentAlerts(config));
+        if (fetches.size() < kAtOnce) continue;
+        for (auto &[id, fetch] : fetches) results[id] = co_await fetch;
+        fetches.clear();
+    }
+    for (auto &[id, fetch] : fetches) results[id] = co_await fetch;
+}
+
 // Units, stores and a monitor as the home screen has them, every unit already tracked once so
 // that no alert of theirs is new. With `deadEvery`, every such unit never answers.
 struct Rig {
-    Rig(int unitCount, int unreadPerUnit, bool https = false, int deadEvery = 0)
+    Rig(int unitCount, int unreadPerUnit, bool https = false, int deadEvery = 0,
+        int atOnce = Durations{}.unitsAskedAtOnce)
         : units(unitCount, https) {
         for (int i = 0; i < unitCount; ++i) {
             Configuration::Fields fields;
             fields.id = QStringLiteral("unit-%1").arg(i);
             fields.name = QStringLiteral("Unit %1").arg(i);
-            fields.url = QStringLiteral("127.0.0.1");
             const bool dead = deadEvery > 0 && i % deadEvery == 0;
+            fields.url = dead ? QStringLiteral("127.0.0.1") : unitHost();
             fields.port = dead ? silent.add() : units.ports()[std::size_t(i)];
             if (dead) deadIds.insert(QStringLiteral("unit-%1").arg(i));
             fields.username = QStringLiteral("admin");
@@ -130,7 +225,10 @@ struct Rig {
         provider = std::make_unique<ConfigurationProvider>(secureStore, *preferences);
         QCoro::waitFor(provider->loadConfigurations());
         for (const Configuration &config : configs) provider->addConfiguration(config);
-        monitor = std::make_unique<StatusMonitor>(*provider, *preferences, *tracking, *notifications, beep);
+        Durations durations;
+        durations.unitsAskedAtOnce = atOnce;
+        monitor = std::make_unique<StatusMonitor>(*provider, *preferences, *tracking, *notifications, beep,
+                                                  durations);
         QCoro::waitFor(monitor->loadMonitoringPrefAndSetup());
         monitor->stopPolling();
         while (monitor->isPolling()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -142,10 +240,12 @@ struct Rig {
     void seedPreferences(int unreadPerUnit) {
         QSettings settings(iniPath(), QSettings::IniFormat);
         settings.setValue(QString(store_keys::homeMonitoringEnabled), true);
+        std::map<QString, AlertPollResult> fetchedById;
+        QCoro::waitFor(fetchAll(configs, deadIds, fetchedById));
         for (const Configuration &config : configs) {
             if (deadIds.contains(config.id())) continue;
             // Each unit stamped its alerts when it started: what it sends is what was seen last.
-            const AlertPollResult result = QCoro::waitFor(fetchRecentAlerts(config));
+            const AlertPollResult &result = fetchedById[config.id()];
             const std::vector<Json> fetched(result.alerts.begin(), result.alerts.end());
             if (fetched.empty()) throw std::runtime_error("a simulated unit sent no alerts");
             Json set = Json::array();
@@ -179,18 +279,32 @@ struct Rig {
     std::unique_ptr<StatusMonitor> monitor;
 };
 
-std::map<bool, double> g_cycleSeconds, g_curlSeconds; // by https
+struct CycleFigures {
+    double wallMs = 0, guiCpuMsPerUnit = 0, longestHoldMs = 0;
+};
+// By (units, https, at once); a failed run leaves no entry.
+std::map<std::tuple<int, bool, int>, CycleFigures> g_cycles, g_curl;
+std::map<int, double> g_residentMiB; // by units, HTTPS
+double g_liveDrawnAfterAnswerMs = -1;
+bool g_failed = false;
+
+void fail(benchmark::State &state, const char *why) {
+    state.SkipWithError(why);
+    g_failed = true;
+}
 
 void BM_Cycle(benchmark::State &state) {
     const int unitCount = int(state.range(0));
     const int unread = int(state.range(1));
     const bool https = state.range(2) != 0;
-    Rig rig(unitCount, unread, https);
+    const int atOnce = int(state.range(3));
+    Rig rig(unitCount, unread, https, 0, atOnce);
     rig.cycle(); // warm: connections' first-use costs, the caches filled
     double wall = 0, cpu = 0, appCpu = 0;
+    HoldWatch holds;
     for (auto _ : state) {
-        // The cycle runs on this thread (requests included), the store's writes on their own; the
-        // units are other processes.
+        // The interface thread hands the exchanges to the network threads and commits; the units
+        // are other processes.
         const double cpuStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double appStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const auto start = Clock::now();
@@ -200,62 +314,110 @@ void BM_Cycle(benchmark::State &state) {
         cpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     }
     const double cycles = double(state.iterations());
-    if (!rig.service.shown.isEmpty()) state.SkipWithError("alerts were new again");
-    if (rig.monitor->unreadAlertsCount(rig.configs.front().id()) != unread)
-        state.SkipWithError("unread lost");
+    if (!rig.service.shown.isEmpty()) return fail(state, "alerts were new again");
+    if (rig.monitor->unreadAlertsCount(rig.configs.front().id()) != unread) return fail(state, "unread lost");
+    for (const Configuration &config : rig.configs)
+        if (rig.monitor->shownStatus(config.id()) != ConfigMonitorStatus::ok)
+            return fail(state, "a unit was not ok");
     state.counters["wall_ms_per_cycle"] = wall * 1e3 / cycles;
-    state.counters["app_cpu_ms_per_unit"] = appCpu * 1e3 / cycles / unitCount;
+    state.counters["gui_cpu_ms_per_unit"] = appCpu * 1e3 / cycles / unitCount;
     state.counters["process_cpu_ms_per_unit"] = cpu * 1e3 / cycles / unitCount;
-    if (unitCount == 100 && unread == 10) g_cycleSeconds[https] = wall / cycles;
+    state.counters["longest_gui_hold_ms"] = holds.longestMs();
+    if (unread == 10)
+        g_cycles[{unitCount, https, atOnce}] = {wall * 1e3 / cycles, appCpu * 1e3 / cycles / unitCount,
+                                                holds.longestMs()};
 }
 
 // With product time limits: 100 units of which every tenth never answers, as a site with a few
-// units down. One cycle is timed; a dead unit costs two status limits, the retry delay and the
-// alert limit, so how those add up across dead units is what the figure shows.
+// units down. One cycle is timed, and how long after its answer each live unit's status was drawn.
 void BM_CycleWithDeadUnits(benchmark::State &state) {
     const int unitCount = int(state.range(0));
     Rig rig(unitCount, 10, false, unitCount / int(state.range(1)));
-    double wall = 0;
+    double wall = 0, latest = 0;
     for (auto _ : state) {
+        // Reasons of an earlier cycle would count as answers of this one: gone before the counting starts.
+        for (const Configuration &config : rig.configs) rig.monitor->forgetConfiguration(config.id());
+        std::map<QString, double> drawnAfter; // ms after the answer's commit
+        const auto counting = QObject::connect(rig.monitor.get(), &StatusMonitor::changed, [&] {
+            const QDateTime now = QDateTime::currentDateTime();
+            for (const Configuration &config : rig.configs) {
+                if (rig.deadIds.contains(config.id()) || drawnAfter.count(config.id())) continue;
+                const auto reason = rig.monitor->probeReasons().reasonFor(config.id());
+                if (!reason || !reason->lastGoodAt.isValid()) continue;
+                const double after = double(reason->lastGoodAt.msecsTo(now));
+                if (after >= 0) drawnAfter[config.id()] = after;
+            }
+        });
         const auto start = Clock::now();
         rig.cycle();
         wall += std::chrono::duration<double>(Clock::now() - start).count();
+        QObject::disconnect(counting);
+        if (drawnAfter.size() != std::size_t(unitCount - rig.deadIds.size()))
+            return fail(state, "a live status was never drawn");
+        for (const auto &[id, after] : drawnAfter) latest = std::max(latest, after);
     }
     if (rig.monitor->shownStatus(rig.configs.at(1).id()) != ConfigMonitorStatus::ok)
-        state.SkipWithError("a sound unit was not ok");
+        return fail(state, "a sound unit was not ok");
     if (rig.monitor->shownStatus(rig.configs.front().id()) != ConfigMonitorStatus::unreachable)
-        state.SkipWithError("a dead unit was not unreachable");
+        return fail(state, "a dead unit was not unreachable");
     state.counters["wall_s_per_cycle"] = wall / double(state.iterations());
+    state.counters["latest_live_drawn_after_answer_ms"] = latest;
+    g_liveDrawnAfterAnswerMs = latest;
 }
 
-// One curl for all 200 requests: it resumes a unit's TLS session for that unit's second request.
+// The same two requests per unit made by curl, one curl per unit (which resumes the unit's TLS
+// session for its second request), as many units at once as the cycle asks.
 void BM_CurlSameRequests(benchmark::State &state) {
-    const bool https = state.range(0) != 0;
-    Rig rig(100, 0, https);
-    QStringList args{QStringLiteral("-s"), QStringLiteral("-k"), QStringLiteral("-H"),
-                     QStringLiteral("Connection: close")};
+    const int unitCount = int(state.range(0));
+    const bool https = state.range(1) != 0;
+    const int atOnce = int(state.range(2));
+    Rig rig(unitCount, 0, https);
+    QByteArray pairs;
     for (const Configuration &config : rig.configs) {
-        const QString base = QStringLiteral("%1://127.0.0.1:%2/?username=admin&password=admin")
-                                 .arg(https ? QStringLiteral("https") : QStringLiteral("http"))
+        const QString base = QStringLiteral("%1://%2:%3/?username=admin&password=admin")
+                                 .arg(https ? QStringLiteral("https") : QStringLiteral("http"), unitHost())
                                  .arg(config.port());
-        args << QStringLiteral("-o") << QStringLiteral("/dev/null")
-             << base + QStringLiteral("&nbr=status&format=json");
-        args << QStringLiteral("-o") << QStringLiteral("/dev/null")
-             << base + QStringLiteral("&getAlert=10&format=json");
+        pairs += (base + QStringLiteral("&nbr=status&format=json ") + base +
+                  QStringLiteral("&getAlert=10&format=json\n"))
+                     .toUtf8();
     }
+    const QStringList args{
+        QStringLiteral("-P"),       QString::number(atOnce),     QStringLiteral("-n"),
+        QStringLiteral("2"),        QStringLiteral("curl"),      QStringLiteral("-sf"),
+        QStringLiteral("-k"),       QStringLiteral("-H"),        QStringLiteral("Connection: close"),
+        QStringLiteral("-o"),       QStringLiteral("/dev/null"), QStringLiteral("-o"),
+        QStringLiteral("/dev/null")};
     double wall = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        QProcess curl;
-        curl.start(QStringLiteral("curl"), args);
-        if (!curl.waitForFinished(120'000) || curl.exitCode() != 0) state.SkipWithError("curl failed");
+        QProcess xargs;
+        xargs.start(QStringLiteral("xargs"), args);
+        xargs.write(pairs);
+        xargs.closeWriteChannel();
+        if (!xargs.waitForFinished(300'000) || xargs.exitCode() != 0) return fail(state, "curl failed");
         wall += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    state.counters["wall_ms_per_200_requests"] = wall * 1e3 / double(state.iterations());
-    g_curlSeconds[https] = wall / double(state.iterations());
+    state.counters["wall_ms"] = wall * 1e3 / double(state.iterations());
+    g_curl[{unitCount, https, atOnce}] = {wall * 1e3 / double(state.iterations()), 0, 0};
 }
 
-// The resident size of this process alone: the units run elsewhere.
+// The resident size of this process alone (the units run elsewhere) after three cycles.
+void BM_ResidentAtUnits(benchmark::State &state) {
+    for (auto _ : state) {
+        // What the rigs before this one freed goes back first: their memory is none of this one's.
+        malloc_trim(0);
+        Rig rig(int(state.range(0)), 10, true, 0, Durations{}.unitsAskedAtOnce);
+        state.counters["rss_mib_set_up"] = double(residentKiB("VmRSS:")) / 1024;
+        rig.cycle();
+        state.counters["rss_mib_after_1"] = double(residentKiB("VmRSS:")) / 1024;
+        for (int cycle = 1; cycle < 3; ++cycle) rig.cycle();
+        const double mib = double(residentKiB("VmRSS:")) / 1024;
+        state.counters["rss_mib"] = mib;
+        state.counters["peak_rss_mib"] = double(residentKiB("VmHWM:")) / 1024;
+        g_residentMiB[int(state.range(0))] = mib;
+    }
+}
+
 void BM_ResidentOver50Cycles(benchmark::State &state) {
     for (auto _ : state) {
         Rig rig(100, 10);
@@ -274,15 +436,29 @@ void BM_ResidentOver50Cycles(benchmark::State &state) {
     }
 }
 
+// The product's own parallelism; the 500-unit runs also try the others.
+constexpr int kAtOnce = Durations{}.unitsAskedAtOnce;
+
 // First, so that no earlier benchmark's freed memory stands in the figures.
+BENCHMARK(BM_ResidentAtUnits)
+    ->ArgName("units")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(500)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResidentOver50Cycles)->ArgName("cycles")->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cycle)
-    ->ArgNames({"units", "unread", "https"})
-    ->Args({100, 10, 0})
-    ->Args({100, 10, 1})
-    ->Args({20, 10'000, 0})
-    ->Args({5, 10, 0})
-    ->Iterations(10)
+    ->ArgNames({"units", "unread", "https", "at_once"})
+    ->Args({100, 10, 0, kAtOnce})
+    ->Args({100, 10, 1, kAtOnce})
+    ->Args({10, 10, 1, kAtOnce})
+    ->Args({20, 10'000, 0, kAtOnce})
+    ->Args({500, 10, 1, 8})
+    ->Args({500, 10, 1, 32})
+    ->Args({500, 10, 1, 64})
+    ->Args({500, 10, 1, 128})
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CycleWithDeadUnits)
     ->ArgNames({"units", "dead"})
@@ -290,10 +466,14 @@ BENCHMARK(BM_CycleWithDeadUnits)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlSameRequests)
-    ->ArgName("https")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(10)
+    ->ArgNames({"units", "https", "at_once"})
+    ->Args({100, 0, kAtOnce})
+    ->Args({100, 1, kAtOnce})
+    ->Args({500, 1, 8})
+    ->Args({500, 1, 32})
+    ->Args({500, 1, 64})
+    ->Args({500, 1, 128})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -304,12 +484,46 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n");
-    for (const bool https : {false, true}) {
-        if (g_cycleSeconds[https] > 0 && g_curlSeconds[https] > 0)
-            std::printf(
-                "cycle over 100 %s units %.1f ms, curl 200 requests %.1f ms, ratio %.2f (goal <= 1.5)\n",
-                https ? "HTTPS" : "HTTP", g_cycleSeconds[https] * 1e3, g_curlSeconds[https] * 1e3,
-                g_cycleSeconds[https] / g_curlSeconds[https]);
+    // Only figures of runs that passed their checks; a failed run has none, and fails the program.
+    for (const auto &[key, cycle] : g_cycles) {
+        const auto &[units, https, atOnce] = key;
+        const char *scheme = https ? "HTTPS" : "HTTP";
+        const auto curl = g_curl.find(key);
+        if (curl != g_curl.end() && units == 100)
+            std::printf("cycle over 100 %s units vs curl at %d at once: %.1f ms, curl %.1f ms, ratio %.2f "
+                        "(goal <= 1.5)\n",
+                        scheme, atOnce, cycle.wallMs, curl->second.wallMs,
+                        cycle.wallMs / curl->second.wallMs);
+        if (curl != g_curl.end() && units == 500)
+            std::printf("cycle over 500 %s units vs curl at %d at once: %.1f ms, curl %.1f ms, ratio %.2f "
+                        "(no goal)\n",
+                        scheme, atOnce, cycle.wallMs, curl->second.wallMs,
+                        cycle.wallMs / curl->second.wallMs);
+        if (units == 500 && atOnce == Durations{}.unitsAskedAtOnce)
+            std::printf("cycle over 500 %s units at %d at once: %.1f ms (goal <= 2500 ms)\n", scheme, atOnce,
+                        cycle.wallMs);
+        else if (units == 500)
+            std::printf("cycle over 500 %s units at %d at once: %.1f ms (no goal)\n", scheme, atOnce,
+                        cycle.wallMs);
+        if (https && atOnce == Durations{}.unitsAskedAtOnce)
+            std::printf("interface CPU per HTTPS unit per cycle at %d units: %.3f ms (goal <= 0.2 ms)\n",
+                        units, cycle.guiCpuMsPerUnit);
+        if (https && units == 500 && atOnce == Durations{}.unitsAskedAtOnce)
+            std::printf("longest interface hold over 500 HTTPS units: %.1f ms (goal <= 16 ms)\n",
+                        cycle.longestHoldMs);
     }
-    return 0;
+    if (g_liveDrawnAfterAnswerMs >= 0)
+        std::printf(
+            "100 units, 10 dead: a live status drawn at most %.1f ms after its answer (goal <= 1000 ms)\n",
+            g_liveDrawnAfterAnswerMs);
+    for (const auto &[units, mib] : g_residentMiB)
+        std::printf("resident size at %d HTTPS units: %.1f MB (%s)\n", units, mib * 1.048576,
+                    units == 500 ? "goal <= 100 MB" : "no goal");
+    if (g_residentMiB.count(100) && g_residentMiB.count(500))
+        std::printf("resident size per unit from 100 to 500 units: %.1f KB (goal <= 100 KB)\n",
+                    (g_residentMiB[500] - g_residentMiB[100]) * 1048.576 / 400);
+    if (g_residentMiB.count(10) && g_residentMiB.count(100))
+        std::printf("resident size per unit from 10 to 100 units: %.1f KB (no goal)\n",
+                    (g_residentMiB[100] - g_residentMiB[10]) * 1048.576 / 90);
+    return g_failed ? 1 : 0;
 }

@@ -14,8 +14,11 @@ struct Durations {
     milliseconds statusRequestLimit{3'000};     // status probe and status check
     milliseconds validationRequestLimit{5'000}; // form checks and the alert fetch
     milliseconds connectAttemptDelay{250};      // before the next address of a unit is tried too
-    milliseconds blinkInterval{500};            // card name and bell
-    milliseconds blinkFade{500};                // opacity animation of a blink
+    // Statuses show as their units answer, gathered into one redraw per this, so that the cards do
+    // not flicker with every answer.
+    milliseconds statusRedrawGathering{250};
+    milliseconds blinkInterval{500}; // card name and bell
+    milliseconds blinkFade{500};     // opacity animation of a blink
     milliseconds splashDelay{2'000};
     milliseconds noticeDuration{4'000};  // messages at the bottom of the home screen
     milliseconds autoHideDelay{4'000};   // web console control bar
@@ -23,11 +26,16 @@ struct Durations {
     milliseconds speechCallLimit{1'000}; // longest wait for one text-to-speech call
     milliseconds shakeDuration{400};     // wrong PIN
     // Not a time, but it sets how long a cycle takes: how many units one cycle asks at once. A
-    // unit that does not answer then holds up only its own turn, not every unit after it.
-    int unitsAskedAtOnce{8};
+    // unit that does not answer then holds up only its own turn, not every unit after it. Each
+    // exchange costs three round trips (connect, TLS, request): over a 50 ms link 500 units took
+    // 19.9 s at 8, 5.2 s at 32, 2.9 s at 64 and 1.4 s at 128, the 10 s period's cycle fitting only
+    // from 64 on.
+    int unitsAskedAtOnce{128};
 
     // How often due reminders of unread alerts are looked for.
     milliseconds unreadReminderCheck{5'000};
+    // How often the alert history drops what it no longer keeps (and once at start).
+    milliseconds historyRetentionInterval{24 * 60 * 60 * 1'000};
 
     // A commit of alert data that failed is tried again after the first wait, each wait twice the
     // one before up to the longest, until one lands.

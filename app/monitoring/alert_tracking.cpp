@@ -1,7 +1,10 @@
 #include "app/monitoring/alert_tracking.h"
 
+#include "app/models/clock.h"
 #include "app/models/json_text.h"
 #include "app/monitoring/alert_notifications.h"
+#include "app/platform/alert_history.h"
+#include "app/platform/alert_history_schema.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
 
@@ -105,6 +108,32 @@ AlertTracking::AlertTracking(PreferencesStore &preferences, AlertNotifications &
     , m_durations(durations) {
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] { retryKeptCommits(); });
+}
+
+void AlertTracking::setHistory(AlertHistory *history, std::function<QDateTime()> clock) {
+    m_history = history;
+    m_clock = clock ? std::move(clock) : systemClock();
+}
+
+// In the same commit as the unread list, so the history holds what the list was given. An alert
+// committed before a restart and seen as new again after it stays one row: the history keeps one
+// per system and signature, and ignores the second.
+void AlertTracking::historyRows(SystemAlerts &alerts, const Configuration &config, const AlertList &newAlerts,
+                                std::optional<qint64> notifiedAt) {
+    const qint64 receivedAt = m_clock().toMSecsSinceEpoch();
+    const QVariant notified = notifiedAt ? QVariant(*notifiedAt) : QVariant(QMetaType(QMetaType::LongLong));
+    for (const AlertObject &alert : newAlerts) {
+        alerts.history.append(StoreBatch::Row{
+            QString::fromLatin1(alert_history_schema::table),
+            {{QStringLiteral("system_id"), config.id()},
+             {QStringLiteral("system_name"), config.name()},
+             {QStringLiteral("members"),
+              QString::fromStdString(alert.dump(-1, ' ', false, Json::error_handler_t::replace))},
+             {QStringLiteral("signature"), alertSignature(alert)},
+             {QStringLiteral("received_at"), receivedAt},
+             {QStringLiteral("notified_at"), notified},
+             {QStringLiteral("muted"), notifiedAt ? 0 : 1}}});
+    }
 }
 
 // A retry under way when the tracking goes would find its turns gone: the timer stops first, and
@@ -211,7 +240,7 @@ QCoro::Task<> AlertTracking::commit(QString configId) {
             co_return;
         }
     }
-    if (!alerts->unstored) co_return;
+    if (!alerts->unstored && alerts->history.isEmpty()) co_return;
     // The list's text is made away from the interface thread: it grows with every unread alert.
     const UnreadAlertList unread = alerts->unread;
     const AlertSignatureSet seen = alerts->seen;
@@ -234,9 +263,13 @@ QCoro::Task<> AlertTracking::commit(QString configId) {
     else
         batch.remove(store_keys::unreadAlertsKey(configId));
     batch.set(store_keys::alertStateKey(configId), std::move(made.seen));
+    batch.rows = alerts->history;
     const StoreWriteResult result = co_await m_preferences.commit(std::move(batch));
     if (!self) co_return;
-    if (result.ok()) alerts->unstored = false;
+    if (result.ok()) {
+        alerts->unstored = false;
+        alerts->history.clear();
+    }
     noteCommit(configId, result);
 }
 
@@ -326,9 +359,13 @@ QCoro::Task<int> AlertTracking::notifyOnlyNewAlertsForConfig(Configuration confi
     // Shown before the commit: a kill in between shows the alert again after the restart, and
     // the unread list still holds it once.
     if (!newAlerts.empty()) {
+        const bool heldBack = m_notifications.alertsHeldBack(config.id());
         co_await m_notifications.showAlertNotification(config, newAlerts);
+        const std::optional<qint64> notifiedAt =
+            heldBack ? std::nullopt : std::optional<qint64>(m_clock().toMSecsSinceEpoch());
         if (!wanted()) co_return 0;
         appendEntries(*alerts, config, newAlerts);
+        if (m_history) historyRows(*alerts, config, newAlerts, notifiedAt);
     }
     if (alerts->seen != current) {
         alerts->seen = std::move(current);
@@ -373,6 +410,15 @@ QCoro::Task<> AlertTracking::removeUnreadAlerts(QString configId, AlertSignature
     if (alerts->storedUnknown)
         for (const QString &signature : read) alerts->removedWhileUnknown.insert(signature);
     replaceUnread(*alerts, std::move(kept));
+    if (m_history) {
+        // Marked read in the same commit as the list the alerts leave.
+        const qint64 readAt = m_clock().toMSecsSinceEpoch();
+        for (const QString &signature : read)
+            alerts->history.append(StoreBatch::Row{QString::fromLatin1(alert_history_schema::reads),
+                                                   {{QStringLiteral("system_id"), configId},
+                                                    {QStringLiteral("signature"), signature},
+                                                    {QStringLiteral("read_at"), readAt}}});
+    }
     co_await commit(configId);
 }
 

@@ -8,6 +8,7 @@
 #include "app/platform/store_batch.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -18,6 +19,7 @@
 
 namespace nubrela {
 
+class AlertHistory;
 class AlertNotifications;
 class PreferencesStore;
 
@@ -43,6 +45,11 @@ public:
     ~AlertTracking() override;
     AlertTracking(const AlertTracking &) = delete;
     AlertTracking &operator=(const AlertTracking &) = delete;
+
+    // Where every new alert is also recorded (with when it was notified, or that a mute held it
+    // back) and marked read; none by default. The clock gives the times recorded (the system's
+    // when none is given).
+    void setHistory(AlertHistory *history, std::function<QDateTime()> clock = {});
 
     QCoro::Task<AlertSignatureSet> loadPreviousAlertSet(QString configId);
     QCoro::Task<> saveCurrentAlertSet(QString configId, AlertSignatureSet signatures);
@@ -86,6 +93,8 @@ private:
         AlertSignatureSet seen;
         QSet<QString> removedWhileUnknown;
         bool unstored = false;
+        // History rows (new alerts, reads) for the next commit; kept with it when it fails.
+        QList<StoreBatch::Row> history;
     };
 
     QCoro::Task<std::shared_ptr<SystemAlerts>> systemAlerts(QString configId);
@@ -95,10 +104,14 @@ private:
     QCoro::Task<> commit(QString configId);
     void noteCommit(const QString &configId, const StoreWriteResult &result);
     void scheduleRetry();
+    void historyRows(SystemAlerts &alerts, const Configuration &config, const AlertList &newAlerts,
+                     std::optional<qint64> notifiedAt);
 
     PreferencesStore &m_preferences;
     AlertNotifications &m_notifications;
     Durations m_durations;
+    AlertHistory *m_history = nullptr;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     KeyedSerializer m_sequences; // one turn per system
     QHash<QString, std::shared_ptr<SystemAlerts>> m_systems;
     QHash<QString, StoreFailure> m_kept; // systems whose last commit failed, and why

@@ -61,6 +61,7 @@ QCoro::Task<> askConfiguration(std::shared_ptr<CycleWork> work, qsizetype index,
             co_await pins.pin(config, probe.certificate.presented);
         if (!work->stillListed(id)) co_return;
         work->probes[std::size_t(index)] = probe;
+        if (work->request.statusAnswered) work->request.statusAnswered(id, probe);
     }
     if (!config.enableAlertNotifications()) co_return;
 

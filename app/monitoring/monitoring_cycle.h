@@ -26,9 +26,12 @@ struct CycleRequest {
     std::function<bool()> probesWanted;
     // Whether a system's new alerts are held back (muted): they are kept, but do not beep.
     std::function<bool(const QString &configId)> alertsHeldBack;
+    // Told of each system's status as soon as its unit has answered, while the system is listed:
+    // a live unit's status need not wait for the units that never answer.
+    std::function<void(const QString &configId, const ProbeOutcome &probe)> statusAnswered;
 };
 
-// What a cycle found, in list order, ready for the monitor's one commit.
+// What a cycle found, in list order, ready for the monitor's commit at its end.
 struct CycleOutcome {
     // False when the list changed length during the cycle or an operation failed: nothing of it
     // may be committed. Alert work already done (notifications, stored lists) stays.

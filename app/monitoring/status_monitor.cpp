@@ -20,7 +20,11 @@ StatusMonitor::StatusMonitor(ConfigurationProvider &configurations, PreferencesS
     , m_tracking(tracking)
     , m_notifications(notifications)
     , m_beep(beep)
-    , m_durations(durations) {}
+    , m_durations(durations) {
+    m_redrawGathering.setSingleShot(true);
+    m_redrawGathering.setInterval(m_durations.statusRedrawGathering);
+    connect(&m_redrawGathering, &QTimer::timeout, this, &StatusMonitor::changed);
+}
 
 StatusMonitor::~StatusMonitor() {
     stopPolling();
@@ -123,6 +127,14 @@ void StatusMonitor::setUnreadAlerts(const QString &configId, UnreadAlertList ent
     emit changed();
 }
 
+void StatusMonitor::commitAnsweredStatus(const QString &configId, const ProbeOutcome &probe) {
+    // Following the room, its statuses are the ones shown.
+    if (!statusMonitoringShown() || m_followingRoom) return;
+    m_configStatuses.insert(configId, probe.status);
+    m_probeReasons.record(configId, probe, QDateTime::currentDateTime());
+    if (!m_redrawGathering.isActive()) m_redrawGathering.start();
+}
+
 QCoro::Task<> StatusMonitor::pollAllOnce() {
     if (!(m_monitoringPrefLoaded || m_alertRuntimeActive) || m_isPolling || m_followingRoom) co_return;
     m_isPolling = true;
@@ -143,10 +155,14 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
 
         // A status found after the screen has gone could never be shown: no probe then. Named, not
         // a temporary: GCC 12 destroys a temporary in a co_await expression twice.
-        CycleRequest request{
-            m_configurations, m_tracking, m_durations,
-            [self] { return self && self->statusMonitoringShown(); },
-            [&notifications](const QString &id) { return notifications.alertsHeldBack(id); }};
+        CycleRequest request{m_configurations,
+                             m_tracking,
+                             m_durations,
+                             [self] { return self && self->statusMonitoringShown(); },
+                             [&notifications](const QString &id) { return notifications.alertsHeldBack(id); },
+                             [self](const QString &id, const ProbeOutcome &probe) {
+                                 if (self) self->commitAnsweredStatus(id, probe);
+                             }};
         CycleOutcome outcome = co_await askEveryUnit(std::move(request));
         if (!self) co_return;
         // The room took over while the cycle ran: its view is the one shown.
@@ -160,13 +176,8 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
             co_return;
         }
 
-        if (self->statusMonitoringShown()) {
-            StatusMap newStatuses = self->m_configStatuses;
-            for (const auto &[id, status] : outcome.statuses) newStatuses.insert(id, status);
-            self->m_configStatuses = std::move(newStatuses);
-            const QDateTime now = QDateTime::currentDateTime();
-            for (const auto &[id, probe] : outcome.probes) self->m_probeReasons.record(id, probe, now);
-        }
+        // The statuses are in already, each since its answer; this redraw takes any still waiting.
+        self->m_redrawGathering.stop();
         UnreadMap newUnread;
         qint64 total = 0;
         for (auto &[id, entries] : outcome.unreadLists) {

@@ -22,6 +22,9 @@ class PreferencesStore;
 
 // The home screen's status monitor: it works through all systems in cycles, probing their status
 // while status monitoring is on and fetching the alerts of those with alert notifications on.
+// Statuses are committed as their units answer, gathered into at most one redraw per
+// durations.statusRedrawGathering; the unread lists, the badge and the beep wait for the cycle's
+// end.
 //
 // The home screen's state owns it (as a child, or by value) and it lives exactly as long as that
 // screen: its own existence is the "screen still shown" check after every wait. A cycle under way
@@ -95,6 +98,8 @@ signals:
     void changed();
 
 private:
+    void commitAnsweredStatus(const QString &configId, const ProbeOutcome &probe);
+
     ConfigurationProvider &m_configurations;
     PreferencesStore &m_preferences;
     AlertTracking &m_tracking;
@@ -111,6 +116,7 @@ private:
     UnreadMap m_unreadAlertsByConfig;
     bool m_alertRuntimeActive = false;
     bool m_followingRoom = false;
+    QTimer m_redrawGathering; // runs while answered statuses wait for their redraw
 };
 
 } // namespace nubrela

@@ -1,5 +1,6 @@
 #include "app/platform/alert_database.h"
 
+#include "app/platform/alert_history_schema.h"
 #include "app/platform/owner_only.h"
 
 #include <QDateTime>
@@ -20,7 +21,8 @@
 namespace nubrela {
 namespace {
 
-constexpr int kLayoutVersion = 1;
+// 1: the texts by key and the moves done; 2: the alert history beside them.
+constexpr int kLayoutVersion = 2;
 const QString kIniMove = QStringLiteral("ini");
 
 // SQLite's own codes for a file that is not a database, or a damaged one.
@@ -145,26 +147,38 @@ CheckResult checkOrCreate(QSqlDatabase &db) {
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         return fromError(query.lastError());
     const int version = query.value(0).toInt();
-    if (version == kLayoutVersion) {
+    if (version > kLayoutVersion)
+        return unreadable(QStringLiteral("layout %1 is not known here").arg(version));
+    if (version >= 1) {
         if (!query.exec(QStringLiteral("SELECT key, value FROM alert_data LIMIT 0")) ||
             !query.exec(QStringLiteral("SELECT name FROM moves LIMIT 0")))
             return unreadable(QStringLiteral("tables missing: %1").arg(reasonOf(query.lastError())));
-        return CheckResult{Check::usable, {}};
+        if (version == kLayoutVersion) {
+            if (!alert_history_schema::present(db))
+                return unreadable(QStringLiteral("the alert history's table is missing"));
+            return CheckResult{Check::usable, {}};
+        }
+    } else {
+        if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
+            return fromError(query.lastError());
+        if (query.value(0).toInt() != 0) return unreadable(QStringLiteral("a database of another kind"));
     }
-    if (version != 0) return unreadable(QStringLiteral("layout %1 is not known here").arg(version));
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
-        return fromError(query.lastError());
-    if (query.value(0).toInt() != 0) return unreadable(QStringLiteral("a database of another kind"));
     query.finish(); // the journal mode changes only outside a read
     QSqlError error;
     if (!configure(db, &error)) return fromError(error);
-    const bool created = query.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
-                         query.exec(QStringLiteral("CREATE TABLE alert_data (key TEXT PRIMARY KEY NOT NULL, "
-                                                   "value TEXT NOT NULL)")) &&
-                         query.exec(QStringLiteral("CREATE TABLE moves (name TEXT PRIMARY KEY NOT NULL)")) &&
-                         query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kLayoutVersion)) &&
-                         query.exec(QStringLiteral("COMMIT"));
-    if (created) return CheckResult{Check::usable, {}};
+    // A database of layout 1 keeps its texts as they are and gains the history; a new one gets both.
+    QStringList statements;
+    if (version == 0)
+        statements << QStringLiteral(
+                          "CREATE TABLE alert_data (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
+                   << QStringLiteral("CREATE TABLE moves (name TEXT PRIMARY KEY NOT NULL)");
+    statements << alert_history_schema::creationStatements(
+        alert_history_schema::fullTextSearchCompiledIn(db));
+    statements << QStringLiteral("PRAGMA user_version=%1").arg(kLayoutVersion);
+    bool done = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    for (qsizetype i = 0; done && i < statements.size(); ++i) done = query.exec(statements[i]);
+    done = done && query.exec(QStringLiteral("COMMIT"));
+    if (done) return CheckResult{Check::usable, {}};
     const QSqlError failure = query.lastError();
     const StoreFailure why = classify(failure, systemErrorOf(db), db.databaseName());
     query.exec(QStringLiteral("ROLLBACK"));
@@ -209,7 +223,8 @@ QString keepAside(const QString &path) {
 
 const QStringList &AlertDatabase::rowTables() {
     // Tables that take rows in a batch join this list as the layout gains them.
-    static const QStringList tables;
+    static const QStringList tables{QString::fromLatin1(alert_history_schema::table),
+                                    QString::fromLatin1(alert_history_schema::reads)};
     return tables;
 }
 

@@ -43,6 +43,10 @@ inline constexpr QLatin1String alertMutePrefix{"nbr_alert_mute_"};
 // absent (or anything else) is off.
 inline constexpr QLatin1String unreadReminderMinutes{"unread_reminder_minutes"};
 
+// Preferences store, text: how long the alert history keeps an alert, in days ("30", "90",
+// "365") or "forever"; absent (or anything else) is 90 days.
+inline constexpr QLatin1String alertHistoryKeep{"alert_history_keep"};
+
 inline QString unreadAlertsKey(const QString &configId) {
     return unreadAlertsPrefix + configId;
 }

@@ -5,10 +5,13 @@
 #include "app/platform/secure_store.h"
 #include "app/platform/store_keys.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QPointer>
+#include <QPromise>
 
 #include <chrono>
+#include <memory>
 
 namespace nubrela {
 
@@ -104,11 +107,25 @@ QCoro::Task<bool> ConfigurationProvider::continueWithEmptyList() {
 }
 
 QCoro::Task<> ConfigurationProvider::saveConfigurations() {
-    QPointer self = this;
     // Reaching the store takes a turn of the event loop; the list is encoded only afterwards, so
-    // every write of a burst of changes carries the list after the last one.
+    // a burst of changes is one write that carries the list after the last one. Each write held
+    // the whole list: one per change of a burst of hundreds held hundreds of copies at once. A
+    // call that finds a save waiting for its turn ends with that save.
+    if (m_saveWaiting) {
+        QFuture<void> waiting = m_waitingSave;
+        co_await waiting;
+        co_return;
+    }
+    m_saveWaiting = true;
+    const auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    m_waitingSave = done->future();
+    // The calls that joined this save end with it, however it ends.
+    const std::shared_ptr<void> finish(nullptr, [done](void *) { done->finish(); });
+    QPointer self = this;
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self) co_return;
+    m_saveWaiting = false;
     if (!m_writesAllowed) {
         qCInfo(lcProviders) << "list of systems not saved: the stored list has not been read yet";
         co_return;

@@ -4,6 +4,7 @@
 #include "app/providers/certificate_pins.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -91,6 +92,8 @@ private:
     CertificatePins m_certificatePins;
     ConfigurationList m_configurations;
     bool m_writesAllowed = false;
+    bool m_saveWaiting = false;  // a save waits for its turn and will take every change until then
+    QFuture<void> m_waitingSave; // ends with that save
     bool m_lastLoadFailed = false;
     QString m_unreadableText; // the text of the last unreadable load, until it is kept aside
     bool m_unreadablePending = false;

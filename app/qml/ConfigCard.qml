@@ -30,6 +30,7 @@ Item {
     signal deleteRequested()
     signal alertsTapped()
     signal muteChosen(int choice) // a HomeScreenState.MuteChoice
+    signal historyRequested()
 
     function openMuteMenu(atX, atY) {
         muteMenu.currentIndex = -1 // the arrow keys start from the first entry every time
@@ -181,6 +182,12 @@ Item {
                 text: card.texts ? card.texts.unmute : ""
                 enabled: card.muted
                 onTriggered: card.muteChosen(HomeScreenState.Unmute)
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "cardHistory"
+                text: card.texts ? card.texts.history_of_system : ""
+                onTriggered: card.historyRequested()
             }
         }
 

@@ -96,6 +96,7 @@ Page {
             onDeleteRequested: cards.screen.deleteCard(configId)
             onAlertsTapped: cards.screen.tapAlerts(configId)
             onMuteChosen: (choice) => cards.screen.muteCard(configId, choice)
+            onHistoryRequested: cards.screen.tapHistory(configId)
         }
     }
 
@@ -199,6 +200,12 @@ Page {
                 onClicked: page.state.tapInfo()
             }
             Item { Layout.fillWidth: true }
+            BarButton {
+                objectName: "historyButton"
+                iconName: "history"
+                tip: page.texts.alert_history
+                onClicked: page.state.tapHistory("")
+            }
             BarButton {
                 objectName: "importButton"
                 iconName: "download"

@@ -124,6 +124,33 @@ Page {
             }
             SettingsRow {
                 Layout.fillWidth: true
+                visible: page.state.alertHistoryAvailable
+                title: page.texts.keep_history
+                secondary: page.texts.keep_history_help
+                responds: page.state.prefsLoaded
+                ComboBox {
+                    objectName: "keepHistoryChoice"
+                    model: [{ days: 30, name: page.texts.keep_history_days.arg(30) },
+                        { days: 90, name: page.texts.keep_history_days.arg(90) },
+                        { days: 365, name: page.texts.keep_history_year }, { days: 0, name: page.texts.keep_history_forever }]
+                    textRole: "name"
+                    valueRole: "days"
+                    width: page.dropDownWidth
+                    currentIndex: Math.max(0, indexOfValue(page.state.alertHistoryKeepDays))
+                    font.pixelSize: 14 * TextScale.factor
+                    Accessible.name: page.texts.keep_history
+                    delegate: ItemDelegate {
+                        required property var modelData
+                        width: ListView.view.width
+                        text: modelData.name
+                        font.pixelSize: 14 * TextScale.factor
+                        highlighted: ListView.isCurrentItem
+                    }
+                    onActivated: (index) => page.state.setAlertHistoryKeepDays(valueAt(index))
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
                 title: page.texts.web_auto_hide_controls
                 responds: page.state.prefsLoaded
                 Switch {

@@ -1,10 +1,12 @@
-// Removing and replacing systems from the home screen: the delete, the import and export of
-// configuration files, and the alert data and monitor state that go with a removed system.
+// Removing and replacing systems from the home screen: the delete (with or without its alert
+// history), the import and export of configuration files, and the alert data and monitor state
+// that go with a removed system.
 #include "app/screens/home_screen_state.h"
 
 #include "app/monitoring/alert_mutes.h"
 #include "app/monitoring/alert_notifications.h"
 #include "app/monitoring/alert_tracking.h"
+#include "app/platform/alert_history.h"
 #include "app/platform/file_dialogs.h"
 #include "app/providers/configuration_provider.h"
 #include "app/screens/config_file_actions.h"
@@ -53,8 +55,30 @@ QCoro::Task<> HomeScreenState::deleteConfiguration(Configuration config) {
         services.tr(QStringLiteral("delete_config_confirm_message")), services.tr(QStringLiteral("delete")),
         services.tr(QStringLiteral("cancel")));
     if (!self || !confirmed) co_return;
+    bool keepHistory = true;
+    AlertHistory *history = services.alertHistory();
+    bool hasHistory = false;
+    if (history) {
+        const QString id = config.id();
+        hasHistory = co_await history->hasAlertsOf(id);
+        if (!self) co_return;
+    }
+    if (hasHistory) {
+        // Keeping is what a dismissal gives: the history is removed only on the explicit choice.
+        const bool removeHistory = co_await m_ctx.dialogs.confirm(
+            services.tr(QStringLiteral("delete_history_title")),
+            services.tr(QStringLiteral("delete_history_message")).arg(config.name()),
+            services.tr(QStringLiteral("delete_history_remove")),
+            services.tr(QStringLiteral("delete_history_keep")));
+        if (!self) co_return;
+        keepHistory = !removeHistory;
+    }
 
     // The operator has confirmed: the deletion goes through even if the screen closes meanwhile.
+    if (!keepHistory) {
+        const QString id = config.id();
+        co_await history->forgetSystem(id);
+    }
     co_await clearSystemAlertData(services.alertTracking(), services.alertMutes(), config.id());
     services.configurations().removeConfiguration(config.id());
     if (!self) co_return;

@@ -159,6 +159,10 @@ void HomeScreenState::muteCard(const QString &configId, int choice) {
     muteConfiguration(configId, MuteChoice(choice));
 }
 
+void HomeScreenState::tapHistory(const QString &configId) {
+    m_ctx.screens.push(QStringLiteral("AlertHistoryScreen"), ScreenArgs{configurationById(configId)});
+}
+
 void HomeScreenState::tapInfo() {
     showInfoDialog();
 }

@@ -79,6 +79,8 @@ public:
     Q_INVOKABLE void deleteCard(const QString &configId);
     Q_INVOKABLE void tapAlerts(const QString &configId);
     Q_INVOKABLE void muteCard(const QString &configId, int choice);
+    // The alert history of every system (empty id) or of one.
+    Q_INVOKABLE void tapHistory(const QString &configId);
     Q_INVOKABLE void tapInfo();
     Q_INVOKABLE void tapSettings();
     Q_INVOKABLE void tapAdd();

@@ -1,5 +1,6 @@
 #include "app/screens/services.h"
 
+#include "app/monitoring/alert_history_retention.h"
 #include "app/monitoring/alert_mutes.h"
 #include "app/monitoring/alert_notifications.h"
 #include "app/monitoring/alert_tracking.h"
@@ -70,10 +71,19 @@ AlertMutes &Services::alertMutes() {
 }
 
 AlertTracking &Services::alertTracking() {
-    if (!m_alertTracking)
+    if (!m_alertTracking) {
         m_alertTracking =
             std::make_unique<AlertTracking>(m_platform.preferences, alertNotifications(), m_durations);
+        m_alertTracking->setHistory(m_platform.alertHistory);
+    }
     return *m_alertTracking;
+}
+
+AlertHistoryRetention *Services::alertHistoryRetention() {
+    if (!m_historyRetention && m_platform.alertHistory)
+        m_historyRetention = std::make_unique<AlertHistoryRetention>(*m_platform.alertHistory,
+                                                                     m_platform.preferences, m_durations);
+    return m_historyRetention.get();
 }
 
 } // namespace nubrela

@@ -9,6 +9,8 @@
 
 namespace nubrela {
 
+class AlertHistory;
+class AlertHistoryRetention;
 class AlertMutes;
 class AlertNotifications;
 class AlertSoundPlayer;
@@ -42,6 +44,8 @@ struct PlatformServices {
     PackageInfo &packageInfo;
     UrlLauncher &urlLauncher;
     PathService &paths;
+    // Every alert received; null where the alert database cannot be used.
+    AlertHistory *alertHistory = nullptr;
     // A new beep player for a home screen; null where this build has no audio.
     std::function<std::unique_ptr<AlertSoundPlayer>()> makeAlertSoundPlayer;
     // Null where the platform has none: closing the window then ends the program, and the
@@ -76,6 +80,9 @@ public:
     AlertNotifications &alertNotifications();
     TrayPresence &trayPresence();
     AlertMutes &alertMutes();
+    // Null where there is no history.
+    AlertHistory *alertHistory() const { return m_platform.alertHistory; }
+    AlertHistoryRetention *alertHistoryRetention();
 
 private:
     QString translateKey(const QString &key);
@@ -91,6 +98,7 @@ private:
     std::unique_ptr<AlertMutes> m_alertMutes;
     std::unique_ptr<AlertNotifications> m_alertNotifications;
     std::unique_ptr<TrayPresence> m_trayPresence;
+    std::unique_ptr<AlertHistoryRetention> m_historyRetention;
 };
 
 } // namespace nubrela

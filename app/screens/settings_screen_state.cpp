@@ -2,6 +2,7 @@
 
 #include "app/models/log_categories.h"
 #include "app/models/signal_wait.h"
+#include "app/monitoring/alert_history_retention.h"
 #include "app/monitoring/unread_reminder.h"
 #include "app/platform/biometric_authenticator.h"
 #include "app/platform/preferences_store.h"
@@ -17,6 +18,9 @@
 
 #include <QTimer>
 #include <QVariantMap>
+
+#include <algorithm>
+#include <iterator>
 
 namespace nubrela {
 
@@ -144,6 +148,7 @@ QCoro::Task<> SettingsScreenState::loadPrefsAndCapabilities() {
     const QString autoDirectId =
         preferences.readText(store_keys::autoDirectAccessConfigId).value_or(QString());
     const int reminderMinutes = int(UnreadReminder::intervalFromPreferences(preferences).count());
+    const int historyDays = AlertHistoryRetention::keptDays(preferences);
 
     const StillShown self(this);
     PreferencesStore &store = m_ctx.services.preferences();
@@ -158,6 +163,7 @@ QCoro::Task<> SettingsScreenState::loadPrefsAndCapabilities() {
     m_autoDirectAccessEnabled = autoDirect;
     m_autoDirectConfigId = autoDirectId;
     m_unreadReminderMinutes = reminderMinutes;
+    m_alertHistoryKeepDays = historyDays;
     m_biometricAvailable = available;
     m_prefsLoaded = true;
     redraw();
@@ -228,6 +234,29 @@ void SettingsScreenState::setUnreadReminderMinutes(int minutes) {
         m_ctx.services.preferences().remove(store_keys::unreadReminderMinutes);
     else
         writeText(store_keys::unreadReminderMinutes, QString::number(minutes));
+}
+
+bool SettingsScreenState::alertHistoryAvailable() const {
+    return m_ctx.services.alertHistory() != nullptr;
+}
+
+void SettingsScreenState::setAlertHistoryKeepDays(int days) {
+    if (std::find(std::begin(AlertHistoryRetention::choices), std::end(AlertHistoryRetention::choices),
+                  days) == std::end(AlertHistoryRetention::choices))
+        return;
+    m_alertHistoryKeepDays = days;
+    redraw();
+    applyHistoryKeep(days);
+}
+
+QCoro::Task<> SettingsScreenState::applyHistoryKeep(int days) {
+    Services &services = m_ctx.services;
+    const QString key = store_keys::alertHistoryKeep;
+    const QString value = AlertHistoryRetention::storedValue(days);
+    // The pass reads the stored choice, so it starts once the choice is stored; it goes on even
+    // when the screen has closed meanwhile.
+    co_await services.preferences().writeText(key, value);
+    if (AlertHistoryRetention *retention = services.alertHistoryRetention()) retention->applyNow();
 }
 
 void SettingsScreenState::setAutoHideWebControls(bool on) {

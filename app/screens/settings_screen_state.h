@@ -37,6 +37,9 @@ class SettingsScreenState : public QObject {
     // Minutes between reminders of unread alerts, 0 for off; the choices in the order shown.
     Q_PROPERTY(int unreadReminderMinutes READ unreadReminderMinutes NOTIFY changed)
     Q_PROPERTY(QVariantList unreadReminderChoices READ unreadReminderChoices CONSTANT)
+    // Days the alert history keeps an alert, 0 for forever; shown only where there is a history.
+    Q_PROPERTY(int alertHistoryKeepDays READ alertHistoryKeepDays NOTIFY changed)
+    Q_PROPERTY(bool alertHistoryAvailable READ alertHistoryAvailable CONSTANT)
     // Every configuration in list order, as {id, name}.
     Q_PROPERTY(QVariantList configOptions READ configOptions NOTIFY configurationsChanged)
     // The entry the system drop-down shows; -1 with no configurations.
@@ -62,6 +65,8 @@ public:
     bool startAtLoginEnabled() const;
     bool startAtLoginAvailable() const;
     int unreadReminderMinutes() const { return m_unreadReminderMinutes; }
+    int alertHistoryKeepDays() const { return m_alertHistoryKeepDays; }
+    bool alertHistoryAvailable() const;
     static QVariantList unreadReminderChoices();
     QVariantList configOptions() const;
     int autoDirectIndex() const;
@@ -82,9 +87,12 @@ public:
     // The switch shows the entry as it is afterwards; a failure says so in a notice.
     Q_INVOKABLE void setStartAtLogin(bool on);
     Q_INVOKABLE void setUnreadReminderMinutes(int minutes);
+    // Applied at once: what the new choice no longer keeps is removed now.
+    Q_INVOKABLE void setAlertHistoryKeepDays(int days);
     Q_INVOKABLE void back();
 
     QCoro::Task<> autoDirectAccessSwitched(bool on);
+    QCoro::Task<> applyHistoryKeep(int days);
     QCoro::Task<> biometricLoginSwitched(bool on);
     QCoro::Task<> accessPinSwitched(bool on);
     // Completes once the stored options have been read and shown.
@@ -117,6 +125,7 @@ private:
     bool m_biometricLoginEnabled = false;
     bool m_autoDirectAccessEnabled = false;
     int m_unreadReminderMinutes = 0;
+    int m_alertHistoryKeepDays = 90;
     QString m_autoDirectConfigId;
     bool m_biometricAvailable = false;
     bool m_prefsLoaded = false;

@@ -2,6 +2,7 @@
 
 #include "app/service/answer_classification.h"
 #include "app/service/exchange_log.h"
+#include "app/service/network_threads.h"
 #include "app/service/off_thread_classification.h"
 #include "app/service/unit_addresses.h"
 #include "app/service/unit_exchange.h"
@@ -39,7 +40,9 @@ QCoro::Task<ExchangeOutcome> exchange(std::optional<ExchangeRequest> request) {
 // The reading is a named value that outlives the wait: callables built inside the co_await
 // expression itself corrupted the heap with GCC 12.
 
-QCoro::Task<ReachOutcome> reachUnit(Configuration config, Durations durations, CertificateTrust trust) {
+namespace {
+
+QCoro::Task<ReachOutcome> reachUnitHere(Configuration config, Durations durations, CertificateTrust trust) {
     const auto outcome = co_await exchange(unitRequest(config, buildBaseUri(config), kAcceptAny,
                                                        durations.validationRequestLimit, durations, trust));
     logExchange("reachability check", config, outcome,
@@ -47,12 +50,16 @@ QCoro::Task<ReachOutcome> reachUnit(Configuration config, Durations durations, C
     co_return ReachOutcome{outcome.answer.has_value(), outcome.certificate};
 }
 
+} // namespace
+
 QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations, CertificateTrust trust) {
     co_return (co_await reachUnit(std::move(config), durations, std::move(trust))).reachable;
 }
 
-QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations,
-                                                       CertificateTrust trust) {
+namespace {
+
+QCoro::Task<NbrValidationResult> validateNbrWebServiceHere(Configuration config, Durations durations,
+                                                           CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
                                                        durations.validationRequestLimit, durations, trust));
@@ -67,8 +74,12 @@ QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Dur
                              result ? *result : nbrValidationFailure(ExchangeFailure::timedOut));
 }
 
-QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations,
-                                                                 CertificateTrust trust) {
+} // namespace
+
+namespace {
+
+QCoro::Task<GetAlertValidationResult>
+validateGetAlertWebServiceHere(Configuration config, Durations durations, CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
                                                        durations.validationRequestLimit, durations, trust));
@@ -83,8 +94,12 @@ QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration c
                              result ? *result : alertValidationFailure(ExchangeFailure::timedOut));
 }
 
-QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations,
-                                           CertificateTrust trust) {
+} // namespace
+
+namespace {
+
+QCoro::Task<ProbeOutcome> probeOutcomeOnceHere(Configuration config, Durations durations,
+                                               CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
                                                        durations.statusRequestLimit, durations, trust));
@@ -104,6 +119,8 @@ QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durat
                            outcome.certificate};
 }
 
+} // namespace
+
 QCoro::Task<ProbeOutcome> probeOutcomeWithRetry(Configuration config, Durations durations,
                                                 CertificateTrust trust) {
     const ProbeOutcome first = co_await probeOutcomeOnce(config, durations, trust);
@@ -112,8 +129,10 @@ QCoro::Task<ProbeOutcome> probeOutcomeWithRetry(Configuration config, Durations 
     co_return co_await probeOutcomeOnce(config, durations, trust);
 }
 
-QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations,
-                                             CertificateTrust trust) {
+namespace {
+
+QCoro::Task<CheckOutcome> checkSystemOutcomeHere(Configuration config, Durations durations,
+                                                 CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
                                                        durations.statusRequestLimit, durations, trust));
@@ -132,6 +151,8 @@ QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations dur
     co_return CheckOutcome{loggedExchange(kOperation, config, outcome, result->outcome), result->failure,
                            outcome.certificate};
 }
+
+} // namespace
 
 QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations,
                                                  CertificateTrust trust) {
@@ -153,8 +174,10 @@ QCoro::Task<AlertPollResult> fetchRecentAlerts(Configuration config, Durations d
     co_return (co_await fetchRecentAlertsChecked(std::move(config), durations, std::move(trust))).result;
 }
 
-QCoro::Task<AlertFetchOutcome> fetchRecentAlertsChecked(Configuration config, Durations durations,
-                                                        CertificateTrust trust) {
+namespace {
+
+QCoro::Task<AlertFetchOutcome> fetchRecentAlertsCheckedHere(Configuration config, Durations durations,
+                                                            CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
                                                        durations.validationRequestLimit, durations, trust));
@@ -169,6 +192,58 @@ QCoro::Task<AlertFetchOutcome> fetchRecentAlertsChecked(Configuration config, Du
                        : QStringLiteral("read past the time limit"));
     co_return AlertFetchOutcome{result ? std::move(*result) : AlertPollResult::empty(),
                                 outcome.answer->statusCode == 200, outcome.certificate};
+}
+
+} // namespace
+
+// Every exchange, with the reading of its answer, runs on a network thread: the caller's thread
+// only hands it over and takes the result. The operation is a named value, as above.
+
+QCoro::Task<ReachOutcome> reachUnit(Configuration config, Durations durations, CertificateTrust trust) {
+    const std::function<QCoro::Task<ReachOutcome>()> operation = [config, durations, trust] {
+        return reachUnitHere(config, durations, trust);
+    };
+    co_return co_await onNetworkThread(operation);
+}
+
+QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations,
+                                                       CertificateTrust trust) {
+    const std::function<QCoro::Task<NbrValidationResult>()> operation = [config, durations, trust] {
+        return validateNbrWebServiceHere(config, durations, trust);
+    };
+    co_return co_await onNetworkThread(operation);
+}
+
+QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations,
+                                                                 CertificateTrust trust) {
+    const std::function<QCoro::Task<GetAlertValidationResult>()> operation = [config, durations, trust] {
+        return validateGetAlertWebServiceHere(config, durations, trust);
+    };
+    co_return co_await onNetworkThread(operation);
+}
+
+QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations,
+                                           CertificateTrust trust) {
+    const std::function<QCoro::Task<ProbeOutcome>()> operation = [config, durations, trust] {
+        return probeOutcomeOnceHere(config, durations, trust);
+    };
+    co_return co_await onNetworkThread(operation);
+}
+
+QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations,
+                                             CertificateTrust trust) {
+    const std::function<QCoro::Task<CheckOutcome>()> operation = [config, durations, trust] {
+        return checkSystemOutcomeHere(config, durations, trust);
+    };
+    co_return co_await onNetworkThread(operation);
+}
+
+QCoro::Task<AlertFetchOutcome> fetchRecentAlertsChecked(Configuration config, Durations durations,
+                                                        CertificateTrust trust) {
+    const std::function<QCoro::Task<AlertFetchOutcome>()> operation = [config, durations, trust] {
+        return fetchRecentAlertsCheckedHere(config, durations, trust);
+    };
+    co_return co_await onNetworkThread(operation);
 }
 
 } // namespace nubrela

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtWebEngine
 
-// One browser view with the default profile and nothing else, made when asked and dropped again.
+// One browser view and nothing else, made when asked and dropped again. Its profile is of the kind
+// the program's console uses: named, with its storage on disk (the default one keeps nothing).
 ApplicationWindow {
     id: window
     required property QtObject driver
@@ -15,10 +16,16 @@ ApplicationWindow {
     width: 1280
     height: 720
 
+    WebEngineProfile {
+        id: diskProfile
+        storageName: "bare-console"
+    }
+
     Loader {
         anchors.fill: parent
         active: window.pageOpen
         sourceComponent: WebEngineView {
+            profile: diskProfile
             url: window.pageUrl
             onLoadingChanged: (info) => {
                 if (info.status === WebEngineLoadingInfo.LoadSucceededStatus)

@@ -66,6 +66,10 @@ int main(int argc, char *argv[]) {
     if (engine.rootObjects().isEmpty()) return 1;
     driver.window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!driver.window) return 1;
+    // Ready once its first frame is on screen, as the program's window says it.
+    QObject::connect(
+        driver.window, &QQuickWindow::frameSwapped, &driver, [] { Driver::say("ready"); },
+        Qt::SingleShotConnection);
     driver.window->show();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -85,7 +89,6 @@ int main(int argc, char *argv[]) {
             driver.command(line);
         }
     });
-    Driver::say("ready");
     return app.exec();
 }
 

@@ -38,7 +38,7 @@ QCoro::Task<bool> FakeDialogPresenter::confirm(QString title, QString text, QStr
                     .title = title,
                     .text = text,
                     .buttons = {cancelText, confirmText}});
-    const bool answer = confirmAnswer;
+    const bool answer = confirmAnswers.isEmpty() ? confirmAnswer : confirmAnswers.takeFirst();
     co_await waitWhileHeld();
     co_return answer;
 }

@@ -35,6 +35,8 @@ public:
 
     // Answers for the next dialogs of each kind.
     bool confirmAnswer = false;
+    // Taken one by one for the next confirms before confirmAnswer is used.
+    QList<bool> confirmAnswers;
     std::optional<QString> pickAnswer;
     std::optional<QString> setPinAnswer;
     // While set, dialogs stay open until release() is called.

@@ -32,6 +32,8 @@ struct TestPlatform {
     FakePackageInfo packageInfo;
     FakeUrlLauncher urlLauncher;
     TemporaryPathService paths;
+    // None unless a test gives one (the real history on a temporary database, usually).
+    AlertHistory *alertHistory = nullptr;
     FakeTrayIcon tray;
     FakeLoginStartup loginStartup;
     // A test's own authenticator in place of `biometric`, when set.
@@ -50,6 +52,7 @@ struct TestPlatform {
             .packageInfo = packageInfo,
             .urlLauncher = urlLauncher,
             .paths = paths,
+            .alertHistory = alertHistory,
             .makeAlertSoundPlayer = [this]() -> std::unique_ptr<AlertSoundPlayer> {
                 auto player = std::make_unique<FakeAlertSoundPlayer>();
                 ++soundPlayersMade;

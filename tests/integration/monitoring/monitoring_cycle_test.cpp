@@ -12,6 +12,9 @@ namespace {
 using sim::RequestKind;
 
 TEST_F(HomeScreenParts, ACycleAsksEachUnitOneThingAtATimeAndCommitsOnce) {
+    // Answers gathered past the cycle's end: its own commit is the only redraw.
+    durations.statusRedrawGathering = 1h;
+    makeMonitor();
     std::vector<Configuration> configs;
     for (int i = 0; i < 3; ++i) configs.push_back(addUnit(true, 2));
     for (auto &unit : units) unit->setFaultForAll(sim::Fault{.delay = 20ms});
@@ -43,6 +46,9 @@ TEST_F(HomeScreenParts, ACycleAsksEachUnitOneThingAtATimeAndCommitsOnce) {
 
 TEST_F(HomeScreenParts, UnitsThatNeverAnswerDoNotDelayTheSoundOnes) {
     // The dead ones first in the list: asked one after another, they would hold up all the rest.
+    // The live statuses' own redraw is another test's: here they wait for the cycle's end.
+    durations.statusRedrawGathering = 1h;
+    makeMonitor();
     std::vector<Configuration> dead, sound;
     for (int i = 0; i < 5; ++i) {
         dead.push_back(addUnit(true, 1));
@@ -82,6 +88,59 @@ TEST_F(HomeScreenParts, UnitsThatNeverAnswerDoNotDelayTheSoundOnes) {
         EXPECT_EQ(monitor->unreadAlertsCount(config.id()), 1);
     }
     EXPECT_EQ(events, (QStringList{"badge 5", "beep"}));
+}
+
+TEST_F(HomeScreenParts, ALiveStatusIsDrawnWhileADeadUnitStillHoldsTheCycle) {
+    // The dead unit's probe would hold the cycle for a minute: only its stop below ends it.
+    durations.statusRequestLimit = 60s;
+    durations.statusRedrawGathering = 20ms;
+    makeMonitor();
+    const Configuration dead = addUnit(true, 1);
+    units.back()->setFaultForAll(sim::Fault{.neverAnswer = true});
+    const Configuration live = addUnit(true, 1);
+    bool drawnDuringTheCycle = false;
+    QObject::connect(monitor.get(), &StatusMonitor::changed, [&] {
+        if (monitor->isPolling() && monitor->shownStatus(live.id()) == ConfigMonitorStatus::ok)
+            drawnDuringTheCycle = true;
+    });
+    switchMonitoring(true);
+    monitor->stopPolling();
+
+    ASSERT_TRUE(waitUntil([&] { return drawnDuringTheCycle; }, 30s));
+    EXPECT_TRUE(monitor->isPolling());
+    EXPECT_EQ(monitor->shownStatus(dead.id()), ConfigMonitorStatus::unknown);
+    // The unread lists and the badge still wait for the cycle's end.
+    EXPECT_EQ(monitor->unreadAlertsCount(live.id()), 0);
+    EXPECT_TRUE(badge.counts.isEmpty());
+
+    units[0]->stop();
+    waitForCycleEnd(30s);
+    ASSERT_FALSE(monitor->isPolling());
+    EXPECT_EQ(monitor->shownStatus(dead.id()), ConfigMonitorStatus::unreachable);
+    EXPECT_EQ(monitor->unreadAlertsCount(live.id()), 1);
+    EXPECT_EQ(events, (QStringList{"badge 1", "beep"}));
+}
+
+TEST_F(HomeScreenParts, StatusesAnsweredWithinTheGatheringShareOneRedraw) {
+    durations.statusRequestLimit = 60s;
+    durations.statusRedrawGathering = 1h; // never over while the test looks
+    makeMonitor();
+    addUnit(false);
+    units.back()->setFaultForAll(sim::Fault{.neverAnswer = true});
+    std::vector<Configuration> live;
+    for (int i = 0; i < 4; ++i) live.push_back(addUnit(false));
+    switchMonitoring(true);
+    monitor->stopPolling();
+    int redraws = 0;
+    QObject::connect(monitor.get(), &StatusMonitor::changed, [&] { ++redraws; });
+
+    ASSERT_TRUE(waitUntil([&] { return monitor->configStatuses().size() == 4; }, 30s));
+    EXPECT_EQ(redraws, 0); // four answers, and the one redraw they share is still to come
+    units[0]->stop();
+    waitForCycleEnd(30s);
+    EXPECT_EQ(redraws, 1); // the cycle's end draws what was still waiting, once
+    for (const Configuration &config : live)
+        EXPECT_EQ(monitor->shownStatus(config.id()), ConfigMonitorStatus::ok);
 }
 
 TEST_F(HomeScreenParts, TheCapHoldsAndAUnitIsNeverAskedTwoThingsAtOnce) {
@@ -181,9 +240,10 @@ TEST_F(HomeScreenParts, ACycleLongerThanTheTickSwallowsTheTicksWithinIt) {
 }
 
 TEST_F(HomeScreenParts, ADeletionDuringACycleEndsItWithoutACommit) {
-    durations.statusRequestLimit = 1h; // the first unit's answer is held until the test lets it go
+    durations.statusRequestLimit = 1h;    // the first unit's answer is held until the test lets it go
+    durations.statusRedrawGathering = 1h; // only commits of the cycle's end are redraws here
     makeMonitor();
-    addUnit(false);
+    const Configuration first = addUnit(false);
     addUnit(true, 1);
     const Configuration third = addUnit(true, 1);
     units[0]->setFault(RequestKind::status, {.holdUntilCleared = true});
@@ -192,14 +252,26 @@ TEST_F(HomeScreenParts, ADeletionDuringACycleEndsItWithoutACommit) {
     int redraws = 0;
     QObject::connect(monitor.get(), &StatusMonitor::changed, [&] { ++redraws; });
 
-    ASSERT_TRUE(waitUntil([&] { return !units[0]->requests(RequestKind::status).empty(); }, 60s))
-        << "the cycle's probe of the first unit";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !units[0]->requests(RequestKind::status).empty() &&
+                   monitor->configStatuses().contains(third.id());
+        },
+        60s))
+        << "the cycle's probe of the first unit, and the third's answer";
+    // As the home screen deletes: off the list, then out of the monitor.
     provider.removeConfiguration(third.id());
+    monitor->forgetConfiguration(third.id());
+    redraws = 0;
     units[0]->clearFault(RequestKind::status);
     waitForCycleEnd(60s);
     ASSERT_FALSE(monitor->isPolling());
     EXPECT_EQ(redraws, 0);
-    EXPECT_TRUE(monitor->configStatuses().isEmpty());
+    // The first unit answered after the deletion and is still listed: its status stands; the
+    // deleted system's never comes back, and no unread list nor badge of the cycle is committed.
+    EXPECT_EQ(monitor->shownStatus(first.id()), ConfigMonitorStatus::ok);
+    EXPECT_FALSE(monitor->configStatuses().contains(third.id()));
+    EXPECT_TRUE(monitor->unreadAlertsByConfig().isEmpty());
     EXPECT_TRUE(badge.counts.isEmpty());
     units[2]->clearRequests();
 
@@ -218,7 +290,8 @@ TEST_F(HomeScreenParts, ACycleEndedByAnErrorOfAnotherPartIsNotCommittedAndTheLog
         .tracking = tracking,
         .durations = durations,
         .probesWanted = []() -> bool { throw std::runtime_error("the screen's question broke"); },
-        .alertsHeldBack = {}};
+        .alertsHeldBack = {},
+        .statusAnswered = {}};
     const CycleOutcome outcome = QCoro::waitFor(askEveryUnit(std::move(request)));
     EXPECT_FALSE(outcome.complete);
     EXPECT_TRUE(

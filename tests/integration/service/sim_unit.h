@@ -13,8 +13,10 @@ namespace nubrela::testing {
 // loopback TLS handshake under the sanitizers.
 inline Durations loopbackDurations() {
     Durations durations;
-    durations.statusRequestLimit = std::chrono::milliseconds(2'000);
-    durations.validationRequestLimit = std::chrono::milliseconds(2'000);
+    // Seven TLS connections of a redirect chain took over 2 s on a machine loaded 40 deep: the
+    // limit is for exchanges that end well before it, however busy the machine.
+    durations.statusRequestLimit = std::chrono::milliseconds(5'000);
+    durations.validationRequestLimit = std::chrono::milliseconds(5'000);
     durations.probeRetryDelay = std::chrono::milliseconds(20);
     return durations;
 }

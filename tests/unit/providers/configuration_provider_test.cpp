@@ -213,7 +213,7 @@ TEST(ConfigurationProvider, LegacyEntryMovesToTheSecureStoreOnTheNextChange) {
     EXPECT_FALSE(preferences.contains(store_keys::configurations));
 }
 
-TEST(ConfigurationProvider, ChangesShowAtOnceAndABurstOfWritesAllCarryTheFinalList) {
+TEST(ConfigurationProvider, ChangesShowAtOnceAndABurstIsOneWriteOfTheFinalList) {
     Fixture f;
     f.secure.holdWrites();
     f.provider->addConfiguration(record(A, "a"));
@@ -223,17 +223,25 @@ TEST(ConfigurationProvider, ChangesShowAtOnceAndABurstOfWritesAllCarryTheFinalLi
     f.provider->addConfiguration(record(C, "c"));
     EXPECT_EQ(idsOf(f.provider->configurations()), (QStringList{B, C}));
     EXPECT_EQ(f.notified, 4);
-    // Four writes of the list, and the removal of A's certificate pin.
-    ASSERT_TRUE(waitUntil([&] { return f.secure.pendingWrites() == 5; }));
+    // One write of the list, and the removal of A's certificate pin.
+    ASSERT_TRUE(waitUntil([&] { return f.secure.pendingWrites() == 2; }));
+    ASSERT_TRUE(waitForQueuedWork());
+    EXPECT_EQ(f.secure.pendingWrites(), 2);
+    QStringList writes = f.secure.writesTo(store_keys::configurations);
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_EQ(storedIds(writes[0]), (QStringList{B, C}));
+    EXPECT_FALSE(f.secure.contains(store_keys::configurations)) << "the write is still held";
 
-    const QStringList writes = f.secure.writesTo(store_keys::configurations);
-    ASSERT_EQ(writes.size(), 4);
-    for (const QString &text : writes) EXPECT_EQ(storedIds(text), (QStringList{B, C}));
-    EXPECT_FALSE(f.secure.contains(store_keys::configurations)) << "the writes are still held";
+    // A change after the burst's write has left is a write of its own.
+    f.provider->removeConfiguration(B);
+    ASSERT_TRUE(waitUntil([&] { return f.secure.pendingWrites() == 4; })); // and B's pin goes
+    writes = f.secure.writesTo(store_keys::configurations);
+    ASSERT_EQ(writes.size(), 2);
+    EXPECT_EQ(storedIds(writes[1]), QStringList{C});
 
     f.secure.releaseWrites();
     ASSERT_TRUE(waitUntil([&] { return f.secure.pendingWrites() == 0; }));
-    EXPECT_EQ(f.stored(), (QStringList{B, C}));
+    EXPECT_EQ(f.stored(), QStringList{C});
 }
 
 // A load's read may answer after the operator has changed the list: those changes are newer than

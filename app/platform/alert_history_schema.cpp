@@ -1,0 +1,97 @@
+#include "app/platform/alert_history_schema.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace nubrela::alert_history_schema {
+namespace {
+
+// Every value of the alert object, nested ones included, as one text: what the word index holds
+// for a row. The same expression makes the text that removes the row from the index again, so it
+// has to stay deterministic. A text that is not JSON (never written by this program) is indexed
+// as nothing rather than refused.
+QString indexedText(const char *row) {
+    return QStringLiteral("(SELECT group_concat(atom, ' ') FROM json_tree(CASE WHEN json_valid(%1.members) "
+                          "THEN %1.members ELSE '{}' END) WHERE atom IS NOT NULL)")
+        .arg(QLatin1String(row));
+}
+
+bool tableExists(QSqlDatabase &db, const char *name) {
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"));
+    query.addBindValue(QString::fromLatin1(name));
+    return query.exec() && query.next();
+}
+
+} // namespace
+
+bool fullTextSearchCompiledIn(QSqlDatabase &db) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA compile_options"))) return false;
+    while (query.next()) {
+        if (query.value(0).toString() == QLatin1String("ENABLE_FTS5")) return true;
+    }
+    return false;
+}
+
+QStringList creationStatements(bool withWordIndex) {
+    // Times in milliseconds since the epoch, UTC. The row id is the order of arrival, which is what
+    // "newest first" means even when the clock was set back; received_at serves the time filters
+    // and the retention. An alert added again (same system, same signature) is ignored, by any
+    // insert, so that a commit retried or repeated after a restart never doubles it.
+    QStringList statements{
+        QStringLiteral("CREATE TABLE alert_history ("
+                       "id INTEGER PRIMARY KEY, "
+                       "system_id TEXT NOT NULL, "
+                       "system_name TEXT NOT NULL, "
+                       "members TEXT NOT NULL, "
+                       "signature TEXT NOT NULL, "
+                       "received_at INTEGER NOT NULL, "
+                       "notified_at INTEGER, "
+                       "muted INTEGER NOT NULL DEFAULT 0, "
+                       "read_at INTEGER, "
+                       "UNIQUE (system_id, signature) ON CONFLICT IGNORE)"),
+        // A read is written as a row here and lands on the alert's row at once: a batch of plain
+        // inserts (the unread lists' commit) can then carry the reads along with the new alerts.
+        QStringLiteral("CREATE TABLE alert_history_reads ("
+                       "system_id TEXT NOT NULL, signature TEXT NOT NULL, read_at INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TRIGGER alert_history_read AFTER INSERT ON alert_history_reads BEGIN "
+                       "UPDATE alert_history SET read_at = new.read_at WHERE system_id = new.system_id "
+                       "AND signature = new.signature AND read_at IS NULL; "
+                       "DELETE FROM alert_history_reads WHERE rowid = new.rowid; END"),
+        QStringLiteral("CREATE INDEX alert_history_received ON alert_history (received_at)"),
+        // A system's rows in arrival order, for the screen filtered to one system.
+        QStringLiteral("CREATE INDEX alert_history_system ON alert_history (system_id)"),
+    };
+    if (!withWordIndex) return statements;
+    // Contentless: the words point at rows, the text itself stays only in the table. The system's
+    // id is indexed too, so that a search within one system meets only that system's rows.
+    statements << QStringLiteral("CREATE VIRTUAL TABLE alert_history_words USING fts5("
+                                 "text, system, content='', tokenize='unicode61 remove_diacritics 2')")
+               << QStringLiteral(
+                      "CREATE TRIGGER alert_history_words_added AFTER INSERT ON alert_history BEGIN "
+                      "INSERT INTO alert_history_words (rowid, text, system) "
+                      "VALUES (new.id, %1, new.system_id); END")
+                      .arg(indexedText("new"))
+               << QStringLiteral(
+                      "CREATE TRIGGER alert_history_words_removed AFTER DELETE ON alert_history BEGIN "
+                      "INSERT INTO alert_history_words (alert_history_words, rowid, text, system) "
+                      "VALUES ('delete', old.id, %1, old.system_id); END")
+                      .arg(indexedText("old"));
+    return statements;
+}
+
+bool present(QSqlDatabase &db) {
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT id, system_id, system_name, members, signature, received_at, "
+                                     "notified_at, muted, read_at FROM alert_history LIMIT 0")) &&
+           query.exec(
+               QStringLiteral("SELECT system_id, signature, read_at FROM alert_history_reads LIMIT 0"));
+}
+
+bool hasWordIndex(QSqlDatabase &db) {
+    return tableExists(db, wordIndex);
+}
+
+} // namespace nubrela::alert_history_schema
