@@ -39,6 +39,13 @@ double SpeechDispatcherService::enginePitch(double pitch) {
 }
 
 QCoro::Task<bool> SpeechDispatcherService::run(std::function<bool(QTextToSpeech *)> job) {
+    // Making the engine can take longer than the call limit on a busy machine. A call that timed out
+    // behind it would still run later, yet its caller would give up on what follows: the operator's
+    // first speech would be lost. So, until the engine exists, a call is taken as queued.
+    if (!SpeechEngineThread::instance().isReady()) {
+        postWithoutWaiting(std::move(job));
+        co_return true;
+    }
     auto *call = new SpeechCall;
     SpeechEngineThread::instance().post(call, std::move(job), [call](bool ok) {
         emit call->finished(ok);
@@ -81,11 +88,7 @@ QCoro::Task<bool> SpeechDispatcherService::setVolume(double volume) {
 }
 
 QCoro::Task<bool> SpeechDispatcherService::stop() {
-    if (!SpeechEngineThread::instance().isReady()) {
-        stopSoon();
-        co_return true;
-    }
-    co_return co_await run([](QTextToSpeech *engine) {
+    return run([](QTextToSpeech *engine) {
         if (!usable(engine)) return false;
         engine->stop();
         return true;
@@ -101,14 +104,15 @@ QCoro::Task<bool> SpeechDispatcherService::speak(QString text) {
 }
 
 void SpeechDispatcherService::stopSoon() {
+    postWithoutWaiting([](QTextToSpeech *engine) {
+        if (usable(engine)) engine->stop();
+        return true;
+    });
+}
+
+void SpeechDispatcherService::postWithoutWaiting(std::function<bool(QTextToSpeech *)> job) {
     auto *call = new SpeechCall;
-    SpeechEngineThread::instance().post(
-        call,
-        [](QTextToSpeech *engine) {
-            if (usable(engine)) engine->stop();
-            return true;
-        },
-        [call](bool) { call->deleteLater(); });
+    SpeechEngineThread::instance().post(call, std::move(job), [call](bool) { call->deleteLater(); });
 }
 
 } // namespace nubrela

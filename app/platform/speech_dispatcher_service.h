@@ -10,9 +10,9 @@
 namespace nubrela {
 
 // A console screen's client of the process's speech-dispatcher engine. Calls made before the engine
-// exists wait in order behind its creation; a stop then completes at once, since nothing can be
-// speaking yet. No call waits longer than the speech call limit, so a stuck daemon never holds a
-// control action.
+// exists are queued in order behind its creation and complete at once, so what the page asks while
+// the engine starts slowly is spoken when it is ready. Once it exists no call waits longer than the
+// speech call limit, so a stuck daemon never holds a control action.
 class SpeechDispatcherService final : public SpeechService {
 public:
     explicit SpeechDispatcherService(milliseconds callLimit);
@@ -31,6 +31,7 @@ public:
 
 private:
     QCoro::Task<bool> run(std::function<bool(QTextToSpeech *)> job);
+    static void postWithoutWaiting(std::function<bool(QTextToSpeech *)> job);
 
     milliseconds m_callLimit;
 };
