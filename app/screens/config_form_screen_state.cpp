@@ -167,39 +167,26 @@ double ConfigFormScreenState::adaptiveFontSize(double baseSize, double available
 }
 
 Configuration ConfigFormScreenState::buildRecord(qint64 port, std::optional<QString> view) const {
-    const QString name = m_name.trimmed(), url = m_url.trimmed(), username = m_username.trimmed(),
-                  password = m_password.trimmed(), webServerUsername = m_webServerUsername.trimmed(),
-                  webServerPassword = m_webServerPassword.trimmed();
+    Configuration::Fields fields{.name = m_name.trimmed(),
+                                 .url = m_url.trimmed(),
+                                 .port = port,
+                                 .username = m_username.trimmed(),
+                                 .password = m_password.trimmed(),
+                                 .useMobileUI = m_useMobileUI,
+                                 .enableVisuale = m_enableVisuale,
+                                 .visuale = std::move(view),
+                                 .useHttps = m_useHttps,
+                                 .enableWebServerAuth = m_enableWebServerAuth,
+                                 .webServerUsername = m_webServerUsername.trimmed(),
+                                 .webServerPassword = m_webServerPassword.trimmed(),
+                                 .enableAlertNotifications = m_enableAlertNotifications};
     if (m_edited) {
-        // An absent view keeps the record's earlier one, so switching the view off and on again
-        // brings it back.
-        return m_edited->copyWith({.name = name,
-                                   .url = url,
-                                   .port = port,
-                                   .username = username,
-                                   .password = password,
-                                   .useMobileUI = m_useMobileUI,
-                                   .enableVisuale = m_enableVisuale,
-                                   .visuale = view,
-                                   .useHttps = m_useHttps,
-                                   .enableWebServerAuth = m_enableWebServerAuth,
-                                   .webServerUsername = webServerUsername,
-                                   .webServerPassword = webServerPassword,
-                                   .enableAlertNotifications = m_enableAlertNotifications});
+        // The same system, so the same id. An absent view keeps the record's earlier one, so
+        // switching the view off and on again brings it back.
+        fields.id = m_edited->id();
+        if (!fields.visuale) fields.visuale = m_edited->visuale();
     }
-    return Configuration({.name = name,
-                          .url = url,
-                          .port = port,
-                          .username = username,
-                          .password = password,
-                          .useMobileUI = m_useMobileUI,
-                          .enableVisuale = m_enableVisuale,
-                          .visuale = view,
-                          .useHttps = m_useHttps,
-                          .enableWebServerAuth = m_enableWebServerAuth,
-                          .webServerUsername = webServerUsername,
-                          .webServerPassword = webServerPassword,
-                          .enableAlertNotifications = m_enableAlertNotifications});
+    return Configuration(std::move(fields));
 }
 
 QCoro::Task<> ConfigFormScreenState::showMessageDialog(QString titleKey, QString messageKey) {

@@ -24,12 +24,17 @@
 
 namespace nubrela {
 
+class AlertMutes;
+class AlertTracking;
 class ConfigFileActions;
 struct ScreenContext;
 
 // The main screen: one card per system, coloured by the status monitor it owns, with the alert
 // runtime kept in step with the list. It stays at the bottom of the stack for the whole run, and
 // its monitor keeps polling while other screens cover it.
+// One class in several files, one concern each: home_screen_drawing (the cards), _opening (a
+// system's console), _certificate (trusting a new one), _alerts, _mutes, _records (delete, import,
+// export), _notices; this file builds the screen and takes the view's taps.
 class HomeScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -119,6 +124,10 @@ signals:
     void alertStoreProblemChanged();
 
 private:
+    static QString cardAddress(const Configuration &config);
+    // A deleted or replaced system's alert data and mute.
+    static QCoro::Task<> clearSystemAlertData(AlertTracking &tracking, AlertMutes &mutes, QString configId);
+    ConfigFileActions *makeFileActions();
     std::optional<Configuration> configurationById(const QString &configId) const;
     void redraw();
     void runAfterFrame(std::function<void()> callback);

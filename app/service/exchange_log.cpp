@@ -33,13 +33,14 @@ void logExchange(const char *operation, const Configuration &config, const Excha
     // be anything the operator typed, so it is not repeated.
     const std::optional<QUrl> base = buildBaseUri(config);
     const QString unit = base ? addressForLog(*base) : QStringLiteral("an address that does not parse");
-    const QString answer = outcome.answer ? QStringLiteral("HTTP %1, %2, %3 bytes")
-                                                .arg(QString::number(outcome.answer->statusCode),
-                                                     outcome.answer->contentType.isEmpty()
-                                                         ? QStringLiteral("no content type")
-                                                         : QString::fromLatin1(outcome.answer->contentType),
-                                                     QString::number(outcome.answer->body.size()))
-                                          : toString(outcome.failure);
+    const UnitAnswer *answered = outcome.answer();
+    const QString answer =
+        answered ? QStringLiteral("HTTP %1, %2, %3 bytes")
+                       .arg(QString::number(answered->statusCode),
+                            answered->contentType.isEmpty() ? QStringLiteral("no content type")
+                                                            : QString::fromLatin1(answered->contentType),
+                            QString::number(answered->body.size()))
+                 : toString(*outcome.failure());
     qCInfo(lcService).noquote() << QStringLiteral("%1 of \"%2\" at %3: %4 -> %5")
                                        .arg(QLatin1String(operation), config.name(), unit, answer, result);
 }

@@ -44,7 +44,7 @@ RequestHeaders headersFor(const QUrl &url, const ExchangeRequest &request) {
 }
 
 ExchangeOutcome failed(ExchangeFailure failure, CertificateCheck certificate) {
-    return ExchangeOutcome{std::nullopt, failure, std::move(certificate)};
+    return ExchangeOutcome{failure, std::move(certificate)};
 }
 
 } // namespace
@@ -98,8 +98,7 @@ QCoro::Task<ExchangeOutcome> exchangeWithUnit(ExchangeRequest request) {
             continue;
         }
         co_return ExchangeOutcome{
-            UnitAnswer{response.statusCode(), response.header("content-type"), response.body()},
-            ExchangeFailure::other, certificate};
+            UnitAnswer{response.statusCode(), response.header("content-type"), response.body()}, certificate};
     }
 }
 

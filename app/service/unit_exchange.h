@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <optional>
+#include <variant>
 
 namespace nubrela {
 
@@ -32,13 +33,20 @@ struct ExchangeRequest {
     CertificateTrust trust{};
 };
 
+// How an exchange ended: the answer read in full, or why none came; never both.
 struct ExchangeOutcome {
-    std::optional<UnitAnswer> answer; // set when an HTTP answer arrived in full
-    ExchangeFailure failure = ExchangeFailure::other;
+    std::variant<UnitAnswer, ExchangeFailure> result;
     // The configured unit's certificate on the last connection to it.
     CertificateCheck certificate;
-};
 
+    // Null when no answer arrived in full.
+    const UnitAnswer *answer() const { return std::get_if<UnitAnswer>(&result); }
+    // Set exactly when no answer arrived.
+    std::optional<ExchangeFailure> failure() const {
+        if (const auto *failure = std::get_if<ExchangeFailure>(&result)) return *failure;
+        return std::nullopt;
+    }
+};
 inline constexpr int kMaxRedirects = 5;
 
 // True when url goes to the configured unit itself: host equal without regard to case, same port.

@@ -9,6 +9,8 @@
 
 #include <QCoroTimer>
 
+#include <utility>
+
 namespace nubrela {
 
 namespace {
@@ -30,7 +32,7 @@ std::optional<ExchangeRequest> unitRequest(const Configuration &config, const st
 }
 
 QCoro::Task<ExchangeOutcome> exchange(std::optional<ExchangeRequest> request) {
-    if (!request) co_return ExchangeOutcome{std::nullopt, ExchangeFailure::malformedText, {}};
+    if (!request) co_return ExchangeOutcome{ExchangeFailure::malformedText, {}};
     co_return co_await exchangeWithUnit(std::move(*request));
 }
 
@@ -46,8 +48,8 @@ QCoro::Task<ReachOutcome> reachUnitHere(Configuration config, Durations duration
     const auto outcome = co_await exchange(unitRequest(config, buildBaseUri(config), kAcceptAny,
                                                        durations.validationRequestLimit, durations, trust));
     logExchange("reachability check", config, outcome,
-                outcome.answer ? QStringLiteral("reachable") : QStringLiteral("unreachable"));
-    co_return ReachOutcome{outcome.answer.has_value(), outcome.certificate};
+                outcome.answer() ? QStringLiteral("reachable") : QStringLiteral("unreachable"));
+    co_return ReachOutcome{outcome.answer() != nullptr, outcome.certificate};
 }
 
 } // namespace
@@ -64,9 +66,9 @@ QCoro::Task<NbrValidationResult> validateNbrWebServiceHere(Configuration config,
     const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
                                                        durations.validationRequestLimit, durations, trust));
     constexpr char kOperation[] = "status service check";
-    if (!outcome.answer)
-        co_return loggedExchange(kOperation, config, outcome, nbrValidationFailure(outcome.failure));
-    const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
+    if (const std::optional<ExchangeFailure> failure = outcome.failure())
+        co_return loggedExchange(kOperation, config, outcome, nbrValidationFailure(*failure));
+    const auto reading = [answer = *outcome.answer(), auth = config.enableWebServerAuth()] {
         return classifyNbrValidation(answer, auth);
     };
     const auto result = co_await classifyOffThread(deadline, reading);
@@ -84,9 +86,9 @@ validateGetAlertWebServiceHere(Configuration config, Durations durations, Certif
     const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
                                                        durations.validationRequestLimit, durations, trust));
     constexpr char kOperation[] = "alert service check";
-    if (!outcome.answer)
-        co_return loggedExchange(kOperation, config, outcome, alertValidationFailure(outcome.failure));
-    const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
+    if (const std::optional<ExchangeFailure> failure = outcome.failure())
+        co_return loggedExchange(kOperation, config, outcome, alertValidationFailure(*failure));
+    const auto reading = [answer = *outcome.answer(), auth = config.enableWebServerAuth()] {
         return classifyAlertValidation(answer, auth);
     };
     const auto result = co_await classifyOffThread(deadline, reading);
@@ -98,25 +100,34 @@ validateGetAlertWebServiceHere(Configuration config, Durations durations, Certif
 
 namespace {
 
-QCoro::Task<ProbeOutcome> probeOutcomeOnceHere(Configuration config, Durations durations,
-                                               CertificateTrust trust) {
+// The status probe and the status check ask the unit the same question and differ only in the
+// verdict they draw from its answer, or from its silence.
+template <typename Outcome, typename Verdict>
+QCoro::Task<Outcome> askStatus(const char *operation, Verdict (*verdictOfAnswer)(const UnitAnswer &, bool),
+                               Verdict (*verdictOfFailure)(ExchangeFailure), Configuration config,
+                               Durations durations, CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
                                                        durations.statusRequestLimit, durations, trust));
-    constexpr char kOperation[] = "status probe";
-    if (!outcome.answer)
-        co_return ProbeOutcome{loggedExchange(kOperation, config, outcome, probeFailure(outcome.failure)),
-                               failureOfExchange(outcome.failure), outcome.certificate};
-    const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
-        return ProbeOutcome{classifyProbeAnswer(answer, auth), failureOfStatusAnswer(answer, auth), {}};
+    if (const std::optional<ExchangeFailure> failure = outcome.failure())
+        co_return Outcome{loggedExchange(operation, config, outcome, verdictOfFailure(*failure)),
+                          failureOfExchange(*failure), outcome.certificate};
+    const auto reading = [answer = *outcome.answer(), auth = config.enableWebServerAuth(), verdictOfAnswer] {
+        return std::pair{verdictOfAnswer(answer, auth), failureOfStatusAnswer(answer, auth)};
     };
     const auto result = co_await classifyOffThread(deadline, reading);
     if (!result)
-        co_return ProbeOutcome{
-            loggedExchange(kOperation, config, outcome, probeFailure(ExchangeFailure::timedOut)),
+        co_return Outcome{
+            loggedExchange(operation, config, outcome, verdictOfFailure(ExchangeFailure::timedOut)),
             failureOfExchange(ExchangeFailure::timedOut), outcome.certificate};
-    co_return ProbeOutcome{loggedExchange(kOperation, config, outcome, result->status), result->failure,
-                           outcome.certificate};
+    co_return Outcome{loggedExchange(operation, config, outcome, result->first), result->second,
+                      outcome.certificate};
+}
+
+QCoro::Task<ProbeOutcome> probeOutcomeOnceHere(Configuration config, Durations durations,
+                                               CertificateTrust trust) {
+    return askStatus<ProbeOutcome>("status probe", classifyProbeAnswer, probeFailure, std::move(config),
+                                   durations, std::move(trust));
 }
 
 } // namespace
@@ -133,23 +144,8 @@ namespace {
 
 QCoro::Task<CheckOutcome> checkSystemOutcomeHere(Configuration config, Durations durations,
                                                  CertificateTrust trust) {
-    const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
-    const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
-                                                       durations.statusRequestLimit, durations, trust));
-    constexpr char kOperation[] = "status check";
-    if (!outcome.answer)
-        co_return CheckOutcome{loggedExchange(kOperation, config, outcome, checkFailure(outcome.failure)),
-                               failureOfExchange(outcome.failure), outcome.certificate};
-    const auto reading = [answer = *outcome.answer, auth = config.enableWebServerAuth()] {
-        return CheckOutcome{classifyCheckAnswer(answer, auth), failureOfStatusAnswer(answer, auth), {}};
-    };
-    const auto result = co_await classifyOffThread(deadline, reading);
-    if (!result)
-        co_return CheckOutcome{
-            loggedExchange(kOperation, config, outcome, checkFailure(ExchangeFailure::timedOut)),
-            failureOfExchange(ExchangeFailure::timedOut), outcome.certificate};
-    co_return CheckOutcome{loggedExchange(kOperation, config, outcome, result->outcome), result->failure,
-                           outcome.certificate};
+    return askStatus<CheckOutcome>("status check", classifyCheckAnswer, checkFailure, std::move(config),
+                                   durations, std::move(trust));
 }
 
 } // namespace
@@ -181,17 +177,17 @@ QCoro::Task<AlertFetchOutcome> fetchRecentAlertsCheckedHere(Configuration config
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
                                                        durations.validationRequestLimit, durations, trust));
-    if (!outcome.answer) {
+    if (!outcome.answer()) {
         logExchange("alert fetch", config, outcome, QStringLiteral("no alerts read"));
         co_return AlertFetchOutcome{AlertPollResult::empty(), false, outcome.certificate};
     }
-    const auto reading = [answer = *outcome.answer] { return classifyAlertFetch(answer); };
+    const auto reading = [answer = *outcome.answer()] { return classifyAlertFetch(answer); };
     auto result = co_await classifyOffThread(deadline, reading);
     logExchange("alert fetch", config, outcome,
                 result ? QStringLiteral("count %1, %2 alerts").arg(result->count).arg(result->alerts.size())
                        : QStringLiteral("read past the time limit"));
     co_return AlertFetchOutcome{result ? std::move(*result) : AlertPollResult::empty(),
-                                outcome.answer->statusCode == 200, outcome.certificate};
+                                outcome.answer()->statusCode == 200, outcome.certificate};
 }
 
 } // namespace

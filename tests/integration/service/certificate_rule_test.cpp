@@ -31,8 +31,8 @@ TEST(CertificateRule, TheConfiguredUnitsSelfSignedCertificateIsAccepted) {
     const QString port = QString::number(unit.port);
     const auto outcome =
         exchange(QStringLiteral("https://LocalHost:%1/").arg(port), QStringLiteral("LOCALHOST"), unit.port);
-    ASSERT_TRUE(outcome.answer);
-    EXPECT_EQ(outcome.answer->statusCode, 200);
+    ASSERT_TRUE(outcome.answer());
+    EXPECT_EQ(outcome.answer()->statusCode, 200);
 }
 
 TEST(CertificateRule, AnyOtherHostOrPortFailsTheHandshake) {
@@ -54,8 +54,8 @@ TEST(CertificateRule, AnyOtherHostOrPortFailsTheHandshake) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto outcome = exchange(c.url, c.unitHost, c.unitPort);
-        EXPECT_FALSE(outcome.answer);
-        EXPECT_EQ(outcome.failure, ExchangeFailure::tls);
+        EXPECT_FALSE(outcome.answer());
+        EXPECT_EQ(outcome.failure(), ExchangeFailure::tls);
     }
 }
 
@@ -87,7 +87,7 @@ TEST(CertificateRule, ARedirectAwayFromTheUnitFailsTheHandshake) {
 
         const auto outcome =
             exchange(QString::fromStdString(unit.sim->baseUrl() + query), config.url(), config.port());
-        EXPECT_EQ(outcome.failure, ExchangeFailure::tls);
+        EXPECT_EQ(outcome.failure(), ExchangeFailure::tls);
     }
     EXPECT_TRUE(other.sim->requests().empty()); // nothing was sent past the refused handshake
 }

@@ -82,8 +82,8 @@ TEST_P(ConnectRaceExchange, ABlackHoledFirstAddressLeavesTheUnitReachable) {
                             .connectAttemptDelay = Durations::product().connectAttemptDelay};
     request.knownAddresses.insert(host, {ipv6Loopback, ipv4Loopback});
     const ExchangeOutcome outcome = QCoro::waitFor(exchangeWithUnit(request));
-    ASSERT_TRUE(outcome.answer) << "failure " << int(outcome.failure);
-    EXPECT_EQ(outcome.answer->statusCode, 200);
+    ASSERT_TRUE(outcome.answer()) << "failure " << int(outcome.failure().value_or(ExchangeFailure::other));
+    EXPECT_EQ(outcome.answer()->statusCode, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, ConnectRaceExchange, ::testing::Values(false, true),

@@ -72,8 +72,8 @@ TEST_F(TlsResumption, ASessionAcceptedForTheUnitOpensNoAddressWithoutTheExceptio
                                          .unitHost = QStringLiteral("127.0.0.2"),
                                          .unitPort = unit.port,
                                          .timeLimit = std::chrono::milliseconds(2'000)}));
-    EXPECT_FALSE(outcome.answer);
-    EXPECT_EQ(outcome.failure, ExchangeFailure::tls);
+    EXPECT_FALSE(outcome.answer());
+    EXPECT_EQ(outcome.failure(), ExchangeFailure::tls);
 }
 
 TEST_F(TlsResumption, ASessionTheServerNoLongerTakesFallsBackToAFullHandshake) {
