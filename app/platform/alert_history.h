@@ -39,10 +39,10 @@ struct AlertHistoryRow {
 struct AlertHistoryFilter {
     enum class Read { any, unread, read };
 
-    QString words;                // each word must start a word of some member's text
-    QString systemId;             // empty: every system
-    std::optional<qint64> from;   // received at or after
-    std::optional<qint64> before; // received before
+    QString words{};                // each word must start a word of some member's text
+    QString systemId{};             // empty: every system
+    std::optional<qint64> from{};   // received at or after
+    std::optional<qint64> before{}; // received before
     Read read = Read::any;
 
     bool operator==(const AlertHistoryFilter &) const = default;

@@ -19,7 +19,7 @@ struct FileDialogRequest {
     QString title;
     QString acceptLabel;
     FileKind kind;
-    QString suggestedName;
+    QString suggestedName{};
 };
 
 // The platform's file save and open dialogs. Each completes when the operator closes the dialog:

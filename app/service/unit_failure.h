@@ -40,16 +40,16 @@ UnitFailure failureOfStatusAnswer(const UnitAnswer &answer, bool enableWebServer
 // A status probe's result with its reason beside it.
 struct ProbeOutcome {
     ConfigMonitorStatus status = ConfigMonitorStatus::unknown;
-    UnitFailure failure;
+    UnitFailure failure{};
     // The unit's certificate: firstUse asks the caller to pin it, changed to ask the operator.
-    CertificateCheck certificate;
+    CertificateCheck certificate{};
 };
 
 // The check before a console opens, with its reason beside it.
 struct CheckOutcome {
     SystemCheckOutcome outcome = SystemCheckOutcome::unreachable;
-    UnitFailure failure;
-    CertificateCheck certificate;
+    UnitFailure failure{};
+    CertificateCheck certificate{};
 };
 
 // The member name, for logs and tests.

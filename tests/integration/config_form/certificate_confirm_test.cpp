@@ -62,7 +62,7 @@ struct SecureFormFixture {
         // stores go.
         const qsizetype saved = services.configurations().configurations().size();
         if (saved > 0)
-            QTest::qWaitFor([&] {
+            (void)QTest::qWaitFor([&] {
                 const auto list =
                     decodeConfigurations(platform.secureStore.value(store_keys::configurations));
                 return list && list->size() == saved;

@@ -360,10 +360,12 @@ TEST(ConfigFormSave, TheAddressAndThePortAreJudgedWithTextsOfTheirOwn) {
             EXPECT_TRUE(f.unit.requests().empty()) << "no check reaches the unit";
             EXPECT_TRUE(f.dialogs.shown().isEmpty());
             const QVariantMap problems = form->fieldProblems();
-            if (c.failing.contains("url"))
+            if (c.failing.contains("url")) {
                 EXPECT_EQ(problems.value("url").toString(), f.services.tr("address_invalid"));
-            if (c.failing.contains("port"))
+            }
+            if (c.failing.contains("port")) {
                 EXPECT_EQ(problems.value("port").toString(), f.services.tr("port_out_of_range"));
+            }
             f.services.language().setLocale(QStringLiteral("it"));
         }
     }
