@@ -1,9 +1,9 @@
 #include "app/platform/portal_file_dialogs.h"
 
 #include "app/models/log_categories.h"
+#include "app/models/signal_wait.h"
 
 #include <QCoroDBus>
-#include <QCoroSignal>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -214,7 +214,7 @@ QCoro::Task<std::optional<QString>> PortalFileDialogs::run(QString method, FileD
         subscribe(m_bus, path, response);
     }
     if (!response->done) {
-        auto arrived = qCoro(response, &portal::PendingResponse::arrived);
+        auto arrived = waitForSignal(response, &portal::PendingResponse::arrived);
         co_await arrived;
     }
     unsubscribe(m_bus, path, response);

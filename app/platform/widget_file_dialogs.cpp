@@ -1,6 +1,7 @@
 #include "app/platform/widget_file_dialogs.h"
 
-#include <QCoroSignal>
+#include "app/models/signal_wait.h"
+
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QPointer>
@@ -48,12 +49,12 @@ QCoro::Task<std::optional<QString>> WidgetFileDialogs::run(bool save, FileDialog
     dialog->open();
 
     // GCC 12 and coroutines: the awaiter is a named value, not a temporary in the co_await.
-    auto finished = qCoro(dialog.data(), &QDialog::finished);
-    const int result = co_await finished;
-    if (!dialog) co_return std::nullopt;
+    auto finished = waitForSignal(dialog.data(), &QDialog::finished);
+    const std::optional<int> result = co_await finished;
+    if (!dialog || !result) co_return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();
     dialog->deleteLater();
-    if (result != QDialog::Accepted || chosen.isEmpty() || chosen.first().isEmpty()) co_return std::nullopt;
+    if (*result != QDialog::Accepted || chosen.isEmpty() || chosen.first().isEmpty()) co_return std::nullopt;
     co_return chosen.first();
 }
 
