@@ -118,7 +118,7 @@ QCoro::Task<> DeskRoomLink::commitToMonitor() {
             for (const Configuration &config : configs) {
                 UnreadAlertList entries = co_await m_tracking.loadUnreadAlerts(config.id());
                 if (!self) co_return;
-                if (!entries.isEmpty()) unread.insert(config.id(), std::move(entries));
+                if (!entries.isEmpty()) unread.insert(config.id(), entries);
             }
             m_monitor.commitFromRoom(std::move(statuses), reasons, std::move(unread));
         }

@@ -124,7 +124,7 @@ QCoro::Task<> RoomFollower::handle(Message message) {
     case Kind::status: {
         std::optional<room_messages::UnitStatus> status = room_messages::decodeStatus(message.payload);
         if (status && status->unitId == parsed->unitId)
-            m_statuses.insert(parsed->unitId, std::move(*status));
+            m_statuses.insert(parsed->unitId, *status);
         else if (message.payload.isEmpty())
             m_statuses.remove(parsed->unitId);
         co_return;

@@ -78,7 +78,7 @@ DecodedLists decodeLists(const std::optional<QString> &stateText, const std::opt
 
 // Lists this short are decoded (in characters of text) and encoded (in entries) where they are
 // asked for: well under a millisecond, less than the trip to another thread costs.
-constexpr qsizetype kDecodedHere = 32 * 1024;
+constexpr qsizetype kDecodedHere = qsizetype{32} * 1024;
 constexpr qsizetype kEncodedHere = 100;
 
 // Decoding and encoding long lists: two threads at low priority, so that a first cycle over many

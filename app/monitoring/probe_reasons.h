@@ -29,7 +29,7 @@ public:
     std::optional<ProbeReason> reasonFor(const QString &configId) const;
     void forget(const QString &configId);
     // A reason found elsewhere (a control room's watcher), taken as it is.
-    void set(const QString &configId, ProbeReason reason) { m_reasons.insert(configId, std::move(reason)); }
+    void set(const QString &configId, ProbeReason reason) { m_reasons.insert(configId, reason); }
 
 private:
     QHash<QString, ProbeReason> m_reasons;

@@ -66,7 +66,7 @@ StoreFailure diagnosePath(const QString &path) {
     if (file.exists() && !(file.isReadable() && file.isWritable())) return StoreFailure::noPermission;
     const QStorageInfo storage(file.absolutePath());
     if (storage.isValid() && storage.isReadOnly()) return StoreFailure::noPermission;
-    if (storage.isValid() && storage.bytesAvailable() < 64 * 1024) return StoreFailure::diskFull;
+    if (storage.isValid() && storage.bytesAvailable() < qint64{64} * 1024) return StoreFailure::diskFull;
     return StoreFailure::unreadable;
 }
 

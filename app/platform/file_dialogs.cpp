@@ -16,7 +16,7 @@ bool hasExtensionOf(const QString &path, const FileKind &kind) {
 
 QString fileDialogStartFolder() {
     // The documents folder is named by the desktop's user folders and may never have been made.
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
     return QDir::homePath();
 }

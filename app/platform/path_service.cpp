@@ -9,7 +9,7 @@
 namespace nubrela {
 
 QString StandardPathService::applicationSupportFolder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (folder.isEmpty() || !owner_only::makeFolder(folder)) return {};
     // The browser profiles below hold the units' sessions; folders an older release made open to
     // others are closed once per run.

@@ -66,7 +66,7 @@ void TlsSessionCache::keep(const QString &host, quint16 port, QByteArray ticket,
                 byPin ? QByteArray() : passed.presented.fingerprintSha256, 0};
     const QMutexLocker lock(&m_mutex);
     entry.keptAt = ++m_keeps;
-    m_sessions.insert(addressKey(host, port), std::move(entry));
+    m_sessions.insert(addressKey(host, port), entry);
     if (m_sessions.size() <= kMaxSessions) return;
     const auto oldest = std::min_element(m_sessions.begin(), m_sessions.end(),
                                          [](const Entry &a, const Entry &b) { return a.keptAt < b.keptAt; });
