@@ -31,25 +31,35 @@ bool isOperationName(const QString &name) {
 
 QCoro::Task<OperationOutcome> runOperation(QString name, Configuration config) {
     const Durations durations = Durations::product();
-    const auto judged = [](QString line) {
-        const bool good = line == QLatin1String("ok");
-        return OperationOutcome{std::move(line), good};
-    };
+    // GCC 12 and coroutines: a temporary inside a co_await expression is destroyed twice, so every
+    // awaited answer is a named value before the outcome is built from it.
     if (name == QLatin1String("reachable")) {
         const bool reachable = co_await isSystemReachable(config, durations);
         co_return OperationOutcome{reachable ? QStringLiteral("true") : QStringLiteral("false"), reachable};
     }
-    if (name == QLatin1String("validate-status"))
-        co_return judged(toString(co_await validateNbrWebService(config, durations)));
-    if (name == QLatin1String("validate-alerts"))
-        co_return judged(toString(co_await validateGetAlertWebService(config, durations)));
-    if (name == QLatin1String("probe"))
-        co_return judged(toString(co_await probeConfigOnce(config, durations)));
-    if (name == QLatin1String("probe-retry"))
-        co_return judged(toString(co_await probeConfigWithRetry(config, durations)));
-    if (name == QLatin1String("check"))
-        co_return judged(toString(co_await checkSystemStatus(config, durations)));
-    co_return OperationOutcome{pollResultJson(co_await fetchRecentAlerts(config, durations)), true};
+    if (name == QLatin1String("fetch-alerts")) {
+        const AlertPollResult polled = co_await fetchRecentAlerts(config, durations);
+        co_return OperationOutcome{pollResultJson(polled), true};
+    }
+    QString line;
+    if (name == QLatin1String("validate-status")) {
+        const auto answer = co_await validateNbrWebService(config, durations);
+        line = toString(answer);
+    } else if (name == QLatin1String("validate-alerts")) {
+        const auto answer = co_await validateGetAlertWebService(config, durations);
+        line = toString(answer);
+    } else if (name == QLatin1String("probe")) {
+        const auto answer = co_await probeConfigOnce(config, durations);
+        line = toString(answer);
+    } else if (name == QLatin1String("probe-retry")) {
+        const auto answer = co_await probeConfigWithRetry(config, durations);
+        line = toString(answer);
+    } else {
+        const auto answer = co_await checkSystemStatus(config, durations);
+        line = toString(answer);
+    }
+    const bool good = line == QLatin1String("ok");
+    co_return OperationOutcome{line, good};
 }
 
 } // namespace nubrela::check
