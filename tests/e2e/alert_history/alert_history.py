@@ -12,41 +12,24 @@ import re
 import stat
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.request
 
 import dbus
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_driver import Driver, StepFailed, within  # noqa: E402
+from atspi_driver import Driver, within  # noqa: E402
+from e2e_run import Run  # noqa: E402
 
 program, simulator, texts_path = sys.argv[1:4]
 texts = json.load(open(texts_path, encoding="utf-8"))
-work = tempfile.mkdtemp(prefix="alert-history.")
-children = []
+run = Run("alert-history.")
+work, children, fail, ok, spawn = run.work, run.children, run.fail, run.ok, run.spawn
 ui = None
 
 # The toolkit's file dialog names its accept button in the program's language once Qt's own
 # translations are present, in English where they are not.
 DIALOG_ACCEPT_NAMES = ("Save", "Open", "Salva", "Apri")
-
-
-def fail(message):
-    print(f"FAIL: {message}", file=sys.stderr)
-    subprocess.run(["import", "-window", "root", os.path.join(work, "failure.png")], check=False)
-    print(f"(screenshot: {work}/failure.png)", file=sys.stderr)
-    raise SystemExit(1)
-
-
-def ok(message):
-    print(f"ok: {message}", flush=True)
-
-
-def spawn(args, **kwargs):
-    child = subprocess.Popen(args, **kwargs)
-    children.append(child)
-    return child
 
 
 def start_unit():
@@ -253,16 +236,4 @@ def main():
     ok("the program ends normally")
 
 
-try:
-    main()
-except (StepFailed, TimeoutError) as error:
-    fail(str(error))
-finally:
-    for child in reversed(children):
-        if child.poll() is None:
-            child.terminate()
-    for child in children:
-        try:
-            child.wait(5)
-        except subprocess.TimeoutExpired:
-            child.kill()
+run.main(main)

@@ -7,34 +7,21 @@ import os
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 import dbus
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from atspi_driver import Driver, within  # noqa: E402
+from e2e_run import Run  # noqa: E402
 
 run_script, build_dir = sys.argv[1:3]
-work = tempfile.mkdtemp(prefix="demo-run.")
-children = []
+run = Run("demo-run.", logs=("run.log",))
+work, children, fail, ok = run.work, run.children, run.fail, run.ok
 
 # The colour each card's name is drawn in: sound, not enabled, wrong password.
 CARDS = {"Demo - sound unit": (0x4C, 0xAF, 0x50), "Demo - unit not enabled": (0x21, 0x96, 0xF3),
          "Demo - wrong password": (0xFF, 0x98, 0x00)}
-
-
-def fail(message):
-    print(f"FAIL: {message}", file=sys.stderr)
-    subprocess.run(["import", "-window", "root", os.path.join(work, "failure.png")], check=False)
-    for log in ("run.log",):
-        print(f"--- {log}:\n" + open(os.path.join(work, log), encoding="utf-8", errors="replace").read(), file=sys.stderr)
-    print(f"(screenshot: {work}/failure.png)", file=sys.stderr)
-    raise SystemExit(1)
-
-
-def ok(message):
-    print(f"ok: {message}", flush=True)
 
 
 def colour_count(ui, node, colour, tolerance=40):
@@ -72,8 +59,8 @@ def main():
                LANG="it_IT.UTF-8", LC_ALL="it_IT.UTF-8", LANGUAGE="it")
     log = open(os.path.join(work, "run.log"), "w")
     # Its own process group: the script, its units and the program end together.
-    run = subprocess.Popen([run_script], env=env, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
-    children.append(run)
+    demo = subprocess.Popen([run_script], env=env, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    children.append(demo)
 
     ui = Driver()
     cards = within(120, lambda: all(ui.find(name, "label") for name in CARDS) and

@@ -10,29 +10,17 @@ import os
 import socket
 import subprocess
 import sys
-import tempfile
 
 import dbus
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_driver import Driver, StepFailed, within  # noqa: E402
+from atspi_driver import Driver, within  # noqa: E402
+from e2e_run import Run  # noqa: E402
 
 program, democonfig, texts_path, shot_dir = sys.argv[1:5]
 texts = json.load(open(texts_path, encoding="utf-8"))
-work = tempfile.mkdtemp(prefix="export-fresh-home.")
-children = []
-
-
-def fail(message):
-    print(f"FAIL: {message}", file=sys.stderr)
-    subprocess.run(["import", "-window", "root", os.path.join(work, "failure.png")], check=False)
-    print(f"(screenshot: {work}/failure.png; program log: {open(os.path.join(work, 'program.log')).read()})",
-          file=sys.stderr)
-    raise SystemExit(1)
-
-
-def ok(message):
-    print(f"ok: {message}", flush=True)
+run = Run("export-fresh-home.", logs=("program.log",))
+work, children, fail, ok, spawn = run.work, run.children, run.fail, run.ok, run.spawn
 
 
 def shot(name):
@@ -133,16 +121,4 @@ def main():
     app.wait(30)
 
 
-try:
-    main()
-except (StepFailed, TimeoutError, dbus.DBusException) as error:
-    fail(str(error))
-finally:
-    for child in reversed(children):
-        if child.poll() is None:
-            child.terminate()
-    for child in children:
-        try:
-            child.wait(5)
-        except subprocess.TimeoutExpired:
-            child.kill()
+run.main(main, errors=(dbus.DBusException,))

@@ -11,37 +11,20 @@ import re
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.request
 
 import dbus
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_driver import Driver, StepFailed, within  # noqa: E402
+from atspi_driver import Driver, within  # noqa: E402
+from e2e_run import Run  # noqa: E402
 
 program, simulator, texts_path = sys.argv[1:4]
 with_console = "--with-console" in sys.argv[4:]
 texts = json.load(open(texts_path, encoding="utf-8"))
-work = tempfile.mkdtemp(prefix="operator-day.")
-children = []
-
-
-def fail(message):
-    print(f"FAIL: {message}", file=sys.stderr)
-    subprocess.run(["import", "-window", "root", os.path.join(work, "failure.png")], check=False)
-    print(f"(screenshot: {work}/failure.png)", file=sys.stderr)
-    raise SystemExit(1)
-
-
-def ok(message):
-    print(f"ok: {message}", flush=True)
-
-
-def spawn(args, **kwargs):
-    child = subprocess.Popen(args, **kwargs)
-    children.append(child)
-    return child
+run = Run("operator-day.")
+work, children, fail, ok, spawn = run.work, run.children, run.fail, run.ok, run.spawn
 
 
 def free_port():
@@ -401,16 +384,4 @@ def main():
     ok("a quiet terminal all day")
 
 
-try:
-    main()
-except (StepFailed, TimeoutError) as error:
-    fail(str(error))
-finally:
-    for child in reversed(children):
-        if child.poll() is None:
-            child.terminate()
-    for child in children:
-        try:
-            child.wait(5)
-        except subprocess.TimeoutExpired:
-            child.kill()
+run.main(main)
