@@ -193,53 +193,48 @@ QCoro::Task<AlertFetchOutcome> fetchRecentAlertsCheckedHere(Configuration config
 } // namespace
 
 // Every exchange, with the reading of its answer, runs on a network thread: the caller's thread
-// only hands it over and takes the result. The operation is a named value, as above.
+// only hands it over and takes the result.
+namespace {
+
+template <class Result>
+QCoro::Task<Result> handedToNetworkThread(QCoro::Task<Result> (*here)(Configuration, Durations,
+                                                                      CertificateTrust),
+                                          Configuration config, Durations durations, CertificateTrust trust) {
+    return onNetworkThread<Result>(
+        [here, config, durations, trust] { return here(config, durations, trust); });
+}
+
+} // namespace
 
 QCoro::Task<ReachOutcome> reachUnit(Configuration config, Durations durations, CertificateTrust trust) {
-    const std::function<QCoro::Task<ReachOutcome>()> operation = [config, durations, trust] {
-        return reachUnitHere(config, durations, trust);
-    };
-    co_return co_await onNetworkThread(operation);
+    return handedToNetworkThread(&reachUnitHere, std::move(config), durations, std::move(trust));
 }
 
 QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations,
                                                        CertificateTrust trust) {
-    const std::function<QCoro::Task<NbrValidationResult>()> operation = [config, durations, trust] {
-        return validateNbrWebServiceHere(config, durations, trust);
-    };
-    co_return co_await onNetworkThread(operation);
+    return handedToNetworkThread(&validateNbrWebServiceHere, std::move(config), durations, std::move(trust));
 }
 
 QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations,
                                                                  CertificateTrust trust) {
-    const std::function<QCoro::Task<GetAlertValidationResult>()> operation = [config, durations, trust] {
-        return validateGetAlertWebServiceHere(config, durations, trust);
-    };
-    co_return co_await onNetworkThread(operation);
+    return handedToNetworkThread(&validateGetAlertWebServiceHere, std::move(config), durations,
+                                 std::move(trust));
 }
 
 QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations,
                                            CertificateTrust trust) {
-    const std::function<QCoro::Task<ProbeOutcome>()> operation = [config, durations, trust] {
-        return probeOutcomeOnceHere(config, durations, trust);
-    };
-    co_return co_await onNetworkThread(operation);
+    return handedToNetworkThread(&probeOutcomeOnceHere, std::move(config), durations, std::move(trust));
 }
 
 QCoro::Task<CheckOutcome> checkSystemOutcome(Configuration config, Durations durations,
                                              CertificateTrust trust) {
-    const std::function<QCoro::Task<CheckOutcome>()> operation = [config, durations, trust] {
-        return checkSystemOutcomeHere(config, durations, trust);
-    };
-    co_return co_await onNetworkThread(operation);
+    return handedToNetworkThread(&checkSystemOutcomeHere, std::move(config), durations, std::move(trust));
 }
 
 QCoro::Task<AlertFetchOutcome> fetchRecentAlertsChecked(Configuration config, Durations durations,
                                                         CertificateTrust trust) {
-    const std::function<QCoro::Task<AlertFetchOutcome>()> operation = [config, durations, trust] {
-        return fetchRecentAlertsCheckedHere(config, durations, trust);
-    };
-    co_return co_await onNetworkThread(operation);
+    return handedToNetworkThread(&fetchRecentAlertsCheckedHere, std::move(config), durations,
+                                 std::move(trust));
 }
 
 } // namespace nubrela
