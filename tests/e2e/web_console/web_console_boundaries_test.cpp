@@ -4,6 +4,7 @@
 #include "app/providers/configuration_provider.h"
 #include "app/service/certificate_decision.h"
 #include "tests/e2e/web_console/console_harness.h"
+#include "tests/support/test_certificates.h"
 
 #include <unit_simulator.h>
 
@@ -16,6 +17,7 @@ namespace nubrela {
 namespace {
 
 using sim::RequestKind;
+using testing::certificateFile;
 using testing::ConsoleHarness;
 using testing::consoleReady;
 using testing::requestsTo;
@@ -131,10 +133,6 @@ TEST(WebConsoleBoundaries, ABasicChallengeOfAnotherPortIsCancelled) {
                state->loadProgress() >= 1.0;
     }));
     for (const auto &request : other.requests()) EXPECT_EQ(request.header("authorization"), "");
-}
-
-std::string certificateFile(const char *name, const char *suffix) {
-    return sim::defaultCertificateDir() + "/" + name + suffix;
 }
 
 // As the home screen's check leaves it: the system's pin read and held.

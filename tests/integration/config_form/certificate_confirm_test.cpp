@@ -8,6 +8,7 @@
 #include "app/screens/testing/test_platform.h"
 #include "app/service/certificate_decision.h"
 
+#include "tests/support/test_certificates.h"
 #include "unit_simulator.h"
 
 #include <QCoro/QCoroTask>
@@ -19,16 +20,9 @@
 namespace nubrela {
 namespace {
 
+using testing::certificateFile;
+using testing::certificateOf;
 using namespace std::chrono_literals;
-
-std::string certificateFile(const char *name, const char *suffix) {
-    return sim::defaultCertificateDir() + "/" + name + suffix;
-}
-
-PresentedCertificate certificateOf(const char *name) {
-    const auto found = QSslCertificate::fromPath(QString::fromStdString(certificateFile(name, ".crt")));
-    return found.isEmpty() ? PresentedCertificate{} : presentedCertificate(found.first());
-}
 
 struct SecureFormFixture {
     // served: the certificate the unit serves HTTPS with; nullptr for plain HTTP. edited: the

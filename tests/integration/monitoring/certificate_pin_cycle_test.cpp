@@ -7,29 +7,13 @@
 #include "app/providers/certificate_pins.h"
 #include "app/screens/config_file_actions.h"
 #include "app/service/certificate_decision.h"
+#include "tests/support/test_certificates.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 namespace nubrela::testing {
 namespace {
-
-std::string certificateFile(const char *name, const char *suffix) {
-    return sim::defaultCertificateDir() + "/" + name + suffix;
-}
-
-sim::UnitOptions serving(const char *name) {
-    sim::UnitOptions options;
-    options.https = true;
-    options.certFile = certificateFile(name, ".crt");
-    options.keyFile = certificateFile(name, ".key");
-    return options;
-}
-
-PresentedCertificate certificateOf(const char *name) {
-    const auto found = QSslCertificate::fromPath(QString::fromStdString(certificateFile(name, ".crt")));
-    return found.isEmpty() ? PresentedCertificate{} : presentedCertificate(found.first());
-}
 
 Configuration overHttps(Configuration config, ConfigurationProvider &provider) {
     const Configuration secure = config.copyWith({.useHttps = true});
@@ -54,7 +38,7 @@ protected:
 };
 
 TEST_F(CertificatePinCycle, AnUnpinnedUnitIsPinnedByItsFirstGoodProbeAndTheCardSaysSoOnce) {
-    const Configuration config = overHttps(addUnit(true, 1, serving("unit")), provider);
+    const Configuration config = overHttps(addUnit(true, 1, unitServing("unit")), provider);
     switchMonitoring(true);
     runOneCycle();
     ASSERT_EQ(monitor->shownStatus(config.id()), ConfigMonitorStatus::ok);
@@ -71,14 +55,14 @@ TEST_F(CertificatePinCycle, AnUnpinnedUnitIsPinnedByItsFirstGoodProbeAndTheCardS
 }
 
 TEST_F(CertificatePinCycle, AnotherKeyAtAPinnedUnitsAddressIsItsOwnStatusAndHearsNothing) {
-    const Configuration config = overHttps(addUnit(true, 1, serving("unit")), provider);
+    const Configuration config = overHttps(addUnit(true, 1, unitServing("unit")), provider);
     switchMonitoring(true);
     runOneCycle();
     ASSERT_TRUE(storedPin(config));
 
     // Another machine answers at the unit's address and port with a key of its own.
     units.back()->stop();
-    sim::UnitSimulator impostor(serving("unit-other"));
+    sim::UnitSimulator impostor(unitServing("unit-other"));
     impostor.start(int(config.port()));
     runOneCycle();
     EXPECT_EQ(monitor->shownStatus(config.id()), ConfigMonitorStatus::certificateChanged);
@@ -90,7 +74,7 @@ TEST_F(CertificatePinCycle, AnotherKeyAtAPinnedUnitsAddressIsItsOwnStatusAndHear
 }
 
 TEST_F(CertificatePinCycle, ADeletedSystemTakesItsPinAlong) {
-    const Configuration config = overHttps(addUnit(false, 0, serving("unit")), provider);
+    const Configuration config = overHttps(addUnit(false, 0, unitServing("unit")), provider);
     switchMonitoring(true);
     runOneCycle();
     ASSERT_TRUE(storedPin(config));
@@ -99,7 +83,7 @@ TEST_F(CertificatePinCycle, ADeletedSystemTakesItsPinAlong) {
 }
 
 TEST_F(CertificatePinCycle, AnExportHoldsNoPinAndAnImportedSystemIsPinnedOnFirstUse) {
-    const Configuration config = overHttps(addUnit(false, 0, serving("unit")), provider);
+    const Configuration config = overHttps(addUnit(false, 0, unitServing("unit")), provider);
     switchMonitoring(true);
     runOneCycle();
     ASSERT_TRUE(storedPin(config));

@@ -5,6 +5,7 @@
 #include "app/service/unit_web_service.h"
 
 #include "tests/integration/service/sim_unit.h"
+#include "tests/support/test_certificates.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -18,26 +19,10 @@
 namespace nubrela {
 namespace {
 
+using testing::certificateFile;
+using testing::certificateOf;
 using testing::SimUnit;
-
-QString certificatePath(const char *name) {
-    return QString::fromStdString(sim::defaultCertificateDir()) + QLatin1Char('/') + QLatin1String(name);
-}
-
-// A unit on loopback serving the named certificate (unit, unit-other, unit-signed).
-sim::UnitOptions serving(const char *name) {
-    sim::UnitOptions options;
-    options.https = true;
-    options.certFile = certificatePath((std::string(name) + ".crt").c_str()).toStdString();
-    options.keyFile = certificatePath((std::string(name) + ".key").c_str()).toStdString();
-    return options;
-}
-
-PresentedCertificate certificateOf(const char *name) {
-    const auto found = QSslCertificate::fromPath(certificatePath((std::string(name) + ".crt").c_str()));
-    if (found.isEmpty()) return {};
-    return presentedCertificate(found.first());
-}
+using testing::unitServing;
 
 // What openssl itself prints for a certificate file, through a shell pipeline.
 QByteArray openssl(const QString &pipeline) {
@@ -53,7 +38,7 @@ public:
     TrustsTestAuthority()
         : m_before(QSslConfiguration::defaultConfiguration()) {
         QSslConfiguration trusting = m_before;
-        trusting.addCaCertificates(certificatePath("unit-ca.crt"));
+        trusting.addCaCertificates(QString::fromStdString(certificateFile("unit-ca", ".crt")));
         QSslConfiguration::setDefaultConfiguration(trusting);
     }
     ~TrustsTestAuthority() { QSslConfiguration::setDefaultConfiguration(m_before); }
@@ -79,7 +64,7 @@ protected:
 TEST_F(CertificatePin, TheKeyDigestAndFingerprintAreWhatOpensslComputes) {
     for (const char *name : {"unit", "unit-other", "unit-signed"}) {
         SCOPED_TRACE(name);
-        const QString file = certificatePath((std::string(name) + ".crt").c_str());
+        const QString file = QString::fromStdString(certificateFile(name, ".crt"));
         const PresentedCertificate presented = certificateOf(name);
         ASSERT_FALSE(presented.isEmpty());
         const QByteArray spki = openssl(QStringLiteral("openssl x509 -in '%1' -pubkey -noout | openssl pkey "
@@ -154,7 +139,7 @@ TEST_F(CertificatePin, EveryOperationAcceptsOnlyWhatItsTrustAllows) {
     };
     // clang-format on
     for (const Case &c : cases) {
-        SimUnit unit(serving(c.served));
+        SimUnit unit(unitServing(c.served));
         unit.sim->addAlert({{"description", "smoke"}});
         for (const Operation &operation : everyOperation()) {
             SCOPED_TRACE(std::string(c.name) + ", " + operation.name);
@@ -173,7 +158,7 @@ TEST_F(CertificatePin, EveryOperationAcceptsOnlyWhatItsTrustAllows) {
 }
 
 TEST_F(CertificatePin, AChangedKeyIsItsOwnResultNotUnreachable) {
-    SimUnit unit(serving("unit-other"));
+    SimUnit unit(unitServing("unit-other"));
     const auto trust = CertificateTrust::pinned(certificateOf("unit").publicKeySha256);
     const auto durations = tlsDurations();
     const ProbeOutcome probe = QCoro::waitFor(probeOutcomeWithRetry(unit.config(), durations, trust));
@@ -185,7 +170,7 @@ TEST_F(CertificatePin, AChangedKeyIsItsOwnResultNotUnreachable) {
 }
 
 TEST_F(CertificatePin, TheBaseRequestWithWebServerCredentialsIsNotSentToAnotherKey) {
-    sim::UnitOptions options = serving("unit-other");
+    sim::UnitOptions options = unitServing("unit-other");
     options.basicAuth = std::pair{std::string("web"), std::string("secret")};
     SimUnit unit(options);
     const Configuration config = unit.config({.enableWebServerAuth = true,
@@ -197,7 +182,7 @@ TEST_F(CertificatePin, TheBaseRequestWithWebServerCredentialsIsNotSentToAnotherK
 }
 
 TEST_F(CertificatePin, ASessionResumedAfterTheKeyChangedIsRefused) {
-    SimUnit unit(serving("unit"));
+    SimUnit unit(unitServing("unit"));
     const QString host = QStringLiteral("127.0.0.1");
     const auto durations = tlsDurations();
     const auto oldPin = CertificateTrust::pinned(certificateOf("unit").publicKeySha256);
@@ -224,13 +209,13 @@ TEST_F(CertificatePin, ASessionResumedAfterTheKeyChangedIsRefused) {
 }
 
 TEST_F(CertificatePin, AKeyChangeBehindAKeptSessionIsRefused) {
-    SimUnit unit(serving("unit"));
+    SimUnit unit(unitServing("unit"));
     const auto durations = tlsDurations();
     const auto pin = CertificateTrust::pinned(certificateOf("unit").publicKeySha256);
     ASSERT_EQ(QCoro::waitFor(probeConfigOnce(unit.config(), durations, pin)), ConfigMonitorStatus::ok);
     // Another machine takes over the unit's address and port, with a key of its own.
     unit.sim->stop();
-    sim::UnitSimulator impostor(serving("unit-other"));
+    sim::UnitSimulator impostor(unitServing("unit-other"));
     impostor.start(unit.port);
     EXPECT_EQ(QCoro::waitFor(probeConfigOnce(unit.config(), durations, pin)),
               ConfigMonitorStatus::certificateChanged);

@@ -6,28 +6,12 @@
 #include "app/providers/certificate_pins.h"
 #include "app/providers/pin_provider.h"
 #include "app/service/certificate_decision.h"
+#include "tests/support/test_certificates.h"
 
 namespace nubrela::testing {
 namespace {
 
 using sim::RequestKind;
-
-std::string certificateFile(const char *name, const char *suffix) {
-    return sim::defaultCertificateDir() + "/" + name + suffix;
-}
-
-sim::UnitOptions serving(const char *name) {
-    sim::UnitOptions options;
-    options.https = true;
-    options.certFile = certificateFile(name, ".crt");
-    options.keyFile = certificateFile(name, ".key");
-    return options;
-}
-
-PresentedCertificate certificateOf(const char *name) {
-    const auto found = QSslCertificate::fromPath(QString::fromStdString(certificateFile(name, ".crt")));
-    return found.isEmpty() ? PresentedCertificate{} : presentedCertificate(found.first());
-}
 
 // Room for TLS handshakes on a loaded machine; nothing waits for these limits.
 Durations tlsDurations() {
@@ -44,7 +28,7 @@ protected:
 
     // A system pinned to the "unit" certificate whose address now answers with "unit-other".
     Configuration changedUnit() {
-        const Configuration plain = addUnit(false, serving("unit-other"));
+        const Configuration plain = addUnit(false, unitServing("unit-other"));
         const Configuration config = plain.copyWith({.useHttps = true});
         provider().updateConfiguration(config);
         QCoro::waitFor(pins().pin(config, certificateOf("unit")));
@@ -122,7 +106,7 @@ TEST_F(HomeCertificate, TheNewCertificateIsTrustedOnlyOnConfirmationAndPastTheLo
 
 TEST_F(HomeCertificate, TheCardSaysCertificateChangedAndTheFirstPinOnce) {
     const Configuration changed = changedUnit();
-    const Configuration fresh = addUnit(false, serving("unit")).copyWith({.useHttps = true});
+    const Configuration fresh = addUnit(false, unitServing("unit")).copyWith({.useHttps = true});
     provider().updateConfiguration(fresh);
     switchMonitoring(true);
     openHome();
