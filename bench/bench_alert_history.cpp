@@ -17,6 +17,7 @@
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"
+#include "bench/gui_thread_watch.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -45,42 +46,11 @@ Q_IMPORT_QML_PLUGIN(NubrelaPlugin)
 namespace {
 
 using namespace nubrela;
+using bench::StallWatch;
+using bench::threadCpuMs;
 
 constexpr int kSystems = 100;
 constexpr int kScrolledRows = 10'000;
-
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// The longest stretch in which this thread's event loop served no timer.
-class StallWatch {
-public:
-    StallWatch() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_sinceLast.nsecsElapsed() / 1e6 - 1.0);
-            m_sinceLast.restart();
-        });
-    }
-    void start() {
-        m_longest = 0;
-        m_sinceLast.start();
-        m_timer.start();
-    }
-    double stop() {
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceLast;
-    double m_longest = 0;
-};
 
 bool waitFor(const std::function<bool()> &done, int limitMs = 60'000) {
     QElapsedTimer waited;

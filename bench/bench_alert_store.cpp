@@ -17,6 +17,7 @@
 #include "app/platform/testing/fake_notification_service.h"
 #include "app/platform/testing/fake_secure_store.h"
 #include "app/providers/configuration_provider.h"
+#include "bench/gui_thread_watch.h"
 
 #include "unit_simulator.h"
 
@@ -40,46 +41,13 @@
 namespace {
 
 using namespace nubrela;
+using bench::StallWatch;
+using bench::threadCpuMs;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kUnreadPerSystem = 10'000;
 // Short, so that a cycle under another program's lock gives up its commit in good time.
 constexpr int kBusyTimeoutMs = 50;
-
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-// The longest stretch in which this thread's event loop served no timer: a 1 ms timer notes the
-// gaps between its runs.
-class StallWatch {
-public:
-    StallWatch() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_sinceLast.nsecsElapsed() / 1e6 - 1.0);
-            m_sinceLast.restart();
-        });
-    }
-    void start() {
-        m_longest = 0;
-        m_sinceLast.start();
-        m_timer.start();
-    }
-    double stop() {
-        m_longest = std::max(m_longest, m_sinceLast.nsecsElapsed() / 1e6 - 1.0);
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceLast;
-    double m_longest = 0;
-};
 
 Json alertNumbered(int n) {
     return Json{{"id", n},
@@ -166,12 +134,12 @@ struct Rig {
     CycleCost cycle() {
         StallWatch watch;
         watch.start();
-        const double cpu = threadCpuSeconds();
+        const double cpu = threadCpuMs();
         const auto start = Clock::now();
         QCoro::waitFor(monitor->pollAllOnce());
         CycleCost cost;
         cost.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        cost.cpuMs = (threadCpuSeconds() - cpu) * 1e3;
+        cost.cpuMs = threadCpuMs() - cpu;
         cost.stallMs = watch.stop();
         return cost;
     }
