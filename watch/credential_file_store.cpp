@@ -1,6 +1,7 @@
 #include "watch/credential_file_store.h"
 #include "app/models/json_text.h"
 #include "app/models/strict_utf8.h"
+#include "app/platform/owner_only.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,6 @@ namespace nubrela {
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions kOwnerFolder =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 struct Loaded {
     bool ok = false;
@@ -61,7 +60,7 @@ SecureStoreResult CredentialFileStore::change(const QString &key, const std::opt
         loaded.entries.erase(key.toStdString());
 
     const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, kOwnerFolder))
+    if (!owner_only::makeFolder(folder))
         return SecureStoreResult::failure(QStringLiteral("the credential folder cannot be made private"));
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly))

@@ -10,6 +10,7 @@
 #include "app/monitoring/alert_tracking.h"
 #include "app/monitoring/status_monitor.h"
 #include "app/platform/local_preferences_store.h"
+#include "app/platform/owner_only.h"
 #include "app/platform/store_keys.h"
 #include "app/platform/unavailable_services.h"
 #include "app/providers/configuration_provider.h"
@@ -149,9 +150,7 @@ QCoro::Task<bool> WatchService::loadUnits(QString *error) {
 
 QCoro::Task<bool> WatchService::start(QString *error) {
     QPointer self = this;
-    if (!QDir().mkpath(m_options.dataDir) ||
-        !QFile::setPermissions(m_options.dataDir,
-                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+    if (!owner_only::makeFolder(m_options.dataDir)) {
         *error = QStringLiteral("the data folder %1 cannot be made").arg(m_options.dataDir);
         co_return false;
     }
