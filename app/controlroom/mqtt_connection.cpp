@@ -51,6 +51,7 @@ bool MqttConnection::start(QString *error) {
     mosquitto_connect_callback_set(m_client, &MqttConnection::onConnect);
     mosquitto_disconnect_callback_set(m_client, &MqttConnection::onDisconnect);
     mosquitto_publish_callback_set(m_client, &MqttConnection::onPublish);
+    mosquitto_subscribe_callback_set(m_client, &MqttConnection::onSubscribe);
     mosquitto_message_callback_set(m_client, &MqttConnection::onMessage);
     mosquitto_reconnect_delay_set(m_client, 1, 10, true);
 
@@ -148,6 +149,13 @@ void MqttConnection::onPublish(mosquitto *, void *self, int messageId) {
     auto *connection = static_cast<MqttConnection *>(self);
     QMetaObject::invokeMethod(
         connection, [connection, messageId] { emit connection->published(messageId); }, Qt::QueuedConnection);
+}
+
+void MqttConnection::onSubscribe(mosquitto *, void *self, int messageId, int, const int *) {
+    auto *connection = static_cast<MqttConnection *>(self);
+    QMetaObject::invokeMethod(
+        connection, [connection, messageId] { emit connection->subscribed(messageId); },
+        Qt::QueuedConnection);
 }
 
 void MqttConnection::onMessage(mosquitto *, void *self, const mosquitto_message *message) {

@@ -47,6 +47,8 @@ signals:
     void disconnected();
     // The broker has taken a QoS 1 message (PUBACK).
     void published(int messageId);
+    // The broker has taken a subscription (SUBACK): what is published from now on comes here.
+    void subscribed(int messageId);
     void messageReceived(const QString &topic, const QByteArray &payload, bool retained);
     // The broker refused the login or the handshake failed; the library keeps trying.
     void connectionRefused(const QString &reason);
@@ -55,6 +57,7 @@ private:
     static void onConnect(mosquitto *, void *self, int code);
     static void onDisconnect(mosquitto *, void *self, int code);
     static void onPublish(mosquitto *, void *self, int messageId);
+    static void onSubscribe(mosquitto *, void *self, int messageId, int grantedCount, const int *granted);
     static void onMessage(mosquitto *, void *self, const mosquitto_message *message);
 
     BrokerSettings m_settings;

@@ -33,6 +33,9 @@ public:
         connection = std::make_unique<MqttConnection>(m_settings);
         follower = std::make_unique<RoomFollower>(provider, tracking, notifications, preferences, *connection,
                                                   [this] { ++beeps; });
+        subscribed = false;
+        QObject::connect(connection.get(), &MqttConnection::subscribed, connection.get(),
+                         [this](int) { subscribed = true; });
         QString error;
         if (!connection->start(&error)) throw std::runtime_error(error.toStdString());
     }
@@ -58,6 +61,8 @@ public:
     AlertNotifications notifications{service, badge, "en"};
     AlertTracking tracking{preferences, notifications};
     std::unique_ptr<MqttConnection> connection;
+    // The broker has taken the desk's subscription: an alert published from now on reaches it.
+    bool subscribed = false;
     std::unique_ptr<RoomFollower> follower;
     int beeps = 0;
 

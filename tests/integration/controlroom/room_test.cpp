@@ -12,6 +12,9 @@ TEST_F(RoomFixture, ANewAlertReachesBothDesksOnceAndAReadAtOneClearsTheOther) {
     startSpy();
     HeadlessDesk a(deskSettings(QStringLiteral("desk-a")), configs);
     HeadlessDesk b(deskSettings(QStringLiteral("desk-b")), configs);
+    // The unit's alert is there from the start and is published once: the desks are in the room
+    // (subscribed) before the watcher is, as a room's desks are before an alarm.
+    ASSERT_TRUE(waitUntil([&] { return a.subscribed && b.subscribed; }, kLimit));
     startWatcher();
 
     ASSERT_TRUE(waitUntil([&] { return following(a) && following(b); }, kLimit));
