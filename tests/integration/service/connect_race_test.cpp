@@ -169,7 +169,8 @@ TEST(ConnectRace, FailsOnlyWhenEveryAddressHasFailed) {
         RaceRun run;
         follow(race, run);
         race.start(c.known);
-        ASSERT_TRUE(waitUntil([&] { return run.decided(); }, milliseconds(10'000)));
+        // "unit.invalid" goes to the machine's name server, which may lose an answer (5 s each).
+        ASSERT_TRUE(waitUntil([&] { return run.decided(); }, milliseconds(30'000)));
         EXPECT_FALSE(run.winner);
         EXPECT_EQ(run.failure, c.want);
     }

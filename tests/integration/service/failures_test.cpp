@@ -53,7 +53,13 @@ TEST(Failures, EveryOperationByTheFailureTable) {
         std::function<Configuration(SimUnit &)> setup;
         Results want;
         UnitFailureKind wantReason; // what the probe and the check keep of why
+        Durations durations = testing::loopbackDurations();
     };
+    // The system resolver asks the machine's name server and waits 5 s for an answer lost on the
+    // way before it asks again: a busy name server must not turn "not found" into "timed out".
+    Durations throughTheResolver = testing::loopbackDurations();
+    throughTheResolver.statusRequestLimit = std::chrono::milliseconds(30'000);
+    throughTheResolver.validationRequestLimit = std::chrono::milliseconds(30'000);
     // clang-format off
     const Case cases[] = {
         {"connection refused on a closed port", false,
@@ -99,7 +105,7 @@ TEST(Failures, EveryOperationByTheFailureTable) {
              fields.url = QStringLiteral("no-such-unit.invalid");
              return unit.config(fields);
          },
-         kUnreachable, UnitFailureKind::hostNotFound},
+         kUnreachable, UnitFailureKind::hostNotFound, throughTheResolver},
         {"host that does not parse", false,
          [](SimUnit &unit) {
              Configuration::Fields fields;
@@ -114,11 +120,11 @@ TEST(Failures, EveryOperationByTheFailureTable) {
         SimUnit unit(testing::overHttps(c.https));
         unit.sim->addAlert({{"id", "1"}});
         const Configuration config = c.setup(unit);
-        expectResults(config, testing::loopbackDurations(), c.want);
-        const ProbeOutcome probe = QCoro::waitFor(probeOutcomeOnce(config, testing::loopbackDurations()));
+        expectResults(config, c.durations, c.want);
+        const ProbeOutcome probe = QCoro::waitFor(probeOutcomeOnce(config, c.durations));
         EXPECT_EQ(probe.status, c.want.probe);
         EXPECT_EQ(toString(probe.failure.kind), toString(c.wantReason));
-        const CheckOutcome check = QCoro::waitFor(checkSystemOutcome(config, testing::loopbackDurations()));
+        const CheckOutcome check = QCoro::waitFor(checkSystemOutcome(config, c.durations));
         EXPECT_EQ(check.outcome, c.want.check);
         EXPECT_EQ(toString(check.failure.kind), toString(c.wantReason));
     }
