@@ -17,9 +17,9 @@ bool isWebServerRefusal(const UnitAnswer &answer, bool enableWebServerAuth) {
 // The body as JSON, decoded by its Content-Type; nullopt is malformed text, and so is a body
 // deeper, wider or larger than a unit's answer can be.
 std::optional<Json> decodeJsonBody(const UnitAnswer &answer) {
-    const auto text = decodeBodyText(answer.contentType, answer.body);
-    if (!text) return std::nullopt;
-    return parseJson(*text, answerJsonLimits());
+    const auto utf8 = bodyTextAsUtf8(answer.contentType, answer.body);
+    if (!utf8) return std::nullopt;
+    return parseJson(*utf8, answerJsonLimits());
 }
 
 bool memberReads(const Json &object, const char *member, QLatin1StringView expected) {

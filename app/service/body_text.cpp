@@ -78,6 +78,22 @@ private:
     qsizetype m_pos = 0;
 };
 
+// Straight from bytes to bytes: every byte is the character of that number.
+QByteArray latin1AsUtf8(QByteArrayView bytes) {
+    QByteArray utf8;
+    utf8.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x80) {
+            utf8.append(byte);
+        } else {
+            utf8.append(char(0xC0 | (code >> 6)));
+            utf8.append(char(0x80 | (code & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
 bool isUtf8Name(const QByteArray &charset) {
     const QByteArray name = charset.toLower();
     return name == "utf-8" || name == "utf8";
@@ -113,19 +129,20 @@ std::optional<MediaType> parseContentType(QByteArrayView value) {
     }
 }
 
-std::optional<QString> decodeBodyText(QByteArrayView contentType, QByteArrayView body) {
+std::optional<QByteArray> bodyTextAsUtf8(QByteArrayView contentType, const QByteArray &body) {
     const auto media = parseContentType(contentType);
     if (!media) return std::nullopt;
-    if (!media->charset) {
-        if (media->type == "application/json") return decodeStrictUtf8(body);
-        return QString::fromLatin1(body);
+    const bool utf8 = media->charset ? isUtf8Name(*media->charset) : media->type == "application/json";
+    if (utf8) {
+        if (!isStrictUtf8(body)) return std::nullopt;
+        return body;
     }
-    if (isUtf8Name(*media->charset)) return decodeStrictUtf8(body);
+    if (!media->charset) return latin1AsUtf8(body);
     QStringDecoder decoder(media->charset->constData(), QStringConverter::Flag::Stateless);
     if (!decoder.isValid()) return std::nullopt;
-    QString text = decoder.decode(body);
+    const QString text = decoder.decode(body);
     if (decoder.hasError()) return std::nullopt;
-    return text;
+    return text.toUtf8();
 }
 
 } // namespace nubrela

@@ -226,6 +226,9 @@ bool HttpResponseParser::startBody() {
         m_stage = Stage::chunkSize;
     } else if (lengthGiven) {
         m_remaining = *length;
+        // Grown piece by piece, the body would be copied at each doubling and held twice at the
+        // last; its length is already within the limit.
+        m_body.reserve(m_remaining);
         m_stage = m_remaining > 0 ? Stage::bodyByLength : Stage::done;
     } else {
         m_stage = Stage::bodyUntilClose;

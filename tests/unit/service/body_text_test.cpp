@@ -61,10 +61,17 @@ TEST(BodyText, StrictUtf8) {
         {"truncated", "\xE2\x82", false},
         {"cut short after text", "ok\xE2\x82", false},
         {"latin1 byte", "caf\xE9", false},
+        {"lowest of three bytes", "\xE0\xA0\x80", true},
+        {"last before the surrogates", "\xED\x9F\xBF", true},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF", false},
+        {"overlong lead C1", "\xC1\xBF", false},
+        {"lead above F4", "\xF5\x80\x80\x80", false},
+        {"third byte not a continuation", "\xE2\x82\x41", false},
     };
     // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_EQ(isStrictUtf8(c.bytes), c.valid);
         EXPECT_EQ(decodeStrictUtf8(c.bytes).has_value(), c.valid);
     }
 }
@@ -75,16 +82,17 @@ TEST(BodyText, DecodesByContentTypeAndCharset) {
         const char *name;
         QByteArray contentType;
         QByteArray body;
-        std::optional<QString> want;
+        std::optional<QByteArray> want; // UTF-8
     };
     // clang-format off
     const Case cases[] = {
-        {"json without charset is UTF-8", "application/json", utf8Accented, QString::fromUtf8("\"è\"")},
-        {"other type without charset is ISO-8859-1", "text/html", utf8Accented, QString::fromUtf8("\"Ã¨\"")},
-        {"no Content-Type is ISO-8859-1", "", utf8Accented, QString::fromUtf8("\"Ã¨\"")},
-        {"charset names the set", "text/plain; charset=utf-8", utf8Accented, QString::fromUtf8("\"è\"")},
-        {"latin1 charset on json", "application/json; charset=ISO-8859-1", "\"\xE8\"", QString::fromUtf8("\"è\"")},
-        {"windows-1252 euro", "application/json; charset=windows-1252", "\"\x80\"", QString::fromUtf8("\"€\"")},
+        {"json without charset is UTF-8", "application/json", utf8Accented, QByteArray("\"è\"")},
+        {"other type without charset is ISO-8859-1", "text/html", utf8Accented, QByteArray("\"Ã¨\"")},
+        {"no Content-Type is ISO-8859-1", "", utf8Accented, QByteArray("\"Ã¨\"")},
+        {"charset names the set", "text/plain; charset=utf-8", utf8Accented, QByteArray("\"è\"")},
+        {"latin1 charset on json", "application/json; charset=ISO-8859-1", "\"\xE8\"", QByteArray("\"è\"")},
+        {"every high ISO-8859-1 byte", "text/plain", "\xA0\xFF", QByteArray("\xC2\xA0\xC3\xBF")},
+        {"windows-1252 euro", "application/json; charset=windows-1252", "\"\x80\"", QByteArray("\"€\"")},
         {"invalid UTF-8 under json", "application/json", "\"\xE8\"", std::nullopt},
         {"invalid UTF-8 under a UTF-8 charset", "text/plain; charset=UTF-8", "\xC0\xAF", std::nullopt},
         {"unknown charset", "application/json; charset=no-such-set", "{}", std::nullopt},
@@ -93,8 +101,15 @@ TEST(BodyText, DecodesByContentTypeAndCharset) {
     // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(decodeBodyText(c.contentType, c.body), c.want);
+        EXPECT_EQ(bodyTextAsUtf8(c.contentType, c.body), c.want);
     }
+}
+
+TEST(BodyText, AUtf8BodyIsTheSameBytesNotACopy) {
+    const QByteArray body = QByteArray("{\"status\":\"1\"}").repeated(1000);
+    const auto text = bodyTextAsUtf8("application/json", body);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->constData(), body.constData());
 }
 
 } // namespace
