@@ -1,6 +1,8 @@
 #include "app/models/strict_utf8.h"
 #include "app/service/body_text.h"
 
+#include <QStringDecoder>
+
 #include <gtest/gtest.h>
 
 namespace nubrela {
@@ -74,6 +76,30 @@ TEST(BodyText, StrictUtf8) {
         EXPECT_EQ(isStrictUtf8(c.bytes), c.valid);
         EXPECT_EQ(decodeStrictUtf8(c.bytes).has_value(), c.valid);
     }
+}
+
+// The check reads bytes by hand; Qt's strict decoder is the reference for every lead byte with
+// every second byte, and the continuations' edges after them.
+TEST(BodyText, StrictUtf8AgreesWithQtsDecoderOnEveryShortSequence) {
+    const unsigned char edges[] = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
+    QByteArray bytes(4, '\0');
+    int disagreements = 0;
+    for (int lead = 0; lead < 256; ++lead)
+        for (int second = 0; second < 256; ++second)
+            for (const unsigned char third : edges)
+                for (const unsigned char fourth : edges)
+                    for (const qsizetype length : {2, 3, 4}) {
+                        bytes[0] = char(lead);
+                        bytes[1] = char(second);
+                        bytes[2] = char(third);
+                        bytes[3] = char(fourth);
+                        const QByteArrayView sequence = QByteArrayView(bytes).first(length);
+                        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+                        const QString decoded = decoder.decode(sequence);
+                        if (isStrictUtf8(sequence) == decoder.hasError() && ++disagreements <= 5)
+                            ADD_FAILURE() << "disagree on " << sequence.toByteArray().toHex().constData();
+                    }
+    EXPECT_EQ(disagreements, 0);
 }
 
 TEST(BodyText, DecodesByContentTypeAndCharset) {
