@@ -56,25 +56,6 @@ def start_program():
     return spawn([program], env=env, stdout=out, stderr=out)
 
 
-def field_below(label_text):
-    """The text field an operator finds under its caption."""
-    label = ui.wait_for(label_text, "label")
-    lx, ly, lw, lh = label.extents()
-    best = None
-    for node in ui.nodes():
-        try:
-            if node.role not in ("text", "password text"):
-                continue
-            x, y, w, _ = node.extents()
-        except dbus.DBusException:
-            continue
-        if x < lx + lw and lx < x + w and y >= ly + lh - 2 and (best is None or y < best[0]):
-            best = (y, node)
-    if best is None:
-        fail(f"no field under {label_text!r}")
-    return best[1]
-
-
 def on_home():
     return ui.find(texts["add_config"], "push button") is not None and ui.find(texts["back"]) is None
 
@@ -128,7 +109,7 @@ def main():
     ui.press(texts["add_config"], effect=lambda: ui.find(texts["new_config"], "label"))
     for caption, value in ((texts["config_name"], "Magazzino"), (texts["url"], "127.0.0.1"), (texts["port"], port),
                            (texts["username"], "admin"), (texts["password"], "admin")):
-        ui.type_into(field_below(caption), value)
+        ui.type_into(ui.field_below(caption), value)
     ui.set_checked(texts["enable_alert_notifications"])
     ui.press(texts["save"], effect=lambda: on_home() and ui.find("Magazzino", "label"), effect_timeout=20)
     if not within(10, lambda: on_home() and ui.find("Magazzino", "label")):

@@ -110,26 +110,7 @@ def press_until(name, condition, role="push button", wait=6):
 
 
 def type_below(label_text, text):
-    ui.type_into(field_below(label_text), text)
-
-
-def field_below(label_text):
-    """The text field an operator finds under its caption (secret fields carry no name)."""
-    label = ui.wait_for(label_text, "label")
-    lx, ly, lw, lh = label.extents()
-    best = None
-    for node in ui.nodes():
-        try:
-            if node.role not in ("text", "password text"):
-                continue
-            x, y, w, _ = node.extents()
-        except dbus.DBusException:
-            continue
-        if x < lx + lw and lx < x + w and y >= ly + lh - 2 and (best is None or y < best[0]):
-            best = (y, node)
-    if best is None:
-        fail(f"no field under {label_text!r}")
-    return best[1]
+    ui.type_into(ui.field_below(label_text), text)
 
 
 # The toolkit's file dialog names its accept button in the program's language once Qt's own

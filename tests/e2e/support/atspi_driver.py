@@ -181,6 +181,24 @@ class Driver:
         if within(timeout, lambda: self.find(name) is None, step=0.2) is None:
             raise StepFailed(f"{name!r} still shown after {timeout} s")
 
+    def field_below(self, label_text):
+        """The text field an operator finds under its caption (secret fields carry no name)."""
+        label = self.wait_for(label_text, "label")
+        lx, ly, lw, lh = label.extents()
+        best = None
+        for node in self.nodes():
+            try:
+                if node.role not in ("text", "password text"):
+                    continue
+                x, y, w, _ = node.extents()
+            except dbus.DBusException:
+                continue
+            if x < lx + lw and lx < x + w and y >= ly + lh - 2 and (best is None or y < best[0]):
+                best = (y, node)
+        if best is None:
+            raise StepFailed(f"no field under {label_text!r}")
+        return best[1]
+
     def settled(self, node):
         """The control's extents once it is shown, responds and has kept them for two reads."""
         last = None
