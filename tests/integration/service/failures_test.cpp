@@ -53,13 +53,8 @@ TEST(Failures, EveryOperationByTheFailureTable) {
         std::function<Configuration(SimUnit &)> setup;
         Results want;
         UnitFailureKind wantReason; // what the probe and the check keep of why
-        Durations durations = testing::loopbackDurations();
     };
-    // The system resolver asks the machine's name server and waits 5 s for an answer lost on the
-    // way before it asks again: a busy name server must not turn "not found" into "timed out".
-    Durations throughTheResolver = testing::loopbackDurations();
-    throughTheResolver.statusRequestLimit = std::chrono::milliseconds(30'000);
-    throughTheResolver.validationRequestLimit = std::chrono::milliseconds(30'000);
+    const Durations durations = testing::loopbackDurations();
     // clang-format off
     const Case cases[] = {
         {"connection refused on a closed port", false,
@@ -105,7 +100,7 @@ TEST(Failures, EveryOperationByTheFailureTable) {
              fields.url = QStringLiteral("no-such-unit.invalid");
              return unit.config(fields);
          },
-         kUnreachable, UnitFailureKind::hostNotFound, throughTheResolver},
+         kUnreachable, UnitFailureKind::hostNotFound},
         {"host that does not parse", false,
          [](SimUnit &unit) {
              Configuration::Fields fields;
@@ -120,11 +115,11 @@ TEST(Failures, EveryOperationByTheFailureTable) {
         SimUnit unit(testing::overHttps(c.https));
         unit.sim->addAlert({{"id", "1"}});
         const Configuration config = c.setup(unit);
-        expectResults(config, c.durations, c.want);
-        const ProbeOutcome probe = QCoro::waitFor(probeOutcomeOnce(config, c.durations));
+        expectResults(config, durations, c.want);
+        const ProbeOutcome probe = QCoro::waitFor(probeOutcomeOnce(config, durations));
         EXPECT_EQ(probe.status, c.want.probe);
         EXPECT_EQ(toString(probe.failure.kind), toString(c.wantReason));
-        const CheckOutcome check = QCoro::waitFor(checkSystemOutcome(config, c.durations));
+        const CheckOutcome check = QCoro::waitFor(checkSystemOutcome(config, durations));
         EXPECT_EQ(check.outcome, c.want.check);
         EXPECT_EQ(toString(check.failure.kind), toString(c.wantReason));
     }
@@ -142,11 +137,13 @@ TEST(Failures, TheTimeLimitEndsAnExchangeThatNeverAnswers) {
         QElapsedTimer clock;
         clock.start();
         expectResults(unit.config(), durations, kUnreachable);
-        // Four operations on the validation limit, two on the status limit, nothing much more.
+        // Four operations on the validation limit, two on the status limit: not sooner, and far
+        // from what the product's own limits would have taken, so the limits given ended them.
         const auto spent = std::chrono::milliseconds(clock.elapsed());
         const auto limits = 4 * durations.validationRequestLimit + 2 * durations.statusRequestLimit;
         EXPECT_GE(spent, limits - std::chrono::milliseconds(20)); // the clock reads whole milliseconds
-        EXPECT_LT(spent, limits + std::chrono::milliseconds(3'000));
+        const Durations product = Durations::product();
+        EXPECT_LT(spent, 4 * product.validationRequestLimit + 2 * product.statusRequestLimit);
         EXPECT_EQ(QCoro::waitFor(probeOutcomeOnce(unit.config(), durations)).failure.kind,
                   UnitFailureKind::timedOut);
     }

@@ -13,10 +13,13 @@ namespace nubrela::testing {
 // loopback TLS handshake under the sanitizers.
 inline Durations loopbackDurations() {
     Durations durations;
-    // Seven TLS connections of a redirect chain took over 2 s on a machine loaded 40 deep: the
-    // limit is for exchanges that end well before it, however busy the machine.
-    durations.statusRequestLimit = std::chrono::milliseconds(5'000);
-    durations.validationRequestLimit = std::chrono::milliseconds(5'000);
+    // For exchanges that end by themselves: the limit only stops one that hangs, so it is far above
+    // what a loaded machine takes. Two things here take long: the redirect chain over HTTPS is six
+    // handshakes (over 5 s under the sanitizers on two busy cores), and the system resolver waits
+    // 5 s for an answer its name server lost before it asks again. A test of the limit itself
+    // passes short ones (timeLimitDurations).
+    durations.statusRequestLimit = std::chrono::milliseconds(30'000);
+    durations.validationRequestLimit = std::chrono::milliseconds(30'000);
     durations.probeRetryDelay = std::chrono::milliseconds(20);
     return durations;
 }
