@@ -18,6 +18,7 @@
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"
 #include "bench/gui_thread_watch.h"
+#include "bench/quick_item_search.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -46,6 +47,7 @@ Q_IMPORT_QML_PLUGIN(NubrelaPlugin)
 namespace {
 
 using namespace nubrela;
+using bench::findItem;
 using bench::StallWatch;
 using bench::threadCpuMs;
 
@@ -232,14 +234,6 @@ OpenScreen openScreen(ScreenFactory &screens, QQmlEngine &engine, QmlTexts &text
     open.ms = opening.nsecsElapsed() / 1e6;
     QObject::disconnect(drawn);
     return open;
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name)) return found;
-    return nullptr;
 }
 
 } // namespace

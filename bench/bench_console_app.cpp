@@ -8,6 +8,7 @@
 #include "app/main.h"
 #include "app/screens/home_screen_state.h"
 #include "app/screens/web_console_screen_state.h"
+#include "bench/quick_item_search.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -33,14 +34,7 @@ Q_IMPORT_QML_PLUGIN(NubrelaPlugin)
 namespace {
 
 using namespace nubrela;
-
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name)) return found;
-    return nullptr;
-}
+using bench::findItem;
 
 class Driver : public QObject {
     Q_OBJECT

@@ -142,16 +142,7 @@ def main():
     global ui
     home = os.environ["HOME"]
     os.makedirs(os.path.join(home, "Documents"), exist_ok=True)
-    spawn(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if not within(5, lambda: subprocess.run(["wmctrl", "-m"], capture_output=True).returncode == 0):
-        fail("the window manager did not start")
-    spawn(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
-          stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "dbusmock.log"), "w"))
-    session = dbus.SessionBus()
-    if not within(10, lambda: session.name_has_owner("org.freedesktop.Notifications")):
-        fail("the fake notification server did not start")
-    notifications = dbus.Interface(session.get_object("org.freedesktop.Notifications", "/org/freedesktop/Notifications"),
-                                   "org.freedesktop.DBus.Mock")
+    notifications = run.start_desktop()
 
     plain = Unit("plain")
     secure = Unit("secure", "--https", "--basic-auth", "web:segreta")

@@ -6,7 +6,9 @@ import subprocess
 import sys
 import tempfile
 
-from atspi_driver import StepFailed
+import dbus
+
+from atspi_driver import StepFailed, within
 
 
 class Run:
@@ -34,6 +36,20 @@ class Run:
         child = subprocess.Popen(args, **kwargs)
         self.children.append(child)
         return child
+
+    def start_desktop(self):
+        """A window manager and a fake notification server on the session; gives the fake's mock
+        interface, which lists the notifications it was sent."""
+        self.spawn(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not within(5, lambda: subprocess.run(["wmctrl", "-m"], capture_output=True).returncode == 0):
+            self.fail("the window manager did not start")
+        self.spawn(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
+                   stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.work, "dbusmock.log"), "w"))
+        session = dbus.SessionBus()
+        if not within(10, lambda: session.name_has_owner("org.freedesktop.Notifications")):
+            self.fail("the fake notification server did not start")
+        return dbus.Interface(session.get_object("org.freedesktop.Notifications", "/org/freedesktop/Notifications"),
+                              "org.freedesktop.DBus.Mock")
 
     def stop_children(self, wait=5):
         for child in reversed(self.children):
