@@ -126,7 +126,10 @@ public:
         if (m_alert) {
             m_alert->close();
             if (m_alert->openDepth() == 0) {
-                m_answer.alerts.push_back(m_alert->take());
+                // Kept for as long as the alert is unread: without the room its members grew into.
+                Json alert = m_alert->take();
+                alert.get_ref<Json::object_t &>().shrink_to_fit();
+                m_answer.alerts.push_back(std::move(alert));
                 m_alert.reset();
             }
         }
