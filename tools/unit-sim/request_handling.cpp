@@ -13,7 +13,6 @@
 namespace nubrela::sim {
 namespace {
 
-constexpr const char *jsonType = "application/json";
 constexpr const char *htmlType = "text/html; charset=utf-8";
 constexpr const char *sessionCookie = "nbrsim_session";
 
@@ -253,8 +252,8 @@ void UnitSimulator::Impl::normalAnswer(const httplib::Request &request, httplib:
         return;
     }
     switch (record.kind) {
-    case RequestKind::status: answer(response, 200, statusAnswer(loginAccepted, enabled), jsonType); return;
-    case RequestKind::alerts: answer(response, 200, alertAnswer(loginAccepted, alerts), jsonType); return;
+    case RequestKind::status: answer(response, 200, statusAnswer(loginAccepted, enabled), kJsonType); return;
+    case RequestKind::alerts: answer(response, 200, alertAnswer(loginAccepted, alerts), kJsonType); return;
     case RequestKind::base:
         if (hasSession(request))
             serveConsole(request, response, record, false);
@@ -276,7 +275,7 @@ void UnitSimulator::Impl::serveConsole(const httplib::Request &request, httplib:
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         std::lock_guard lock(mutex);
         for (const auto &alert : alertList) list.push_back(alert);
-        answer(response, 200, nlohmann::ordered_json{{"alerts", list}}.dump(), jsonType);
+        answer(response, 200, nlohmann::ordered_json{{"alerts", list}}.dump(), kJsonType);
         return;
     }
     if (record.path == "/sim-console/opened") {
