@@ -85,8 +85,10 @@ inline std::optional<AnswerJson> treeAnswerJson(QByteArrayView utf8, const JsonL
 }
 
 // Where two readings differ, in words; empty when they agree.
-inline std::string answerJsonDifference(const std::optional<AnswerJson> &a, const std::optional<AnswerJson> &b) {
-    if (a.has_value() != b.has_value()) return a ? "only the first read the text" : "only the second read the text";
+inline std::string answerJsonDifference(const std::optional<AnswerJson> &a,
+                                        const std::optional<AnswerJson> &b) {
+    if (a.has_value() != b.has_value())
+        return a ? "only the first read the text" : "only the second read the text";
     if (!a) return {};
     if (a->isObject != b->isObject) return "isObject";
     if (a->responseIsObject != b->responseIsObject) return "responseIsObject";
