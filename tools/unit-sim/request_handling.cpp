@@ -119,13 +119,20 @@ void UnitSimulator::Impl::serve(const httplib::Request &request, httplib::Respon
 
     const RecordedRequest record = recordOf(request);
     Fault fault;
+    // The fault's body is copied once, straight into the answer: a simulator in the process of a
+    // memory benchmark counts against it.
+    std::optional<std::string> body;
     {
         std::lock_guard lock(mutex);
         const std::uint64_t id = nextRecordId++;
         records.push_back(Entry{id, record});
         pending.record = id;
         mostInFlight = std::max(mostInFlight, ++inFlight);
-        if (const auto found = faults.find(record.kind); found != faults.end()) fault = found->second;
+        if (const auto found = faults.find(record.kind); found != faults.end()) {
+            std::swap(body, found->second.body);
+            fault = found->second;
+            found->second.body = body;
+        }
     }
 
     if (fault.delay.count() > 0) {
@@ -164,8 +171,8 @@ void UnitSimulator::Impl::serve(const httplib::Request &request, httplib::Respon
         pending.contentType = "";
         return;
     }
-    if (fault.body) {
-        answer(response, fault.statusCode.value_or(200), *fault.body, fault.contentType);
+    if (body) {
+        answer(response, fault.statusCode.value_or(200), std::move(*body), fault.contentType);
         return;
     }
     normalAnswer(request, response, record);
