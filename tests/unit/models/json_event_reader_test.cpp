@@ -91,7 +91,9 @@ TEST(JsonEventReader, GivesTheVerdictAndTheValueOfTheBoundedReaderForEveryText) 
                 const auto own = readBoundedJson(text, limits);
                 const auto events = readThroughEvents(text, limits, longStringBytes);
                 ASSERT_EQ(events.has_value(), own.has_value());
-                if (own) EXPECT_EQ(events->dump(), own->dump());
+                if (own) {
+                    EXPECT_EQ(events->dump(), own->dump());
+                }
             }
         }
     }
