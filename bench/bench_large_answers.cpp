@@ -187,9 +187,11 @@ int main(int argc, char **argv) {
     for (int i = 0; i < int(shapes().size()); ++i) {
         if (g_shapeFailed[i]) continue;
         const double size = double(shapes()[std::size_t(i)].body.size()) / 1048576;
-        const double added = std::max(g_peakAddedMiB[{i, false}], g_peakAddedMiB[{i, true}]);
-        std::printf("%s, peak resident size added by one answer over its size: ratio %.2f (goal <= 3)\n",
-                    shapes()[std::size_t(i)].name, added / size);
+        const double http = g_peakAddedMiB[{i, false}] / size;
+        const double https = g_peakAddedMiB[{i, true}] / size;
+        std::printf("%s, peak resident size added by one answer over its size: ratio %.2f (goal <= 3), "
+                    "http %.2f, https %.2f\n",
+                    shapes()[std::size_t(i)].name, std::max(http, https), http, https);
     }
     std::printf("\nslowest of 5, product time limits (probe 3000 ms, alert fetch 5000 ms)\n");
     for (int i = 0; i < int(shapes().size()); ++i)

@@ -3,6 +3,11 @@
 option(NUBRELA_WERROR "Treat warnings in the project's own code as errors" OFF)
 function(nubrela_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    # A unity build includes each source into a generated one, so GCC takes every source for a
+    # header and warns when a coroutine frame holds a type of the source's own unnamed namespace.
+    if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     if(NUBRELA_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -16,12 +16,6 @@ namespace {
 
 const QString kDeskReadPrefix = QStringLiteral("room_desk_read_");
 
-const Configuration *listed(const ConfigurationProvider &configurations, const QString &id) {
-    for (const Configuration &config : configurations.configurations())
-        if (config.id() == id) return &config;
-    return nullptr;
-}
-
 } // namespace
 
 RoomFollower::RoomFollower(ConfigurationProvider &configurations, AlertTracking &tracking,
@@ -119,7 +113,7 @@ QCoro::Task<> RoomFollower::handle(Message message) {
         m_watcherOnline = presence && presence->online;
         co_return;
     }
-    if (!listed(m_configurations, parsed->unitId)) co_return;
+    if (!m_configurations.find(parsed->unitId)) co_return;
     switch (parsed->kind) {
     case Kind::status: {
         std::optional<room_messages::UnitStatus> status = room_messages::decodeStatus(message.payload);
@@ -146,7 +140,7 @@ QCoro::Task<> RoomFollower::handle(Message message) {
 }
 
 QCoro::Task<> RoomFollower::takeAlert(room_messages::NewAlert alert) {
-    const Configuration *config = listed(m_configurations, alert.unitId);
+    const Configuration *config = m_configurations.find(alert.unitId);
     if (!config || readSet(alert.unitId).contains(alert.signature)) co_return;
     const Configuration system = *config;
     // Delivered twice (a resend after a lost acknowledgement, a watcher that started over): the
@@ -179,7 +173,7 @@ QCoro::Task<> RoomFollower::notifyTaken() {
     bool beep = false;
     QStringList units;
     for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
-        const Configuration *config = listed(m_configurations, it.key());
+        const Configuration *config = m_configurations.find(it.key());
         if (!config) continue;
         const Configuration system = *config;
         // Read meanwhile at another desk: gone from the unread list, no notification.

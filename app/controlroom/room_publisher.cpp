@@ -22,12 +22,6 @@ QString flightKey(const QString &unitId, const QString &signature) {
     return unitId + QLatin1Char('\n') + signature;
 }
 
-const Configuration *listed(const ConfigurationProvider &configurations, const QString &id) {
-    for (const Configuration &config : configurations.configurations())
-        if (config.id() == id) return &config;
-    return nullptr;
-}
-
 } // namespace
 
 RoomPublisher::RoomPublisher(StatusMonitor &monitor, ConfigurationProvider &configurations,
@@ -124,7 +118,7 @@ void RoomPublisher::publishNewAlerts() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const StatusMonitor::UnreadMap &unread = m_monitor.unreadAlertsByConfig();
     for (auto it = unread.cbegin(); it != unread.cend(); ++it) {
-        const Configuration *config = listed(m_configurations, it.key());
+        const Configuration *config = m_configurations.find(it.key());
         if (!config || !room_topics::isTopicLevel(config->id())) continue;
         const AlertSignatureSet &published = m_published[config->id()];
         const AlertSignatureSet &read = m_read[config->id()];
@@ -148,7 +142,7 @@ void RoomPublisher::publishNewAlerts() {
 void RoomPublisher::clearUnitsNoLongerListed() {
     bool changed = false;
     for (auto it = m_publishedUnits.begin(); it != m_publishedUnits.end();) {
-        if (listed(m_configurations, *it)) {
+        if (m_configurations.find(*it)) {
             ++it;
             continue;
         }
@@ -178,7 +172,7 @@ void RoomPublisher::onMessage(const QString &topic, const QByteArray &payload) {
     if (!parsed || parsed->kind != room_topics::Parsed::Kind::markRead) return;
     std::optional<room_messages::ReadSignatures> report = room_messages::decodeRead(payload);
     // The topic names the unit: a report for another unit in its body is not taken.
-    if (!report || report->unitId != parsed->unitId || !listed(m_configurations, report->unitId)) return;
+    if (!report || report->unitId != parsed->unitId || !m_configurations.find(report->unitId)) return;
     mergeReadReport(std::move(*report));
 }
 

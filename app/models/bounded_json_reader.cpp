@@ -1,25 +1,13 @@
 #include "app/models/bounded_json_reader.h"
 
+#include "app/models/json_tree_builder.h"
+
 #include <string>
-#include <unordered_map>
 #include <utility>
-#include <vector>
 
 namespace nubrela {
 
 namespace {
-
-using Members = Json::object_t;
-using Elements = Json::array_t;
-
-// Small objects are scanned; past this many members an object gets its hash index.
-constexpr std::size_t kScannedMembers = 16;
-
-// One object or array still open, innermost last.
-struct OpenValue {
-    Json *value;
-    std::unordered_map<std::string, std::size_t> memberIndex; // name to place, once built
-};
 
 // Builds the value from nlohmann's SAX events; every event that would pass a limit stops the read.
 class BoundedBuilder {
@@ -33,14 +21,14 @@ public:
     explicit BoundedBuilder(const JsonLimits &limits)
         : m_limits(limits) {}
 
-    Json take() { return std::move(m_root); }
+    Json take() { return m_tree.take(); }
 
-    bool null() { return place(nullptr) != nullptr; }
-    bool boolean(bool value) { return place(value) != nullptr; }
-    bool number_integer(number_integer_t value) { return place(value) != nullptr; }
-    bool number_unsigned(number_unsigned_t value) { return place(value) != nullptr; }
-    bool number_float(number_float_t value, const string_t &) { return place(value) != nullptr; }
-    bool string(string_t &value) { return place(std::move(value)) != nullptr; }
+    bool null() { return place(nullptr); }
+    bool boolean(bool value) { return place(value); }
+    bool number_integer(number_integer_t value) { return place(value); }
+    bool number_unsigned(number_unsigned_t value) { return place(value); }
+    bool number_float(number_float_t value, const string_t &) { return place(value); }
+    bool string(string_t &value) { return place(std::move(value)); }
     bool binary(binary_t &) { return false; } // JSON text has no binary values
 
     bool start_object(std::size_t) { return open(Json::value_t::object); }
@@ -48,76 +36,29 @@ public:
     bool end_object() { return close(); }
     bool end_array() { return close(); }
 
-    bool key(string_t &name) {
-        Members &members = m_open.back().value->get_ref<Members &>();
-        if (const auto at = findMember(name)) {
-            m_member = &(members.begin() + std::ptrdiff_t(*at))->second;
-            return true;
-        }
-        if (members.size() >= m_limits.maxMembers) return false;
-        auto &index = m_open.back().memberIndex;
-        if (!index.empty()) index.emplace(name, members.size());
-        // Appended without ordered_map's own look-up, which scans every member.
-        members.Members::Container::emplace_back(std::move(name), nullptr);
-        m_member = &members.back().second;
-        return true;
-    }
+    bool key(string_t &name) { return m_tree.key(std::move(name), m_limits.maxMembers); }
 
     template <class Exception> bool parse_error(std::size_t, const std::string &, const Exception &) {
         return false;
     }
 
 private:
-    template <class Value> Json *place(Value &&value) {
-        if (m_open.empty()) {
-            m_root = Json(std::forward<Value>(value));
-            return &m_root;
-        }
-        Json &parent = *m_open.back().value;
-        if (parent.is_array()) {
-            Elements &elements = parent.get_ref<Elements &>();
-            if (elements.size() >= m_limits.maxElements) return nullptr;
-            return &elements.emplace_back(std::forward<Value>(value));
-        }
-        // An object: the member named by the last key, a repeated one overwritten in its place.
-        *m_member = Json(std::forward<Value>(value));
-        return m_member;
+    template <class Value> bool place(Value &&value) {
+        return m_tree.place(Json(std::forward<Value>(value)), m_limits.maxElements);
     }
 
     bool open(Json::value_t type) {
-        if (m_open.size() >= std::size_t(m_limits.maxDepth)) return false;
-        Json *value = place(type);
-        if (!value) return false;
-        m_open.push_back(OpenValue{value, {}});
-        return true;
+        if (m_tree.openDepth() >= std::size_t(m_limits.maxDepth)) return false;
+        return m_tree.open(type, m_limits.maxElements);
     }
 
     bool close() {
-        m_open.pop_back();
+        m_tree.close();
         return true;
     }
 
-    std::optional<std::size_t> findMember(const std::string &name) {
-        OpenValue &object = m_open.back();
-        const Members &members = object.value->get_ref<const Members &>();
-        if (object.memberIndex.empty()) {
-            for (std::size_t i = 0; i < members.size(); ++i)
-                if ((members.begin() + std::ptrdiff_t(i))->first == name) return i;
-            if (members.size() < kScannedMembers) return std::nullopt;
-            object.memberIndex.reserve(members.size() * 2);
-            for (std::size_t i = 0; i < members.size(); ++i)
-                object.memberIndex.emplace((members.begin() + std::ptrdiff_t(i))->first, i);
-            return std::nullopt;
-        }
-        const auto found = object.memberIndex.find(name);
-        if (found == object.memberIndex.end()) return std::nullopt;
-        return found->second;
-    }
-
     const JsonLimits &m_limits;
-    Json m_root;
-    std::vector<OpenValue> m_open;
-    Json *m_member = nullptr; // where the value after a key goes
+    JsonTreeBuilder m_tree;
 };
 
 } // namespace

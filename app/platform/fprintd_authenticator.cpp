@@ -21,7 +21,7 @@ const QString kManagerPath = QStringLiteral("/net/reactivated/Fprint/Manager");
 const QString kManagerInterface = QStringLiteral("net.reactivated.Fprint.Manager");
 const QString kDeviceInterface = QStringLiteral("net.reactivated.Fprint.Device");
 const QString kVerifyStatus = QStringLiteral("VerifyStatus");
-constexpr int kCallTimeoutMs = 5000;
+constexpr int kFprintdCallTimeoutMs = 5000;
 
 QDBusMessage deviceCall(const QString &device, const QString &method, const QVariantList &args = {}) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, device, kDeviceInterface, method);
@@ -96,7 +96,7 @@ QCoro::Task<QString> FprintdAuthenticator::defaultDevice() {
     if (!m_bus.isConnected()) co_return QString();
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface,
                                                        QStringLiteral("GetDefaultDevice"));
-    const QDBusMessage reply = co_await m_bus.asyncCall(call, kCallTimeoutMs);
+    const QDBusMessage reply = co_await m_bus.asyncCall(call, kFprintdCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         // No reader is an ordinary answer, not a failure worth a warning.
         qCInfo(lcPlatform).noquote() << QStringLiteral("fingerprint login: no device (%1: %2)")
@@ -113,7 +113,7 @@ QCoro::Task<bool> FprintdAuthenticator::isDeviceSupported() {
     // GCC 12 miscompiles brace-initialised arguments inside co_await expressions: build calls first.
     const QDBusMessage listCall =
         deviceCall(device, QStringLiteral("ListEnrolledFingers"), QVariantList{QString()});
-    const QDBusMessage reply = co_await m_bus.asyncCall(listCall, kCallTimeoutMs);
+    const QDBusMessage reply = co_await m_bus.asyncCall(listCall, kFprintdCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return false;
     co_return !reply.arguments().constFirst().toStringList().isEmpty();
 }
@@ -122,7 +122,7 @@ QCoro::Task<bool> FprintdAuthenticator::isSwipeReader(QString device) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         kService, device, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call.setArguments({kDeviceInterface, QStringLiteral("scan-type")});
-    const QDBusMessage reply = co_await m_bus.asyncCall(call, kCallTimeoutMs);
+    const QDBusMessage reply = co_await m_bus.asyncCall(call, kFprintdCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return false;
     const QVariant value = reply.arguments().constFirst();
     const QString type = value.canConvert<QDBusVariant>() ? value.value<QDBusVariant>().variant().toString()
@@ -141,7 +141,7 @@ QCoro::Task<bool> FprintdAuthenticator::authenticate(QString /*reason: the calle
     const QString device = co_await defaultDevice();
     if (device.isEmpty() || attempt.cancelled()) co_return false;
     const QDBusMessage claimCall = deviceCall(device, QStringLiteral("Claim"), QVariantList{QString()});
-    const QDBusMessage claimed = co_await m_bus.asyncCall(claimCall, kCallTimeoutMs);
+    const QDBusMessage claimed = co_await m_bus.asyncCall(claimCall, kFprintdCallTimeoutMs);
     if (claimed.type() != QDBusMessage::ReplyMessage) co_return false;
 
     m_bus.connect(kService, device, kDeviceInterface, kVerifyStatus, &attempt,
@@ -149,7 +149,7 @@ QCoro::Task<bool> FprintdAuthenticator::authenticate(QString /*reason: the calle
     const bool matched = attempt.cancelled() ? false : co_await verify(device, attempt, onPrompt);
     m_bus.disconnect(kService, device, kDeviceInterface, kVerifyStatus, &attempt,
                      SLOT(onVerifyStatus(QString, bool)));
-    co_await m_bus.asyncCall(deviceCall(device, QStringLiteral("Release")), kCallTimeoutMs);
+    co_await m_bus.asyncCall(deviceCall(device, QStringLiteral("Release")), kFprintdCallTimeoutMs);
     co_return matched;
 }
 
@@ -174,7 +174,7 @@ QCoro::Task<bool> FprintdAuthenticator::verify(QString device, VerifyAttempt &at
         if (!scanning) {
             const QDBusMessage startCall =
                 deviceCall(device, QStringLiteral("VerifyStart"), QVariantList{QStringLiteral("any")});
-            const QDBusMessage started = co_await m_bus.asyncCall(startCall, kCallTimeoutMs);
+            const QDBusMessage started = co_await m_bus.asyncCall(startCall, kFprintdCallTimeoutMs);
             if (started.type() != QDBusMessage::ReplyMessage) co_return false; // no enrolled finger, ...
             scanning = true;
         }
@@ -199,10 +199,11 @@ QCoro::Task<bool> FprintdAuthenticator::verify(QString device, VerifyAttempt &at
         if (!event.done) continue;
         if (!again) break; // disconnected, unknown error
         // A finished scan must be stopped before the next one starts.
-        co_await m_bus.asyncCall(deviceCall(device, QStringLiteral("VerifyStop")), kCallTimeoutMs);
+        co_await m_bus.asyncCall(deviceCall(device, QStringLiteral("VerifyStop")), kFprintdCallTimeoutMs);
         scanning = false;
     }
-    if (scanning) co_await m_bus.asyncCall(deviceCall(device, QStringLiteral("VerifyStop")), kCallTimeoutMs);
+    if (scanning)
+        co_await m_bus.asyncCall(deviceCall(device, QStringLiteral("VerifyStop")), kFprintdCallTimeoutMs);
     co_return matched;
 }
 

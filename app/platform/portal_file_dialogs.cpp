@@ -90,7 +90,7 @@ namespace nubrela {
 namespace {
 
 const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
-constexpr int kCallTimeoutMs = 30'000;
+constexpr int kPortalCallTimeoutMs = 30'000;
 
 void registerTypes() {
     static const bool registered = [] {
@@ -200,7 +200,7 @@ QCoro::Task<std::optional<QString>> PortalFileDialogs::run(QString method, FileD
         QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(objectPath),
                                        QString::fromLatin1(interface), method);
     call << parentWindowHandle() << request.title << options;
-    const QDBusMessage reply = co_await m_bus.asyncCall(call, kCallTimeoutMs);
+    const QDBusMessage reply = co_await m_bus.asyncCall(call, kPortalCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         qCWarning(lcPlatform) << "the file chooser portal refused the dialog:" << reply.errorMessage();
         unsubscribe(m_bus, path, response);

@@ -49,6 +49,12 @@ public:
     ConfigurationProvider(SecureStore &secureStore, PreferencesStore &preferences, QObject *parent = nullptr);
 
     const ConfigurationList &configurations() const { return m_configurations; }
+    // The listed system with this id; null when there is none. Valid until the next change.
+    const Configuration *find(const QString &id) const {
+        for (const Configuration &config : m_configurations)
+            if (config.id() == id) return &config;
+        return nullptr;
+    }
     // The systems' pinned certificates; a system's pin goes with it.
     CertificatePins &certificatePins() { return m_certificatePins; }
 

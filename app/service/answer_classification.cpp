@@ -1,6 +1,6 @@
 #include "app/service/answer_classification.h"
 
-#include "app/models/json_text.h"
+#include "app/service/answer_json.h"
 #include "app/service/body_text.h"
 #include "app/service/http_response_parser.h"
 
@@ -8,23 +8,16 @@ namespace nubrela {
 
 namespace {
 
-constexpr char kWrongLogin[] = "WRONG_USERNAME_OR_PASSWORD";
-
 bool isWebServerRefusal(const UnitAnswer &answer, bool enableWebServerAuth) {
     return enableWebServerAuth && (answer.statusCode == 401 || answer.statusCode == 403);
 }
 
-// The body as JSON, decoded by its Content-Type; nullopt is malformed text, and so is a body
-// deeper, wider or larger than a unit's answer can be.
-std::optional<Json> decodeJsonBody(const UnitAnswer &answer) {
+// What the body says as JSON, decoded by its Content-Type; nullopt is malformed text, and so is a
+// body deeper, wider or larger than a unit's answer can be.
+std::optional<AnswerJson> readJsonBody(const UnitAnswer &answer, bool keepAlerts) {
     const auto utf8 = bodyTextAsUtf8(answer.contentType, answer.body);
     if (!utf8) return std::nullopt;
-    return parseJson(*utf8, answerJsonLimits());
-}
-
-bool memberReads(const Json &object, const char *member, QLatin1StringView expected) {
-    const auto text = memberTextForm(object, member);
-    return text && *text == expected;
+    return readAnswerJson(*utf8, answerJsonLimits(), keepAlerts);
 }
 
 } // namespace
@@ -36,33 +29,15 @@ JsonLimits answerJsonLimits() {
     return limits;
 }
 
-std::optional<qint64> readDecimalInteger(const Json &object, const char *member) {
-    const auto text = memberTextForm(object, member);
-    if (!text || text->isEmpty()) return std::nullopt;
-    // toLongLong alone would also take surrounding spaces; only a sign and digits are integers.
-    for (qsizetype i = 0; i < text->size(); ++i) {
-        const QChar c = text->at(i);
-        const bool sign = i == 0 && (c == QLatin1Char('+') || c == QLatin1Char('-'));
-        if (!sign && !(c >= QLatin1Char('0') && c <= QLatin1Char('9'))) return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 value = text->toLongLong(&ok, 10);
-    if (!ok) return std::nullopt;
-    return value;
-}
-
 StatusAnswerKind readStatusAnswer(const UnitAnswer &answer, bool enableWebServerAuth) {
     if (isWebServerRefusal(answer, enableWebServerAuth)) return StatusAnswerKind::webServerRefused;
     if (answer.statusCode != 200) return StatusAnswerKind::notOk;
-    const auto json = decodeJsonBody(answer);
+    const auto json = readJsonBody(answer, /*keepAlerts=*/false);
     if (!json) return StatusAnswerKind::malformedText;
-    if (!json->is_object()) return StatusAnswerKind::notAnObject;
-    const auto response = json->find("response");
-    if (response == json->end() || !response->is_object()) return StatusAnswerKind::notAnObject;
-    if (memberReads(*response, "message", QLatin1StringView(kWrongLogin)))
-        return StatusAnswerKind::wrongLogin;
-    if (memberReads(*response, "status", QLatin1StringView("1"))) return StatusAnswerKind::enabled;
-    if (memberReads(*response, "status", QLatin1StringView("0"))) return StatusAnswerKind::disabled;
+    if (!json->isObject || !json->responseIsObject) return StatusAnswerKind::notAnObject;
+    if (json->wrongLogin) return StatusAnswerKind::wrongLogin;
+    if (json->enabled) return StatusAnswerKind::enabled;
+    if (json->disabled) return StatusAnswerKind::disabled;
     return StatusAnswerKind::other;
 }
 
@@ -135,31 +110,22 @@ GetAlertValidationResult classifyAlertValidation(const UnitAnswer &answer, bool 
     if (isWebServerRefusal(answer, enableWebServerAuth))
         return GetAlertValidationResult::wrongWebServerCredentials;
     if (answer.statusCode != 200) return GetAlertValidationResult::incompatible;
-    const auto json = decodeJsonBody(answer);
-    if (!json || !json->is_object()) return GetAlertValidationResult::incompatible;
-    const auto response = json->find("response");
-    if (response != json->end() && response->is_object() &&
-        memberReads(*response, "message", QLatin1StringView(kWrongLogin)))
-        return GetAlertValidationResult::wrongCredentials;
-    if (!readDecimalInteger(*json, "count")) return GetAlertValidationResult::incompatible;
-    const auto alerts = json->find("alerts");
-    if (alerts == json->end() || !alerts->is_array()) return GetAlertValidationResult::incompatible;
+    const auto json = readJsonBody(answer, /*keepAlerts=*/false);
+    if (!json || !json->isObject) return GetAlertValidationResult::incompatible;
+    if (json->responseIsObject && json->wrongLogin) return GetAlertValidationResult::wrongCredentials;
+    if (!json->count || !json->alertsIsArray) return GetAlertValidationResult::incompatible;
     return GetAlertValidationResult::ok;
 }
 
 AlertPollResult classifyAlertFetch(const UnitAnswer &answer) {
     if (answer.statusCode != 200) return AlertPollResult::empty();
-    const auto json = decodeJsonBody(answer);
-    if (!json || !json->is_object()) return AlertPollResult::empty();
+    auto json = readJsonBody(answer, /*keepAlerts=*/true);
+    if (!json || !json->isObject) return AlertPollResult::empty();
     AlertPollResult result;
-    result.count = readDecimalInteger(*json, "count").value_or(0);
-    const auto alerts = json->find("alerts");
-    if (alerts == json->end() || !alerts->is_array()) return result;
-    result.alerts.reserve(alerts->size());
-    for (const auto &element : *alerts) {
-        if (!element.is_object()) return AlertPollResult::empty();
-        result.alerts.push_back(element);
-    }
+    result.count = json->count.value_or(0);
+    if (!json->alertsIsArray) return result;
+    if (!json->everyAlertAnObject) return AlertPollResult::empty();
+    result.alerts = std::move(json->alerts);
     return result;
 }
 

@@ -61,8 +61,4 @@ GetAlertValidationResult alertValidationFailure(ExchangeFailure failure);
 // The alert fetch never fails: anything unusable gives the empty result (or no alerts).
 AlertPollResult classifyAlertFetch(const UnitAnswer &answer);
 
-// What an ordinary integer parser accepts from a member's text form: an optional sign and decimal
-// digits. Fractions, exponents, the empty text and values out of range are not integers.
-std::optional<qint64> readDecimalInteger(const Json &object, const char *member);
-
 } // namespace nubrela

@@ -13,6 +13,13 @@ namespace nubrela {
 
 namespace {
 
+// How much of an answer the socket holds before it is read into the parser.
+constexpr qint64 kSocketBufferBytes = 64 * 1024;
+
+} // namespace
+
+namespace {
+
 ExchangeFailure failureOf(QAbstractSocket::SocketError error) {
     using E = QAbstractSocket::SocketError;
     switch (error) {
@@ -59,6 +66,8 @@ void HttpConnection::connectedTo(QAbstractSocket *socket) {
     m_socket = socket;
     m_socket->setParent(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // What the peer sent waits in the kernel until it is read, not in a copy of our own.
+    m_socket->setReadBufferSize(kSocketBufferBytes);
     connect(m_socket, &QAbstractSocket::readyRead, this, &HttpConnection::readAnswer);
     connect(m_socket, &QAbstractSocket::disconnected, this, &HttpConnection::peerClosed);
     connect(m_socket, &QAbstractSocket::errorOccurred, this,
@@ -156,11 +165,17 @@ void HttpConnection::sendRequest() {
 }
 
 void HttpConnection::readAnswer() {
-    if (m_finished) return;
-    switch (m_response.feed(m_socket->readAll())) {
-    case HttpResponseParser::Progress::complete: return finish(std::nullopt);
-    case HttpResponseParser::Progress::failed: return finish(ExchangeFailure::protocol);
-    case HttpResponseParser::Progress::needMore: return;
+    // In pieces straight into the parser: a copy of everything waiting in the socket would be held
+    // beside the body.
+    if (m_piece.size() != kSocketBufferBytes) m_piece.resize(kSocketBufferBytes);
+    while (!m_finished) {
+        const qint64 count = m_socket->read(m_piece.data(), kSocketBufferBytes);
+        if (count <= 0) return;
+        switch (m_response.feed(QByteArrayView(m_piece.constData(), count))) {
+        case HttpResponseParser::Progress::complete: return finish(std::nullopt);
+        case HttpResponseParser::Progress::failed: return finish(ExchangeFailure::protocol);
+        case HttpResponseParser::Progress::needMore: break;
+        }
     }
 }
 

@@ -76,6 +76,7 @@ private:
     ConnectRace *m_race = nullptr;
     QAbstractSocket *m_socket = nullptr;
     HttpResponseParser m_response;
+    QByteArray m_piece; // what one read from the socket gives
     std::optional<ExchangeFailure> m_failure;
     bool m_finished = false;
 };

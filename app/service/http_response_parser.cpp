@@ -65,6 +65,14 @@ HttpResponseParser::Progress HttpResponseParser::feed(QByteArrayView bytes) {
         m_scanned -= m_read;
         m_read = 0;
     }
+    // Body bytes go straight into the body: through the buffer they would be copied twice.
+    if (m_buffer.isEmpty() && (m_stage == Stage::bodyByLength || m_stage == Stage::chunkData)) {
+        const qsizetype count = std::min(m_remaining, bytes.size());
+        m_body.append(bytes.first(count));
+        m_remaining -= count;
+        bytes = bytes.sliced(count);
+        if (m_remaining > 0) return m_progress;
+    }
     m_buffer.append(bytes);
     run();
     return m_progress;

@@ -46,7 +46,10 @@ template <class Result> QCoro::Task<Result> onNetworkThread(std::function<QCoro:
             detail::fulfil<Result>(std::move(promise), std::move(operation));
         },
         Qt::QueuedConnection);
-    co_return co_await future;
+    // Waited for as a future without a result, then taken, not copied: an alert list of the
+    // largest answer would otherwise be held twice.
+    co_await QFuture<void>(future);
+    co_return future.takeResult();
 }
 
 } // namespace nubrela

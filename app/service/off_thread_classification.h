@@ -28,7 +28,8 @@ QCoro::Task<std::optional<std::invoke_result_t<Classify>>> classifyOffThread(QDe
     const auto left = std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
     const auto finished = co_await waitForSignal(&watcher, &QFutureWatcherBase::finished, left);
     if (!finished) co_return std::nullopt;
-    co_return watcher.result();
+    // Taken, not copied: an alert list of the largest answer would otherwise be held twice.
+    co_return watcher.future().takeResult();
 }
 
 } // namespace nubrela

@@ -10,10 +10,8 @@
 namespace nubrela::sim {
 namespace {
 
-constexpr const char *jsonType = "application/json";
-
 void reply(httplib::Response &response, int status, const nlohmann::ordered_json &body) {
-    answerWith(response, status, body.dump(), jsonType);
+    answerWith(response, status, body.dump(), kJsonType);
 }
 
 void fail(httplib::Response &response, int status, const std::string &error) {

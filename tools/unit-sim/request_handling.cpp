@@ -13,7 +13,6 @@
 namespace nubrela::sim {
 namespace {
 
-constexpr const char *jsonType = "application/json";
 constexpr const char *htmlType = "text/html; charset=utf-8";
 constexpr const char *sessionCookie = "nbrsim_session";
 
@@ -120,13 +119,20 @@ void UnitSimulator::Impl::serve(const httplib::Request &request, httplib::Respon
 
     const RecordedRequest record = recordOf(request);
     Fault fault;
+    // The fault's body is copied once, straight into the answer: a simulator in the process of a
+    // memory benchmark counts against it.
+    std::optional<std::string> body;
     {
         std::lock_guard lock(mutex);
         const std::uint64_t id = nextRecordId++;
         records.push_back(Entry{id, record});
         pending.record = id;
         mostInFlight = std::max(mostInFlight, ++inFlight);
-        if (const auto found = faults.find(record.kind); found != faults.end()) fault = found->second;
+        if (const auto found = faults.find(record.kind); found != faults.end()) {
+            std::swap(body, found->second.body);
+            fault = found->second;
+            found->second.body = body;
+        }
     }
 
     if (fault.delay.count() > 0) {
@@ -165,8 +171,8 @@ void UnitSimulator::Impl::serve(const httplib::Request &request, httplib::Respon
         pending.contentType = "";
         return;
     }
-    if (fault.body) {
-        answer(response, fault.statusCode.value_or(200), *fault.body, fault.contentType);
+    if (body) {
+        answer(response, fault.statusCode.value_or(200), std::move(*body), fault.contentType);
         return;
     }
     normalAnswer(request, response, record);
@@ -246,8 +252,8 @@ void UnitSimulator::Impl::normalAnswer(const httplib::Request &request, httplib:
         return;
     }
     switch (record.kind) {
-    case RequestKind::status: answer(response, 200, statusAnswer(loginAccepted, enabled), jsonType); return;
-    case RequestKind::alerts: answer(response, 200, alertAnswer(loginAccepted, alerts), jsonType); return;
+    case RequestKind::status: answer(response, 200, statusAnswer(loginAccepted, enabled), kJsonType); return;
+    case RequestKind::alerts: answer(response, 200, alertAnswer(loginAccepted, alerts), kJsonType); return;
     case RequestKind::base:
         if (hasSession(request))
             serveConsole(request, response, record, false);
@@ -269,7 +275,7 @@ void UnitSimulator::Impl::serveConsole(const httplib::Request &request, httplib:
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         std::lock_guard lock(mutex);
         for (const auto &alert : alertList) list.push_back(alert);
-        answer(response, 200, nlohmann::ordered_json{{"alerts", list}}.dump(), jsonType);
+        answer(response, 200, nlohmann::ordered_json{{"alerts", list}}.dump(), kJsonType);
         return;
     }
     if (record.path == "/sim-console/opened") {

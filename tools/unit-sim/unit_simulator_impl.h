@@ -17,6 +17,9 @@
 
 namespace nubrela::sim {
 
+// The type every JSON answer of the simulated unit is sent with.
+inline constexpr const char *kJsonType = "application/json";
+
 // Sets the answer's status and body; the Content-Type is put in exactly as given ("" = none) after
 // the library has made the answer, so that it neither compresses the body nor adds its own type.
 void answerWith(httplib::Response &response, int status, std::string body, std::string contentType);

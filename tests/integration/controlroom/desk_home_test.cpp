@@ -13,7 +13,7 @@
 namespace nubrela::testing {
 namespace {
 
-constexpr auto kLimit = 30s;
+constexpr auto kDeskLimit = 30s;
 
 // The real home screen of a desk whose settings name the room, beside a headless second desk.
 class DeskHome : public RoomFixture {
@@ -64,9 +64,10 @@ TEST_F(DeskHome, TheHomeScreenFollowsTheRoomAndAReadThereClearsTheOtherDesk) {
     startWatcher();
     HomeScreenState &screen = openHome();
 
-    ASSERT_TRUE(waitUntil([&] { return screen.room().shown() == DeskRoomLink::Shown::following; }, kLimit));
+    ASSERT_TRUE(
+        waitUntil([&] { return screen.room().shown() == DeskRoomLink::Shown::following; }, kDeskLimit));
     ASSERT_TRUE(waitUntil([&] { return screen.monitor().shownStatus(unit.id()) == ConfigMonitorStatus::ok; },
-                          kLimit));
+                          kDeskLimit));
     // The desk itself never polls while it follows.
     EXPECT_TRUE(screen.monitor().followingRoom());
     EXPECT_FALSE(screen.monitor().isPollTimerActive());
@@ -74,8 +75,8 @@ TEST_F(DeskHome, TheHomeScreenFollowsTheRoomAndAReadThereClearsTheOtherDesk) {
     EXPECT_EQ(screen.roomNotice(), QString());
 
     addAlert(*units[0], 1);
-    ASSERT_TRUE(waitUntil([&] { return screen.monitor().unreadAlertsCount(unit.id()) == 1; }, kLimit));
-    ASSERT_TRUE(waitUntil([&] { return other.unreadCount(unit.id()) == 1; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return screen.monitor().unreadAlertsCount(unit.id()) == 1; }, kDeskLimit));
+    ASSERT_TRUE(waitUntil([&] { return other.unreadCount(unit.id()) == 1; }, kDeskLimit));
     EXPECT_EQ(platform.notifications.shown.size(), 1);
     ASSERT_NE(platform.lastSoundPlayer, nullptr);
     EXPECT_TRUE(platform.lastSoundPlayer->calls.contains(QStringLiteral("play 1")));
@@ -83,12 +84,12 @@ TEST_F(DeskHome, TheHomeScreenFollowsTheRoomAndAReadThereClearsTheOtherDesk) {
     // The operator opens the bell: what the dialog showed is read here and at the other desk.
     QCoro::waitFor(screen.showConfigAlertsDialog(unit));
     EXPECT_EQ(screen.monitor().unreadAlertsCount(unit.id()), 0);
-    ASSERT_TRUE(waitUntil([&] { return other.unreadCount(unit.id()) == 0; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return other.unreadCount(unit.id()) == 0; }, kDeskLimit));
 
     // The watcher gone: the home screen says so, and shows no stale green.
     watcher->kill();
     ASSERT_TRUE(watcher->waitForFinished());
-    ASSERT_TRUE(waitUntil([&] { return screen.roomNotice() == tr("room_watcher_offline"); }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return screen.roomNotice() == tr("room_watcher_offline"); }, kDeskLimit));
     EXPECT_EQ(screen.monitor().shownStatus(unit.id()), ConfigMonitorStatus::unknown);
     EXPECT_FALSE(screen.monitor().isPollTimerActive());
 }
@@ -98,19 +99,20 @@ TEST_F(DeskHome, WithTheFallbackOnADeskPollsOnItsOwnWhileTheRoomIsGoneAndStopsWh
     enterRoomSettings(true);
     startWatcher();
     HomeScreenState &screen = openHome();
-    ASSERT_TRUE(waitUntil([&] { return screen.room().shown() == DeskRoomLink::Shown::following; }, kLimit));
+    ASSERT_TRUE(
+        waitUntil([&] { return screen.room().shown() == DeskRoomLink::Shown::following; }, kDeskLimit));
     ASSERT_TRUE(waitUntil([&] { return screen.monitor().shownStatus(unit.id()) == ConfigMonitorStatus::ok; },
-                          kLimit));
+                          kDeskLimit));
     EXPECT_FALSE(screen.monitor().isPollTimerActive());
 
     broker.stop();
     const QString brokerGone = tr("room_broker_gone") + QLatin1Char(' ') + tr("room_own_polling");
-    ASSERT_TRUE(waitUntil([&] { return screen.roomNotice() == brokerGone; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return screen.roomNotice() == brokerGone; }, kDeskLimit));
     EXPECT_TRUE(screen.monitor().isPollTimerActive());
 
     broker.start();
     ASSERT_TRUE(waitUntil(
-        [&] { return screen.roomNotice().isEmpty() && !screen.monitor().isPollTimerActive(); }, kLimit))
+        [&] { return screen.roomNotice().isEmpty() && !screen.monitor().isPollTimerActive(); }, kDeskLimit))
         << screen.roomNotice().toStdString();
     EXPECT_TRUE(screen.monitor().followingRoom());
 }

@@ -80,12 +80,12 @@ TEST_F(CertificatePin, TheKeyDigestAndFingerprintAreWhatOpensslComputes) {
 }
 
 // Each operation that talks to a unit, with whether its request went out and the certificate.
-struct Operation {
+struct PinnedOperation {
     const char *name;
     std::function<std::pair<bool, CertificateCheck>(const Configuration &, const CertificateTrust &)> run;
 };
 
-std::vector<Operation> everyOperation() {
+std::vector<PinnedOperation> everyPinnedOperation() {
     const Durations durations = tlsDurations();
     return {
         {"probe",
@@ -141,7 +141,7 @@ TEST_F(CertificatePin, EveryOperationAcceptsOnlyWhatItsTrustAllows) {
     for (const Case &c : cases) {
         SimUnit unit(unitServing(c.served));
         unit.sim->addAlert({{"description", "smoke"}});
-        for (const Operation &operation : everyOperation()) {
+        for (const PinnedOperation &operation : everyPinnedOperation()) {
             SCOPED_TRACE(std::string(c.name) + ", " + operation.name);
             TlsSessionCache::shared().clear();
             unit.sim->clearRequests();

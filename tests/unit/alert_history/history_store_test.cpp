@@ -14,7 +14,7 @@ using namespace nubrela::testing;
 namespace {
 
 constexpr qint64 kDay = 24 * 3600 * 1000;
-constexpr qint64 kNow = 1'800'000'000'000;
+constexpr qint64 kNowMs = 1'800'000'000'000;
 
 // A connection of the test's own, for what the history does not show.
 class Aside {
@@ -45,12 +45,12 @@ private:
 using HistoryStoreTest = HistoryFixture;
 
 TEST_F(HistoryStoreTest, AnAlertRecordedAgainStaysOneRow) {
-    const AlertHistoryRecord first = alert("s1", "Door", "Zone 1", "OPEN", kNow);
+    const AlertHistoryRecord first = alert("s1", "Door", "Zone 1", "OPEN", kNowMs);
     ASSERT_TRUE(record({first}));
     AlertHistoryRecord again = first;
-    again.receivedAt = kNow + 10'000;
+    again.receivedAt = kNowMs + 10'000;
     again.systemName = QStringLiteral("Renamed");
-    ASSERT_TRUE(record({again, alert("s2", "Door", "Zone 1", "OPEN", kNow)}));
+    ASSERT_TRUE(record({again, alert("s2", "Door", "Zone 1", "OPEN", kNowMs)}));
 
     const AlertHistoryPage all = page();
     ASSERT_TRUE(all.ok);
@@ -58,8 +58,8 @@ TEST_F(HistoryStoreTest, AnAlertRecordedAgainStaysOneRow) {
     const AlertHistoryRow &kept = all.rows.at(1);
     EXPECT_EQ(kept.systemId, QStringLiteral("s1"));
     EXPECT_EQ(kept.systemName, QStringLiteral("Name of s1"));
-    EXPECT_EQ(kept.receivedAt, kNow);
-    EXPECT_EQ(kept.notifiedAt, kNow + 5);
+    EXPECT_EQ(kept.receivedAt, kNowMs);
+    EXPECT_EQ(kept.notifiedAt, kNowMs + 5);
     EXPECT_FALSE(kept.muted);
     EXPECT_EQ(kept.membersJson, first.membersJson);
     EXPECT_EQ(kept.device, QStringLiteral("Door"));
@@ -69,7 +69,7 @@ TEST_F(HistoryStoreTest, AnAlertRecordedAgainStaysOneRow) {
 
 // What a batch of the unread lists' commit can carry: plain inserts of alerts and of reads.
 TEST_F(HistoryStoreTest, PlainInsertsOfAnAlertAgainAndOfAReadNeedNoStatementOfTheirOwn) {
-    ASSERT_TRUE(record({alert("s1", "Door", "Zone 1", "OPEN", kNow)}));
+    ASSERT_TRUE(record({alert("s1", "Door", "Zone 1", "OPEN", kNowMs)}));
     const QString signature = page().rows.at(0).signature;
     {
         Aside aside(databasePath());
@@ -86,42 +86,43 @@ TEST_F(HistoryStoreTest, PlainInsertsOfAnAlertAgainAndOfAReadNeedNoStatementOfTh
     }
     const AlertHistoryPage all = page();
     ASSERT_EQ(all.rows.size(), 1);
-    EXPECT_EQ(all.rows.at(0).receivedAt, kNow);
+    EXPECT_EQ(all.rows.at(0).receivedAt, kNowMs);
     EXPECT_EQ(all.rows.at(0).readAt, 77);
 }
 
 TEST_F(HistoryStoreTest, AnAlertHeldByAMuteIsRecordedAsMuted) {
-    ASSERT_TRUE(record({alert("s1", "Door", "Zone 1", "OPEN", kNow, false)}));
+    ASSERT_TRUE(record({alert("s1", "Door", "Zone 1", "OPEN", kNowMs, false)}));
     const AlertHistoryRow row = page().rows.value(0);
     EXPECT_TRUE(row.muted);
     EXPECT_FALSE(row.notifiedAt);
 }
 
 TEST_F(HistoryStoreTest, MembersThatAreNotJsonAreKeptThoughNotSearchable) {
-    AlertHistoryRecord broken = alert("s1", "Door", "Zone 1", "OPEN", kNow);
+    AlertHistoryRecord broken = alert("s1", "Door", "Zone 1", "OPEN", kNowMs);
     broken.membersJson = QStringLiteral("{\"device\":\"Door");
     ASSERT_TRUE(record({broken}));
     EXPECT_EQ(page().rows.value(0).membersJson, broken.membersJson);
-    ASSERT_TRUE(QCoro::waitFor(history->removeReceivedBefore(kNow + 1)));
+    ASSERT_TRUE(QCoro::waitFor(history->removeReceivedBefore(kNowMs + 1)));
     EXPECT_TRUE(page().rows.isEmpty());
 }
 
 TEST_F(HistoryStoreTest, ReadingMarksTheFirstReadOnly) {
-    ASSERT_TRUE(
-        record({alert("s1", "Door", "Zone 1", "OPEN", kNow), alert("s1", "Window", "Zone 2", "OPEN", kNow)}));
+    ASSERT_TRUE(record(
+        {alert("s1", "Door", "Zone 1", "OPEN", kNowMs), alert("s1", "Window", "Zone 2", "OPEN", kNowMs)}));
     const QString door = page().rows.at(1).signature;
-    ASSERT_TRUE(QCoro::waitFor(history->markRead(QStringLiteral("s1"), {door}, kNow + 100)));
-    ASSERT_TRUE(QCoro::waitFor(history->markRead(QStringLiteral("s1"), {door}, kNow + 900)));
-    ASSERT_TRUE(QCoro::waitFor(history->markRead(QStringLiteral("s2"), {page().rows.at(0).signature}, kNow)));
+    ASSERT_TRUE(QCoro::waitFor(history->markRead(QStringLiteral("s1"), {door}, kNowMs + 100)));
+    ASSERT_TRUE(QCoro::waitFor(history->markRead(QStringLiteral("s1"), {door}, kNowMs + 900)));
+    ASSERT_TRUE(
+        QCoro::waitFor(history->markRead(QStringLiteral("s2"), {page().rows.at(0).signature}, kNowMs)));
     const AlertHistoryPage all = page();
-    EXPECT_EQ(all.rows.at(1).readAt, kNow + 100);
+    EXPECT_EQ(all.rows.at(1).readAt, kNowMs + 100);
     EXPECT_FALSE(all.rows.at(0).readAt); // another system's read does not touch it
 }
 
 TEST_F(HistoryStoreTest, PagesFollowEachOtherNewestFirstWithoutGapsOrRepeats) {
     QList<AlertHistoryRecord> records;
     for (int i = 0; i < 25; ++i)
-        records.append(alert("s1", QStringLiteral("D%1").arg(i), "Z", "OPEN", kNow + i));
+        records.append(alert("s1", QStringLiteral("D%1").arg(i), "Z", "OPEN", kNowMs + i));
     ASSERT_TRUE(record(records));
     QStringList seen;
     std::optional<qint64> olderThan;
@@ -147,15 +148,15 @@ struct FilterCase {
 TEST_F(HistoryStoreTest, SearchAndFiltersByTable) {
     // clang-format off
     ASSERT_TRUE(record({
-        alert("s1", "Porta ingresso", "Zona 1", "APERTA",  kNow - 10 * kDay),
-        alert("s1", "Finestra retro", "Zona 2", "ALLARME", kNow - 2 * kDay),
-        alert("s2", "Porta carraia",  "Zona 3", "CHIUSA",  kNow - 3600'000, false),
-        alert("s2", "Sensore €uro",   "eth0/1", "GUASTO",  kNow - 60'000),
-        alert("s3", "Città",          "Zona 1", "APERTA",  kNow),
+        alert("s1", "Porta ingresso", "Zona 1", "APERTA",  kNowMs - 10 * kDay),
+        alert("s1", "Finestra retro", "Zona 2", "ALLARME", kNowMs - 2 * kDay),
+        alert("s2", "Porta carraia",  "Zona 3", "CHIUSA",  kNowMs - 3600'000, false),
+        alert("s2", "Sensore €uro",   "eth0/1", "GUASTO",  kNowMs - 60'000),
+        alert("s3", "Città",          "Zona 1", "APERTA",  kNowMs),
     }));
     // clang-format on
     const QString read = page().rows.at(3).signature; // Finestra retro
-    ASSERT_TRUE(QCoro::waitFor(history->markRead(QStringLiteral("s1"), {read}, kNow)));
+    ASSERT_TRUE(QCoro::waitFor(history->markRead(QStringLiteral("s1"), {read}, kNowMs)));
 
     const auto words = [](const char *text) { return AlertHistoryFilter{.words = QString::fromUtf8(text)}; };
     // clang-format off
@@ -172,18 +173,18 @@ TEST_F(HistoryStoreTest, SearchAndFiltersByTable) {
         {"only punctuation",           words("*\"-"),                {"Città", "Sensore €uro", "Porta carraia", "Finestra retro", "Porta ingresso"}},
         {"a system",                   {.systemId = "s1"},           {"Finestra retro", "Porta ingresso"}},
         {"a system and a word",        {.words = "porta", .systemId = "s2"}, {"Porta carraia"}},
-        {"from a time",                {.from = kNow - 3 * kDay},    {"Città", "Sensore €uro", "Porta carraia", "Finestra retro"}},
-        {"a time range",               {.from = kNow - 3 * kDay, .before = kNow - 60'000}, {"Porta carraia", "Finestra retro"}},
+        {"from a time",                {.from = kNowMs - 3 * kDay},    {"Città", "Sensore €uro", "Porta carraia", "Finestra retro"}},
+        {"a time range",               {.from = kNowMs - 3 * kDay, .before = kNowMs - 60'000}, {"Porta carraia", "Finestra retro"}},
         {"unread only",                {.read = AlertHistoryFilter::Read::unread}, {"Città", "Sensore €uro", "Porta carraia", "Porta ingresso"}},
         {"read only",                  {.read = AlertHistoryFilter::Read::read},   {"Finestra retro"}},
-        {"every filter at once",       {.words = "zona", .systemId = "s1", .from = kNow - 30 * kDay, .read = AlertHistoryFilter::Read::unread}, {"Porta ingresso"}},
+        {"every filter at once",       {.words = "zona", .systemId = "s1", .from = kNowMs - 30 * kDay, .read = AlertHistoryFilter::Read::unread}, {"Porta ingresso"}},
     };
     // clang-format on
     for (const FilterCase &c : cases) EXPECT_EQ(devices(c.filter), c.devices) << c.what;
 }
 
 TEST_F(HistoryStoreTest, ASearchMatchesAnyMemberValueNestedOnesToo) {
-    AlertHistoryRecord nested = alert("s1", "Door", "Zone", "OPEN", kNow);
+    AlertHistoryRecord nested = alert("s1", "Door", "Zone", "OPEN", kNowMs);
     nested.membersJson = QStringLiteral(R"({"device":"Door","extra":{"note":"tamper"},"codes":[4711]})");
     ASSERT_TRUE(record({nested}));
     EXPECT_EQ(devices({.words = "tamper"}), QStringList{"Door"});
@@ -195,12 +196,12 @@ TEST_F(HistoryStoreTest, RemovalByAgeTakesWhatIsOlderAndNothingNewer) {
     QList<AlertHistoryRecord> records;
     // More than one removal batch of old ones, so that the passes follow each other.
     for (int i = 0; i < 12'000; ++i)
-        records.append(alert("s1", QStringLiteral("Old%1").arg(i), "Z", "OPEN", kNow - 40 * kDay + i));
-    records.append(alert("s1", "Boundary", "Z", "OPEN", kNow - 30 * kDay));
-    records.append(alert("s2", "Recent", "Z", "OPEN", kNow - kDay));
+        records.append(alert("s1", QStringLiteral("Old%1").arg(i), "Z", "OPEN", kNowMs - 40 * kDay + i));
+    records.append(alert("s1", "Boundary", "Z", "OPEN", kNowMs - 30 * kDay));
+    records.append(alert("s2", "Recent", "Z", "OPEN", kNowMs - kDay));
     ASSERT_TRUE(record(records));
 
-    const std::optional<qint64> removed = QCoro::waitFor(history->removeReceivedBefore(kNow - 30 * kDay));
+    const std::optional<qint64> removed = QCoro::waitFor(history->removeReceivedBefore(kNowMs - 30 * kDay));
     ASSERT_TRUE(removed);
     EXPECT_EQ(*removed, 12'000);
     EXPECT_EQ(devices(), (QStringList{"Recent", "Boundary"}));
@@ -212,11 +213,12 @@ TEST_F(HistoryStoreTest, RemovalByAgeTakesWhatIsOlderAndNothingNewer) {
                       "SELECT count(*) FROM alert_history_words WHERE alert_history_words MATCH 'old*'"))
                   .toInt(),
               0);
-    EXPECT_EQ(QCoro::waitFor(history->removeReceivedBefore(kNow - 30 * kDay)), std::optional<qint64>(0));
+    EXPECT_EQ(QCoro::waitFor(history->removeReceivedBefore(kNowMs - 30 * kDay)), std::optional<qint64>(0));
 }
 
 TEST_F(HistoryStoreTest, ForgettingASystemKeepsTheOthers) {
-    ASSERT_TRUE(record({alert("s1", "Door", "Z", "OPEN", kNow), alert("s2", "Window", "Z", "OPEN", kNow)}));
+    ASSERT_TRUE(
+        record({alert("s1", "Door", "Z", "OPEN", kNowMs), alert("s2", "Window", "Z", "OPEN", kNowMs)}));
     EXPECT_TRUE(QCoro::waitFor(history->hasAlertsOf(QStringLiteral("s1"))));
     ASSERT_TRUE(QCoro::waitFor(history->forgetSystem(QStringLiteral("s1"))));
     EXPECT_FALSE(QCoro::waitFor(history->hasAlertsOf(QStringLiteral("s1"))));
@@ -231,10 +233,10 @@ TEST_F(HistoryStoreTest, ForgettingASystemKeepsTheOthers) {
 }
 
 TEST_F(HistoryStoreTest, SystemsAreNamedAfterTheirNewestAlert) {
-    AlertHistoryRecord renamed = alert("s1", "Window", "Z", "OPEN", kNow + 1);
+    AlertHistoryRecord renamed = alert("s1", "Window", "Z", "OPEN", kNowMs + 1);
     renamed.systemName = QStringLiteral("Warehouse (new)");
-    ASSERT_TRUE(
-        record({alert("s1", "Door", "Z", "OPEN", kNow), renamed, alert("s2", "Gate", "Z", "OPEN", kNow)}));
+    ASSERT_TRUE(record(
+        {alert("s1", "Door", "Z", "OPEN", kNowMs), renamed, alert("s2", "Gate", "Z", "OPEN", kNowMs)}));
     const QList<AlertHistorySystem> systems = QCoro::waitFor(history->systems());
     ASSERT_EQ(systems.size(), 2);
     EXPECT_EQ(systems.at(0).id, QStringLiteral("s2"));
@@ -274,8 +276,8 @@ TEST(HistoryLayoutTest, ADatabaseOfTheFirstLayoutGainsTheHistoryAndKeepsItsTexts
                            .systemName = "S",
                            .membersJson = R"({"device":"Door"})",
                            .signature = "x",
-                           .receivedAt = kNow,
-                           .notifiedAt = kNow};
+                           .receivedAt = kNowMs,
+                           .notifiedAt = kNowMs};
     ASSERT_TRUE(QCoro::waitFor(history.record({one})));
     EXPECT_EQ(QCoro::waitFor(history.page({.words = "door"}, std::nullopt, 10)).rows.size(), 1);
 }

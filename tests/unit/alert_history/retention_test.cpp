@@ -13,10 +13,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QDateTime kNow = QDateTime(QDate(2026, 12, 25), QTime(9, 0));
+const QDateTime kRetentionNow = QDateTime(QDate(2026, 12, 25), QTime(9, 0));
 
 qint64 daysAgo(int days) {
-    return kNow.addDays(-days).toMSecsSinceEpoch();
+    return kRetentionNow.addDays(-days).toMSecsSinceEpoch();
 }
 
 class RetentionTest : public HistoryFixture {
@@ -53,7 +53,7 @@ TEST_F(RetentionTest, EachChoiceRemovesWhatIsOlderAndNothingNewer) {
             preferences.seed(store_keys::alertHistoryKeep, QString::fromLatin1(c.stored));
         else
             QCoro::waitFor(preferences.remove(store_keys::alertHistoryKeep));
-        AlertHistoryRetention retention(*history, preferences, Durations{}, [] { return kNow; });
+        AlertHistoryRetention retention(*history, preferences, Durations{}, [] { return kRetentionNow; });
         ASSERT_TRUE(QCoro::waitFor(retention.applyNow())) << (c.stored ? c.stored : "absent");
         EXPECT_EQ(devices(), c.kept) << (c.stored ? c.stored : "absent");
     }
@@ -64,7 +64,7 @@ TEST_F(RetentionTest, ItRunsAtStartAndAgainOnEachInterval) {
     recordAges();
     Durations durations;
     durations.historyRetentionInterval = 20ms;
-    AlertHistoryRetention retention(*history, preferences, durations, [] { return kNow; });
+    AlertHistoryRetention retention(*history, preferences, durations, [] { return kRetentionNow; });
     int passes = 0;
     QObject::connect(&retention, &AlertHistoryRetention::applied, [&] { ++passes; });
     retention.start();

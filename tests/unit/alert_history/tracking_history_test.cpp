@@ -36,7 +36,7 @@ Configuration system() {
     return Configuration(fields);
 }
 
-const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000);
+const QDateTime kTrackingNow = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000);
 
 // One run of the program: its stores on the folder's files, its tracking with the history.
 struct ProgramRun {
@@ -47,7 +47,7 @@ struct ProgramRun {
         , notifications(service, badge, "en")
         , tracking(store, notifications) {
         notifications.setMutes(&mutes);
-        tracking.setHistory(&history, [] { return kNow; });
+        tracking.setHistory(&history, [] { return kTrackingNow; });
     }
 
     int fetch(AlertList alerts, std::function<bool()> stillWanted = {}) {
@@ -83,13 +83,13 @@ TEST(TrackingHistoryTest, EachNewAlertIsRecordedOnceWithItsNotificationAndItsRea
     EXPECT_EQ(rows.at(0).signature, alertSignature(alert(2, "Finestra")));
     EXPECT_EQ(rows.at(1).membersJson, QString::fromStdString(alert(1, "Porta").dump()));
     EXPECT_EQ(rows.at(1).systemName, QStringLiteral("Magazzino"));
-    EXPECT_EQ(rows.at(1).receivedAt, kNow.toMSecsSinceEpoch());
-    EXPECT_EQ(rows.at(1).notifiedAt, kNow.toMSecsSinceEpoch());
+    EXPECT_EQ(rows.at(1).receivedAt, kTrackingNow.toMSecsSinceEpoch());
+    EXPECT_EQ(rows.at(1).notifiedAt, kTrackingNow.toMSecsSinceEpoch());
     EXPECT_FALSE(rows.at(1).readAt);
 
     QCoro::waitFor(run.tracking.removeUnreadAlerts(system().id(), {alertSignature(alert(1, "Porta"))}));
     rows = run.rows();
-    EXPECT_EQ(rows.at(1).readAt, kNow.toMSecsSinceEpoch());
+    EXPECT_EQ(rows.at(1).readAt, kTrackingNow.toMSecsSinceEpoch());
     EXPECT_FALSE(rows.at(0).readAt);
 }
 

@@ -1,3 +1,5 @@
+#include "monitoring_fixtures.h"
+
 #include "app/models/json_text.h"
 #include "app/monitoring/alert_signature.h"
 #include "app/monitoring/notification_texts.h"
@@ -9,9 +11,7 @@
 namespace nubrela {
 namespace {
 
-AlertObject alert(const char *json) {
-    return *parseJson(QByteArray(json));
-}
+using testing::alert;
 
 TEST(AlertSignature, TextFormsInTheirFixedOrder) {
     struct Case {

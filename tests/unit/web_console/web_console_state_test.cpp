@@ -24,7 +24,7 @@ using testing::FakeBrowserPlatform;
 using testing::FakeBrowserView;
 using testing::waitUntil;
 
-Configuration unit(Configuration::Fields fields = {}) {
+Configuration consoleUnit(Configuration::Fields fields = {}) {
     fields.name = QStringLiteral("Magazzino nord");
     if (fields.url.isEmpty()) fields.url = QStringLiteral("Unit.Local");
     if (fields.port == 0) fields.port = 8443;
@@ -41,7 +41,7 @@ Durations shortDurations() {
 }
 
 struct ConsoleFixture {
-    explicit ConsoleFixture(const Configuration &config = unit()) {
+    explicit ConsoleFixture(const Configuration &config = consoleUnit()) {
         navigator.setRoot(QStringLiteral("HomeScreen"), new QObject);
         state = new WebConsoleScreenState(
             factory.context(), config,
@@ -100,7 +100,7 @@ TEST(WebConsoleStartup, WithoutTheRuntimeThePanelSaysSoAndRetryBringsTheConsoleU
               console.platform.paths.folder.path() + QStringLiteral("/WebView2_http/unit.local_8443"));
     ASSERT_NE(console.state->attachView(&console.viewItem, nullptr), nullptr);
     ASSERT_EQ(console.browser.lastView->loads.size(), 1);
-    EXPECT_EQ(console.browser.lastView->loads[0].url, buildLoginUri(unit()));
+    EXPECT_EQ(console.browser.lastView->loads[0].url, buildLoginUri(consoleUnit()));
 }
 
 TEST(WebConsoleStartup, AnEnvironmentThatCannotBeMadeShowsItsReasonUntilRetried) {
@@ -120,7 +120,7 @@ TEST(WebConsoleExit, TwoPressesIssueOneLogoutAndCloseOnce) {
     console.state->logoutAndClose();
     console.state->logoutAndClose();
     ASSERT_EQ(view.loads.size(), 2); // the login, then one logout
-    EXPECT_EQ(view.loads[1].url, buildLogoutUri(unit()));
+    EXPECT_EQ(view.loads[1].url, buildLogoutUri(consoleUnit()));
     view.callbacks.loadStarted();
     view.callbacks.loadStopped(); // the logout page: the screen may close now
     ASSERT_TRUE(waitUntil([&] { return !console.state; }));
@@ -160,7 +160,7 @@ TEST(WebConsoleRules, CertificatesAreAcceptedForTheUnitsHostAndPortWithItsPinned
     // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Configuration config = unit({.useHttps = c.https});
+        const Configuration config = consoleUnit({.useHttps = c.https});
         ConsoleFixture console(config);
         QCoro::waitFor(console.services.configurations().certificatePins().pin(
             config, presentedCertificate(pinned.first())));
@@ -169,7 +169,7 @@ TEST(WebConsoleRules, CertificatesAreAcceptedForTheUnitsHostAndPortWithItsPinned
 }
 
 TEST(WebConsoleRules, AUnitWithNoPinHasNoUnverifiedCertificateAccepted) {
-    ConsoleFixture console(unit({.useHttps = true}));
+    ConsoleFixture console(consoleUnit({.useHttps = true}));
     EXPECT_FALSE(
         console.attach().callbacks.certificateError(QStringLiteral("unit.local"), 8443, chainOf("unit")));
 }
@@ -191,8 +191,8 @@ TEST(WebConsoleRules, TheWebServersChallengeIsAnsweredForTheUnitsSchemeHostAndPo
     // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ConsoleFixture console(
-            unit({.enableWebServerAuth = true, .webServerUsername = "web", .webServerPassword = "secret"}));
+        ConsoleFixture console(consoleUnit(
+            {.enableWebServerAuth = true, .webServerUsername = "web", .webServerPassword = "secret"}));
         const auto answer =
             console.attach().callbacks.authenticationChallenge(QUrl(QString::fromLatin1(c.url)));
         EXPECT_EQ(answer.has_value(), c.answered);
