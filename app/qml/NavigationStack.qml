@@ -9,9 +9,15 @@ StackView {
 
     required property QmlNavigator navigator
     required property QtObject texts
+    // The views made ready ahead of their first push, by screen, kept for every later push.
+    property var preparedViews: ({})
 
+    function viewOf(screen) {
+        const prepared = preparedViews[screen]
+        return prepared && prepared.status === Component.Ready ? prepared : navigator.viewUrl(screen)
+    }
     function makePage(screen, state) {
-        return { item: navigator.viewUrl(screen), properties: { state: state, texts: stack.texts } }
+        return { item: viewOf(screen), properties: { state: state, texts: stack.texts } }
     }
     function adoptTop(state) {
         if (currentItem)
@@ -35,6 +41,11 @@ StackView {
             stack.clear(StackView.Immediate)
             stack.push(page.item, page.properties, StackView.Immediate)
             stack.adoptTop(state)
+        }
+        // Read and compiled now, with the modules it imports, instead of at its push.
+        function onPrepareViewRequested(screen) {
+            if (!stack.preparedViews[screen])
+                stack.preparedViews[screen] = Qt.createComponent(stack.navigator.viewUrl(screen))
         }
         function onPopRequested(state) {
             if (stack.depth > 1 && stack.currentItem && stack.currentItem.state === state)

@@ -53,6 +53,10 @@ void QmlNavigator::pop(QObject *state) {
     Q_EMIT popRequested(state);
 }
 
+void QmlNavigator::prepareView(const QString &screen) {
+    Q_EMIT prepareViewRequested(screen);
+}
+
 void QmlNavigator::adopt(QObject *page, QObject *state) {
     if (!page || !state) return;
     connect(page, &QObject::destroyed, state, &QObject::deleteLater);

@@ -25,6 +25,7 @@ public:
     void replace(const QString &screen, QObject *state) override;
     void replaceAll(const QString &screen, QObject *state) override;
     void pop(QObject *state) override;
+    void prepareView(const QString &screen) override;
 
     // Called by the view for every page it made: the state goes when the page goes.
     Q_INVOKABLE void adopt(QObject *page, QObject *state);
@@ -36,6 +37,7 @@ Q_SIGNALS:
     void replaceRequested(const QString &screen, QObject *state);
     void replaceAllRequested(const QString &screen, QObject *state);
     void popRequested(QObject *state);
+    void prepareViewRequested(const QString &screen);
 
 private:
     void hold(QObject *state);

@@ -1,5 +1,5 @@
 // Opening a system's console from the home screen: the status check first, or the dialog that says why not;
-// and the auto-direct open after the first frame.
+// the console's view read and the auto-direct open after the first frame.
 #include "app/screens/home_screen_state.h"
 
 #include "app/platform/preferences_store.h"
@@ -7,6 +7,7 @@
 #include "app/providers/certificate_pins.h"
 #include "app/providers/configuration_provider.h"
 #include "app/screens/dialog_presenter.h"
+#include "app/screens/navigator.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/still_shown.h"
@@ -57,6 +58,13 @@ QCoro::Task<> HomeScreenState::openConfiguration(Configuration config) {
             co_await openConfiguration(config);
         break;
     }
+}
+
+// The console's view is the heaviest to read (it brings the browser's module in): read once the
+// home screen is up, not at the first tap. Its browser is not started here: it starts at a tap.
+void HomeScreenState::prepareConsoleView() {
+    const QString console = QStringLiteral("WebConsoleScreen");
+    if (m_ctx.screens.has(console)) m_ctx.navigator.prepareView(console);
 }
 
 QCoro::Task<> HomeScreenState::tryAutoDirectOpenIfNeeded() {

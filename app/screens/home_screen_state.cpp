@@ -107,6 +107,7 @@ void HomeScreenState::frameDrawn() {
     }
     if (!m_firstFrameDrawn) {
         m_firstFrameDrawn = true;
+        prepareConsoleView();
         tryAutoDirectOpenIfNeeded();
     }
 }

@@ -101,6 +101,7 @@ public:
     // The PIN or the biometric login, whichever is set; true at once when neither is.
     QCoro::Task<bool> confirmOperatorIdentity();
     // At most once per screen, after the first frame.
+    void prepareConsoleView();
     QCoro::Task<> tryAutoDirectOpenIfNeeded();
     QCoro::Task<> deleteConfiguration(Configuration config);
     QCoro::Task<> showConfigAlertsDialog(Configuration config);

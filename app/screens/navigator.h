@@ -26,6 +26,9 @@ public:
     virtual void replaceAll(const QString &screen, QObject *state) = 0;
     // Closes the page of this state, only while it is the top page.
     virtual void pop(QObject *state) = 0;
+    // The screen will probably be opened soon: its view is made ready ahead (read and compiled),
+    // so that opening it waits for nothing but its page. Nothing is shown.
+    virtual void prepareView(const QString &screen) = 0;
 
     // Pushes and completes when that page has been closed.
     QCoro::Task<> pushAndWait(QString screen, QObject *state) {

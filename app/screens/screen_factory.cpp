@@ -18,6 +18,7 @@ void ScreenFactory::addPreparation(const QString &screen, Preparation preparatio
 void ScreenFactory::prepare(const QString &screen, const ScreenArgs &args) {
     const auto it = m_preparations.constFind(screen);
     if (it != m_preparations.constEnd() && it->prepare) it->prepare(m_context, args);
+    if (has(screen)) m_context.navigator.prepareView(screen);
 }
 
 void ScreenFactory::abandon(const QString &screen, const ScreenArgs &args) {

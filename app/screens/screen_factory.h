@@ -58,8 +58,8 @@ public:
     bool replace(const QString &screen, ScreenArgs args = {});
     bool replaceAll(const QString &screen, ScreenArgs args = {});
 
-    // The screen will probably be opened with args soon; nothing happens for a screen without a
-    // preparation. abandon: it will not be opened with them after all.
+    // The screen will probably be opened with args soon: its view is made ready, and what its
+    // preparation makes ahead is made. abandon: it will not be opened with them after all.
     void prepare(const QString &screen, const ScreenArgs &args);
     void abandon(const QString &screen, const ScreenArgs &args);
 

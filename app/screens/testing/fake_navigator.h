@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -28,6 +29,7 @@ public:
     void replace(const QString &screen, QObject *state) override;
     void replaceAll(const QString &screen, QObject *state) override;
     void pop(QObject *state) override;
+    void prepareView(const QString &screen) override { m_preparedViews.append(screen); }
 
     // Puts a state at the bottom of the stack without recording a call, as the first screen.
     void setRoot(const QString &screen, QObject *state);
@@ -35,6 +37,8 @@ public:
     void popTop();
 
     const QList<Call> &calls() const { return m_calls; }
+    // The views made ready ahead, in order; not among the calls, which are what was shown.
+    const QStringList &preparedViews() const { return m_preparedViews; }
     QString topScreen() const { return m_stack.empty() ? QString() : m_stack.back().screen; }
     QObject *topState() const { return m_stack.empty() ? nullptr : m_stack.back().state; }
     qsizetype depth() const { return qsizetype(m_stack.size()); }
@@ -48,6 +52,7 @@ private:
     void destroy(Page page);
 
     QList<Call> m_calls;
+    QStringList m_preparedViews;
     std::vector<Page> m_stack;
 };
 

@@ -13,6 +13,7 @@
 #include "tests/support/event_loop_waits.h"
 
 #include <QCoro/QCoroTask>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -189,6 +190,29 @@ TEST_F(NavigationFixture, ABiometricAnswerAfterBackChangesNothingAndSaysNothing)
     platform.biometric.answerWith(false);
     QCoro::waitFor(std::move(switching));
     EXPECT_EQ(dialogs.notices(), QStringList{services.tr(QStringLiteral("biometric_auth_failed"))});
+}
+
+// A view read ahead of its push (the console's, after the home screen's first frame) is the
+// view every later push of that screen is made from, each page with its own state.
+TEST_F(NavigationFixture, AViewPreparedAheadOpensEachTimeWithItsOwnState) {
+    navigator.prepareView(QStringLiteral("SettingsScreen"));
+    navigator.prepareView(QStringLiteral("SettingsScreen")); // read once
+    const QVariantMap prepared = stack()->property("preparedViews").toMap();
+    ASSERT_EQ(prepared.keys(), QStringList{QStringLiteral("SettingsScreen")});
+    auto *component = prepared.value(QStringLiteral("SettingsScreen")).value<QQmlComponent *>();
+    ASSERT_TRUE(component);
+    EXPECT_EQ(component->status(), QQmlComponent::Ready) << qPrintable(component->errorString());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QPointer settings = open<SettingsScreenState>("SettingsScreen");
+        ASSERT_TRUE(settings) << "the page has its state";
+        auto *page = stack()->property("currentItem").value<QQuickItem *>();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->property("texts").value<QObject *>(), &texts);
+        settings->back();
+        ASSERT_TRUE(waitUntil([&] { return !settings && settled() && depth() == 1; }));
+    }
 }
 
 } // namespace

@@ -76,6 +76,27 @@ TEST_F(HomeFixture, ATapChecksTheUnitThenOpensTheConsoleOrSaysWhyNot) {
     }
 }
 
+// The console's view is read once the home screen is up; its browser, whose helper processes would
+// stay in memory all day, starts only at a tap.
+TEST_F(HomeFixture, TheConsolesViewIsReadAfterTheFirstFrameAndItsBrowserOnlyAtATap) {
+    const Configuration config = addUnit();
+    HomeScreenState &state = openHome();
+    EXPECT_TRUE(navigator.preparedViews().isEmpty()) << "not before the home screen is drawn";
+
+    QQuickWindow window;
+    state.attachWindow(&window);
+    window.resize(200, 200);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return !navigator.preparedViews().isEmpty(); }));
+    EXPECT_EQ(navigator.preparedViews(), QStringList{QStringLiteral("WebConsoleScreen")});
+    EXPECT_TRUE(preparations.isEmpty()) << "no browser made ahead of a tap";
+
+    QCoro::waitFor(home->openConfiguration(config));
+    EXPECT_EQ(preparations, QStringList{QStringLiteral("prepare ") + config.id()});
+    EXPECT_EQ(navigator.topScreen(), "WebConsoleScreen");
+    navigator.popTop();
+}
+
 TEST_F(HomeFixture, TheStatusDialogsAreNotWaitedFor) {
     const Configuration config = addUnit();
     units[0]->setEnabled(false);
