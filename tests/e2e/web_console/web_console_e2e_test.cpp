@@ -275,15 +275,24 @@ TEST_F(OpenWebConsole, ForeignSchemesGoToTheSystemAndNewWindowsLoadInTheSameView
                        "a.id = 'pinned-tel'; a.href = 'TEL:+390000000000'; a.textContent = 'tel';"
                        "document.body.appendChild(a); pin(a, 100);");
     QQuickItem *view = console.webView();
-    const QPointF origin = view->mapToScene(QPointF(0, 0));
+    // The page is loaded before the push's transition has ended on a busy machine: the view is
+    // where the clicks and the looks go only once the stack is at rest.
+    ASSERT_TRUE(waitUntil([&] { return !console.item("navigationStack")->property("busy").toBool(); }))
+        << "the console's push ended";
+    // Where the view is now: asked at each look and click, not once.
+    const auto origin = [view] { return view->mapToScene(QPointF(0, 0)); };
     int looks = 0;
+    QRgb seenMail = 0, seenTel = 0;
     ASSERT_TRUE(waitUntil([&] {
         if (looks++ % 20 == 0) console.runScript(pinLinks);
         const QImage drawn = qobject_cast<QQuickWindow *>(view->window())->grabWindow();
+        seenMail = drawn.pixel((origin() + QPointF(100, 40)).toPoint());
+        seenTel = drawn.pixel((origin() + QPointF(100, 140)).toPoint());
         const QRgb pinned = qRgb(0xdd, 0xdd, 0xdd);
-        return drawn.pixel((origin + QPointF(100, 40)).toPoint()) == pinned &&
-               drawn.pixel((origin + QPointF(100, 140)).toPoint()) == pinned;
-    })) << "the two links drawn where they were pinned";
+        return seenMail == pinned && seenTel == pinned;
+    })) << "the two links drawn where they were pinned; last seen there #"
+        << std::hex << seenMail << " and #" << seenTel << " with the view at " << origin().x() << ","
+        << origin().y();
     // A busy browser may drop a click that comes while it is still taking the page in: click
     // again until the link is followed.
     auto &launched = console.platform.urlLauncher.launched;
@@ -291,7 +300,7 @@ TEST_F(OpenWebConsole, ForeignSchemesGoToTheSystemAndNewWindowsLoadInTheSameView
         return waitUntil([&] {
             if (launched.size() < count) {
                 QTest::mouseClick(static_cast<QWindow *>(view->window()), Qt::LeftButton, {},
-                                  (origin + at).toPoint());
+                                  (origin() + at).toPoint());
                 waitUntil([&] { return launched.size() >= count; }, 3s);
             }
             return launched.size() >= count;
