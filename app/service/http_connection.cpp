@@ -14,11 +14,7 @@ namespace nubrela {
 namespace {
 
 // How much of an answer the socket holds before it is read into the parser.
-constexpr qint64 kSocketBufferBytes = 64 * 1024;
-
-} // namespace
-
-namespace {
+constexpr qint64 kSocketBufferBytes = qint64{64} * 1024;
 
 ExchangeFailure failureOf(QAbstractSocket::SocketError error) {
     using E = QAbstractSocket::SocketError;
