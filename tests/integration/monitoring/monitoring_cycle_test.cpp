@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace nubrela::testing {
@@ -17,11 +18,18 @@ TEST_F(HomeScreenParts, ACycleAsksEachUnitOneThingAtATimeAndCommitsOnce) {
     makeMonitor();
     std::vector<Configuration> configs;
     for (int i = 0; i < 3; ++i) configs.push_back(addUnit(true, 2));
-    for (auto &unit : units) unit->setFaultForAll(sim::Fault{.delay = 20ms});
+    // Each status answer is held until all three units have been asked: a short delay instead
+    // let the first answer end before the third request began on a busy machine.
+    for (auto &unit : units) unit->setFault(RequestKind::status, {.holdUntilCleared = true});
     int redraws = 0;
     QObject::connect(monitor.get(), &StatusMonitor::changed, [&] { ++redraws; });
     switchMonitoring(true);
     monitor->stopPolling();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(units.begin(), units.end(),
+                           [](const auto &unit) { return !unit->requests(RequestKind::status).empty(); });
+    })) << "the three status requests";
+    for (auto &unit : units) unit->clearFault(RequestKind::status);
     waitForCycleEnd();
 
     for (const auto &unit : units) {
