@@ -91,7 +91,8 @@ validateGetAlertWebServiceHere(Configuration config, Durations durations, Certif
     constexpr char kOperation[] = "alert service check";
     if (const std::optional<ExchangeFailure> failure = outcome.failure())
         co_return ValidationOutcome<GetAlertValidationResult>{
-            loggedExchange(kOperation, config, outcome, alertValidationFailure(*failure)), outcome.certificate};
+            loggedExchange(kOperation, config, outcome, alertValidationFailure(*failure)),
+            outcome.certificate};
     const auto reading = [answer = *outcome.answer(), auth = config.enableWebServerAuth()] {
         return classifyAlertValidation(answer, auth);
     };

@@ -35,8 +35,7 @@ QCoro::Task<GetAlertValidationResult>
 validateGetAlertWebService(Configuration config, Durations durations = {}, CertificateTrust trust = {});
 
 // The same two with what became of the unit's certificate, for a caller that reports a refused one.
-template <class Result>
-struct ValidationOutcome {
+template <class Result> struct ValidationOutcome {
     Result result{};
     CertificateCheck certificate;
 };

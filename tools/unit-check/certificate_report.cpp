@@ -24,14 +24,16 @@ CertificateReport reportCertificate(const CertificateTrust &trust, const Certifi
     case CertificateVerdict::pinned: return {};
     case CertificateVerdict::verified:
         if (trust.pinnedKey.isEmpty() || trust.pinnedKey == presented.publicKeySha256) return {};
-        return {std::nullopt,
-                QStringLiteral("nubrela-unit-check: the certificate verifies against the system's "
-                               "authorities, so, as in Nubrela, no pin is needed; its key is not the pin's:\n") +
-                    presentedLines(presented)};
+        return {
+            std::nullopt,
+            QStringLiteral("nubrela-unit-check: the certificate verifies against the system's "
+                           "authorities, so, as in Nubrela, no pin is needed; its key is not the pin's:\n") +
+                presentedLines(presented)};
     case CertificateVerdict::firstUse:
-        return {std::nullopt, QStringLiteral("nubrela-unit-check: trusted on first use a certificate that the "
-                                             "system's authorities do not verify:\n") +
-                                  presentedLines(presented)};
+        return {std::nullopt,
+                QStringLiteral("nubrela-unit-check: trusted on first use a certificate that the "
+                               "system's authorities do not verify:\n") +
+                    presentedLines(presented)};
     case CertificateVerdict::changed:
         return {QStringLiteral("certificateChanged"),
                 QStringLiteral("nubrela-unit-check: the unit presented another key than the pinned one; "

@@ -32,10 +32,10 @@ QString description() {
                "OPERATION is one of: %1.\n"
                "Over HTTPS a certificate that the system's authorities do not verify is accepted only "
                "with the key of the pin (--pin, or the profile's pin with --profile), or with "
-               "--trust-on-first-use; another key prints \"certificateChanged\", none known "
-               "\"certificateUnverified\", and nothing is sent to the unit.\n"
+               "--trust-on-first-use; another key prints \"certificateChanged\", an unverified one "
+               "without a pin \"certificateUnverified\", and nothing is sent to the unit.\n"
                "Exit status: 0 the unit passed (reachable, or \"ok\"), 1 it did not, 2 a wrong command "
-               "line or a record that cannot be read.")
+               "line, or a record or a profile's pin that cannot be read.")
         .arg(nubrela::check::operationNames().join(QStringLiteral(", ")));
 }
 
@@ -52,7 +52,7 @@ int main(int argc, char **argv) {
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption pinOption(
         QStringLiteral("pin"),
-        QStringLiteral("the SHA-256 of the unit's public key (SubjectPublicKeyInfo) as Nubrela shows it: "
+        QStringLiteral("the SHA-256 of the unit's public key (SubjectPublicKeyInfo), as Nubrela pins it: "
                        "64 hexadecimal digits, bare or in pairs separated by colons"),
         QStringLiteral("SHA256"));
     const QCommandLineOption profileOption(

@@ -67,8 +67,8 @@ TEST(UnitCheckKeys, OnlyThePinnedOrTrustedKeyHearsAnything) {
         QStringList options;
         const char *profilePin; // stored for the record before the run; null: none
         int exitCode;
-        QByteArray line;        // of every operation when refused, of validate-status otherwise
-        QStringList onStderr;   // each appears on standard error
+        QByteArray line;      // of every operation when refused, of validate-status otherwise
+        QStringList onStderr; // each appears on standard error
     };
     const QStringList byProfile{QStringLiteral("--profile"), kProfile};
     const QStringList firstUse{QStringLiteral("--trust-on-first-use")};
@@ -94,14 +94,12 @@ TEST(UnitCheckKeys, OnlyThePinnedOrTrustedKeyHearsAnything) {
         const QByteArray record = compactJsonUtf8(config.toJson());
         const bool refused = c.exitCode != 0;
         // A refusal holds for every operation; an accepted key is shown by the form's own check.
-        const QStringList operations = refused ? QStringList{QStringLiteral("reachable"),
-                                                             QStringLiteral("validate-status"),
-                                                             QStringLiteral("validate-alerts"),
-                                                             QStringLiteral("probe"),
-                                                             QStringLiteral("probe-retry"),
-                                                             QStringLiteral("check"),
-                                                             QStringLiteral("fetch-alerts")}
-                                               : QStringList{QStringLiteral("validate-status")};
+        const QStringList operations =
+            refused ? QStringList{QStringLiteral("reachable"),       QStringLiteral("validate-status"),
+                                  QStringLiteral("validate-alerts"), QStringLiteral("probe"),
+                                  QStringLiteral("probe-retry"),     QStringLiteral("check"),
+                                  QStringLiteral("fetch-alerts")}
+                    : QStringList{QStringLiteral("validate-status")};
         for (const QString &operation : operations) {
             SCOPED_TRACE(operation.toStdString());
             keyed.unit.sim->clearRequests();

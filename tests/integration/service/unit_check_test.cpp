@@ -128,6 +128,8 @@ TEST(UnitCheck, HelpAndVersionGoToStandardOutputWithZero) {
     EXPECT_TRUE(help.out.startsWith("Usage: ")) << help.out.constData();
     EXPECT_TRUE(help.out.contains("fetch-alerts")) << help.out.constData();
     EXPECT_TRUE(help.out.contains("Exit status: 0")) << help.out.constData();
+    for (const char *option : {"--pin <SHA256>", "--profile <NAME>", "--trust-on-first-use"})
+        EXPECT_TRUE(help.out.contains(option)) << option;
     EXPECT_TRUE(help.err.isEmpty()) << help.err.constData();
     const CheckRun version = runCheck({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
