@@ -116,7 +116,6 @@ TEST(UnitCheckKeys, OnlyThePinnedOrTrustedKeyHearsAnything) {
             EXPECT_EQ(keyed.unit.sim->requests().empty(), refused);
         }
     }
-    storeProfilePin(KeyedUnit("unit").config(), nullptr);
 }
 
 } // namespace
