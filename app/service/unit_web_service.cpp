@@ -60,40 +60,47 @@ QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations, C
 
 namespace {
 
-QCoro::Task<NbrValidationResult> validateNbrWebServiceHere(Configuration config, Durations durations,
-                                                           CertificateTrust trust) {
+QCoro::Task<ValidationOutcome<NbrValidationResult>>
+validateNbrWebServiceHere(Configuration config, Durations durations, CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
                                                        durations.validationRequestLimit, durations, trust));
     constexpr char kOperation[] = "status service check";
     if (const std::optional<ExchangeFailure> failure = outcome.failure())
-        co_return loggedExchange(kOperation, config, outcome, nbrValidationFailure(*failure));
+        co_return ValidationOutcome<NbrValidationResult>{
+            loggedExchange(kOperation, config, outcome, nbrValidationFailure(*failure)), outcome.certificate};
     const auto reading = [answer = *outcome.answer(), auth = config.enableWebServerAuth()] {
         return classifyNbrValidation(answer, auth);
     };
     const auto result = co_await classifyOffThread(deadline, reading);
-    co_return loggedExchange(kOperation, config, outcome,
-                             result ? *result : nbrValidationFailure(ExchangeFailure::timedOut));
+    co_return ValidationOutcome<NbrValidationResult>{
+        loggedExchange(kOperation, config, outcome,
+                       result ? *result : nbrValidationFailure(ExchangeFailure::timedOut)),
+        outcome.certificate};
 }
 
 } // namespace
 
 namespace {
 
-QCoro::Task<GetAlertValidationResult>
+QCoro::Task<ValidationOutcome<GetAlertValidationResult>>
 validateGetAlertWebServiceHere(Configuration config, Durations durations, CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
     const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
                                                        durations.validationRequestLimit, durations, trust));
     constexpr char kOperation[] = "alert service check";
     if (const std::optional<ExchangeFailure> failure = outcome.failure())
-        co_return loggedExchange(kOperation, config, outcome, alertValidationFailure(*failure));
+        co_return ValidationOutcome<GetAlertValidationResult>{
+            loggedExchange(kOperation, config, outcome, alertValidationFailure(*failure)),
+            outcome.certificate};
     const auto reading = [answer = *outcome.answer(), auth = config.enableWebServerAuth()] {
         return classifyAlertValidation(answer, auth);
     };
     const auto result = co_await classifyOffThread(deadline, reading);
-    co_return loggedExchange(kOperation, config, outcome,
-                             result ? *result : alertValidationFailure(ExchangeFailure::timedOut));
+    co_return ValidationOutcome<GetAlertValidationResult>{
+        loggedExchange(kOperation, config, outcome,
+                       result ? *result : alertValidationFailure(ExchangeFailure::timedOut)),
+        outcome.certificate};
 }
 
 } // namespace
@@ -210,15 +217,26 @@ QCoro::Task<ReachOutcome> reachUnit(Configuration config, Durations durations, C
     return handedToNetworkThread(&reachUnitHere, std::move(config), durations, std::move(trust));
 }
 
+QCoro::Task<ValidationOutcome<NbrValidationResult>>
+validateNbrWebServiceChecked(Configuration config, Durations durations, CertificateTrust trust) {
+    return handedToNetworkThread(&validateNbrWebServiceHere, std::move(config), durations, std::move(trust));
+}
+
+QCoro::Task<ValidationOutcome<GetAlertValidationResult>>
+validateGetAlertWebServiceChecked(Configuration config, Durations durations, CertificateTrust trust) {
+    return handedToNetworkThread(&validateGetAlertWebServiceHere, std::move(config), durations,
+                                 std::move(trust));
+}
+
 QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Durations durations,
                                                        CertificateTrust trust) {
-    return handedToNetworkThread(&validateNbrWebServiceHere, std::move(config), durations, std::move(trust));
+    co_return (co_await validateNbrWebServiceChecked(std::move(config), durations, std::move(trust))).result;
 }
 
 QCoro::Task<GetAlertValidationResult> validateGetAlertWebService(Configuration config, Durations durations,
                                                                  CertificateTrust trust) {
-    return handedToNetworkThread(&validateGetAlertWebServiceHere, std::move(config), durations,
-                                 std::move(trust));
+    co_return (co_await validateGetAlertWebServiceChecked(std::move(config), durations, std::move(trust)))
+        .result;
 }
 
 QCoro::Task<ProbeOutcome> probeOutcomeOnce(Configuration config, Durations durations,

@@ -34,6 +34,16 @@ QCoro::Task<NbrValidationResult> validateNbrWebService(Configuration config, Dur
 QCoro::Task<GetAlertValidationResult>
 validateGetAlertWebService(Configuration config, Durations durations = {}, CertificateTrust trust = {});
 
+// The same two with what became of the unit's certificate, for a caller that reports a refused one.
+template <class Result> struct ValidationOutcome {
+    Result result{};
+    CertificateCheck certificate;
+};
+QCoro::Task<ValidationOutcome<NbrValidationResult>>
+validateNbrWebServiceChecked(Configuration config, Durations durations, CertificateTrust trust);
+QCoro::Task<ValidationOutcome<GetAlertValidationResult>>
+validateGetAlertWebServiceChecked(Configuration config, Durations durations, CertificateTrust trust);
+
 QCoro::Task<ConfigMonitorStatus> probeConfigOnce(Configuration config, Durations durations = {},
                                                  CertificateTrust trust = {});
 

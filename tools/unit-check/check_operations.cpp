@@ -29,37 +29,44 @@ bool isOperationName(const QString &name) {
     return operationNames().contains(name);
 }
 
-QCoro::Task<OperationOutcome> runOperation(QString name, Configuration config) {
+QCoro::Task<OperationOutcome> runOperation(QString name, Configuration config, CertificateTrust trust) {
     const Durations durations = Durations::product();
     // GCC 12 and coroutines: a temporary inside a co_await expression is destroyed twice, so every
     // awaited answer is a named value before the outcome is built from it.
     if (name == QLatin1String("reachable")) {
-        const bool reachable = co_await isSystemReachable(config, durations);
-        co_return OperationOutcome{reachable ? QStringLiteral("true") : QStringLiteral("false"), reachable};
+        const ReachOutcome reach = co_await reachUnit(config, durations, trust);
+        co_return OperationOutcome{reach.reachable ? QStringLiteral("true") : QStringLiteral("false"),
+                                   reach.reachable, reach.certificate};
     }
     if (name == QLatin1String("fetch-alerts")) {
-        const AlertPollResult polled = co_await fetchRecentAlerts(config, durations);
-        co_return OperationOutcome{pollResultJson(polled), true};
+        const AlertFetchOutcome fetched = co_await fetchRecentAlertsChecked(config, durations, trust);
+        co_return OperationOutcome{pollResultJson(fetched.result), true, fetched.certificate};
     }
     QString line;
+    CertificateCheck certificate;
     if (name == QLatin1String("validate-status")) {
-        const auto answer = co_await validateNbrWebService(config, durations);
-        line = toString(answer);
+        const auto answer = co_await validateNbrWebServiceChecked(config, durations, trust);
+        line = toString(answer.result);
+        certificate = answer.certificate;
     } else if (name == QLatin1String("validate-alerts")) {
-        const auto answer = co_await validateGetAlertWebService(config, durations);
-        line = toString(answer);
+        const auto answer = co_await validateGetAlertWebServiceChecked(config, durations, trust);
+        line = toString(answer.result);
+        certificate = answer.certificate;
     } else if (name == QLatin1String("probe")) {
-        const auto answer = co_await probeConfigOnce(config, durations);
-        line = toString(answer);
+        const auto answer = co_await probeOutcomeOnce(config, durations, trust);
+        line = toString(answer.status);
+        certificate = answer.certificate;
     } else if (name == QLatin1String("probe-retry")) {
-        const auto answer = co_await probeConfigWithRetry(config, durations);
-        line = toString(answer);
+        const auto answer = co_await probeOutcomeWithRetry(config, durations, trust);
+        line = toString(answer.status);
+        certificate = answer.certificate;
     } else {
-        const auto answer = co_await checkSystemStatus(config, durations);
-        line = toString(answer);
+        const auto answer = co_await checkSystemOutcome(config, durations, trust);
+        line = toString(answer.outcome);
+        certificate = answer.certificate;
     }
     const bool good = line == QLatin1String("ok");
-    co_return OperationOutcome{line, good};
+    co_return OperationOutcome{line, good, certificate};
 }
 
 } // namespace nubrela::check

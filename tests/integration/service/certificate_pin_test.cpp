@@ -111,9 +111,15 @@ std::vector<PinnedOperation> everyPinnedOperation() {
          }},
         {"form's status check",
          [durations](const Configuration &config, const CertificateTrust &trust) {
-             const NbrValidationResult result =
-                 QCoro::waitFor(validateNbrWebService(config, durations, trust));
-             return std::pair{result == NbrValidationResult::ok, CertificateCheck{}};
+             const ValidationOutcome<NbrValidationResult> validated =
+                 QCoro::waitFor(validateNbrWebServiceChecked(config, durations, trust));
+             return std::pair{validated.result == NbrValidationResult::ok, validated.certificate};
+         }},
+        {"form's alert service check",
+         [durations](const Configuration &config, const CertificateTrust &trust) {
+             const ValidationOutcome<GetAlertValidationResult> validated =
+                 QCoro::waitFor(validateGetAlertWebServiceChecked(config, durations, trust));
+             return std::pair{validated.result == GetAlertValidationResult::ok, validated.certificate};
          }},
     };
 }
@@ -147,10 +153,8 @@ TEST_F(CertificatePin, EveryOperationAcceptsOnlyWhatItsTrustAllows) {
             unit.sim->clearRequests();
             const auto [sent, certificate] = operation.run(unit.config(), c.trust);
             EXPECT_EQ(sent, c.sent);
-            if (operation.name != std::string("form's status check")) {
-                EXPECT_EQ(certificate.verdict, c.verdict) << toString(certificate.verdict).toStdString();
-                EXPECT_EQ(certificate.presented, certificateOf(c.served));
-            }
+            EXPECT_EQ(certificate.verdict, c.verdict) << toString(certificate.verdict).toStdString();
+            EXPECT_EQ(certificate.presented, certificateOf(c.served));
             // A refused key hears nothing at all: no request, so no login and no Basic header.
             EXPECT_EQ(unit.sim->requests().empty(), !c.sent);
         }

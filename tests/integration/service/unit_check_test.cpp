@@ -3,9 +3,9 @@
 #include "app/models/json_text.h"
 
 #include "tests/integration/service/sim_unit.h"
+#include "tests/integration/service/unit_check_run.h"
 #include "tests/support/hostile_json.h"
 
-#include <QProcess>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -13,22 +13,9 @@
 namespace nubrela {
 namespace {
 
+using testing::CheckRun;
+using testing::runCheck;
 using testing::SimUnit;
-
-struct CheckRun {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-CheckRun runCheck(const QStringList &args, const QByteArray &input = {}) {
-    QProcess process;
-    process.start(QStringLiteral(NUBRELA_UNIT_CHECK_PROGRAM), args);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(20'000)) process.kill();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 TEST(UnitCheck, EachOperationPrintsOneLine) {
     SimUnit unit;
@@ -115,6 +102,15 @@ TEST(UnitCheck, BadUsageAndRejectedRecordsExitWithTwo) {
         {"port as a string", {QStringLiteral("probe")},
          R"({"name":"P","url":"127.0.0.1","port":"1","username":"a","password":"b"})", "port"},
         {"not an object", {QStringLiteral("probe")}, "[]", "rejected"},
+        {"a pin one digit short", {QStringLiteral("--pin"), QString(63, u'a'), QStringLiteral("probe")}, good, "not a SHA-256"},
+        {"a pin with a digit too many", {QStringLiteral("--pin"), QString(65, u'a'), QStringLiteral("probe")}, good, "not a SHA-256"},
+        {"a pin that is not hexadecimal", {QStringLiteral("--pin"), QString(63, u'a') + u'g', QStringLiteral("probe")}, good, "not a SHA-256"},
+        {"a pin's pairs run together", {QStringLiteral("--pin"), QStringLiteral("AA:").repeated(30) + QStringLiteral("AAAA"), QStringLiteral("probe")}, good, "not a SHA-256"},
+        {"a pin and a profile", {QStringLiteral("--pin"), QString(64, u'a'), QStringLiteral("--profile"), QStringLiteral("p"), QStringLiteral("probe")}, good, "give one"},
+        {"a pin and first use", {QStringLiteral("--pin"), QString(64, u'a'), QStringLiteral("--trust-on-first-use"), QStringLiteral("probe")}, good, "--trust-on-first-use"},
+        {"a pin for plain HTTP", {QStringLiteral("--pin"), QString(64, u'a'), QStringLiteral("probe")}, good, "HTTPS"},
+        {"a profile for a record without id", {QStringLiteral("--profile"), QStringLiteral("p"), QStringLiteral("probe")}, good, "id"},
+        {"a profile name with a slash", {QStringLiteral("--profile"), QStringLiteral("a/b"), QStringLiteral("probe")}, good, "profile name"},
     };
     // clang-format on
     for (const auto &c : cases) {
@@ -132,6 +128,8 @@ TEST(UnitCheck, HelpAndVersionGoToStandardOutputWithZero) {
     EXPECT_TRUE(help.out.startsWith("Usage: ")) << help.out.constData();
     EXPECT_TRUE(help.out.contains("fetch-alerts")) << help.out.constData();
     EXPECT_TRUE(help.out.contains("Exit status: 0")) << help.out.constData();
+    for (const char *option : {"--pin <SHA256>", "--profile <NAME>", "--trust-on-first-use"})
+        EXPECT_TRUE(help.out.contains(option)) << option;
     EXPECT_TRUE(help.err.isEmpty()) << help.err.constData();
     const CheckRun version = runCheck({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
