@@ -325,6 +325,10 @@ TEST_F(AlertStoreRecovery, AFileDamagedWhileRunningIsNoticedAtTheNextCommitAndSt
 
     retry();
     EXPECT_EQ(tracking->storeFailure(), StoreFailure::none);
+    // Every connection moves to the fresh file; the last one to leave the damaged file leaves
+    // the fresh file's log alone.
+    EXPECT_EQ(historyRows(), (QStringList{"cfg 1 read", "cfg 2", "cfg 3", "other 1", "other 2", "cfg 4"}));
+    EXPECT_FALSE(store->readText(store_keys::unreadAlertsKey(QStringLiteral("never-seen"))));
     EXPECT_EQ(poll(alertsFrom(1, 5)), 1);
     const QStringList wanted{"cfg 1 read", "cfg 2", "cfg 3", "other 1", "other 2", "cfg 4", "cfg 5"};
     EXPECT_EQ(historyRows(), wanted);
@@ -342,6 +346,25 @@ TEST_F(AlertStoreRecovery, AFileDamagedWhileRunningIsNoticedAtTheNextCommitAndSt
     EXPECT_EQ(poll(alertsFrom(1, 2), QStringLiteral("other")), 0);
     EXPECT_EQ(service.shown.size(), shown);
     EXPECT_EQ(historyRows(), wanted);
+}
+
+// A read that finds the file damaged sets the fresh start going as well; the next read gives what
+// the run holds.
+TEST_F(AlertStoreRecovery, ADamagedFileFoundByAReadIsStartedAfreshToo) {
+    open();
+    ASSERT_EQ(poll(alertsFrom(1, 2)), 2);
+    overwriteTheStart(databasePath());
+    const QStringList keys{store_keys::alertStateKey(QStringLiteral("cfg")),
+                           store_keys::unreadAlertsKey(QStringLiteral("cfg"))};
+    StoreReadResult read = QCoro::waitFor(store->readTexts(keys));
+    EXPECT_TRUE(read.failed);
+    EXPECT_EQ(read.failure, StoreFailure::unreadable);
+    EXPECT_TRUE(QFileInfo::exists(databasePath() + QStringLiteral(".unreadable")));
+    read = QCoro::waitFor(store->readTexts(keys));
+    ASSERT_FALSE(read.failed);
+    ASSERT_EQ(read.values.size(), 2);
+    EXPECT_EQ(numbersOf(read.values[1]), (QList<int>{1, 2}));
+    EXPECT_EQ(readDatabase(databasePath(), QStringLiteral("cfg")).seen, (QList<int>{1, 2}));
 }
 
 } // namespace
