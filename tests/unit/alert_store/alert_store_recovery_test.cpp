@@ -119,12 +119,12 @@ protected:
         close();
         store = std::make_unique<LocalPreferencesStore>(iniPath());
         history = store->makeAlertHistory();
-        ASSERT_TRUE(history) << "no alert history beside the unread lists";
+        EXPECT_TRUE(history) << "no alert history beside the unread lists";
         // The test tries the kept commits itself, when it wants.
         Durations durations = Durations::product();
         durations.alertStoreRetryFirst = durations.alertStoreRetryLongest = std::chrono::hours(1);
         tracking = std::make_unique<AlertTracking>(*store, notifications, durations);
-        tracking->setHistory(history.get());
+        if (history) tracking->setHistory(history.get());
     }
     int poll(const AlertList &alerts, const QString &systemId = QStringLiteral("cfg")) {
         return QCoro::waitFor(tracking->notifyOnlyNewAlertsForConfig(
@@ -137,6 +137,7 @@ protected:
     void retry() { QCoro::waitFor(tracking->retryKeptCommits()); }
     // The history as its screen reads it: "system n", with " read" once read; oldest first.
     QStringList historyRows() {
+        if (!history) return {QStringLiteral("no history")};
         const AlertHistoryPage page = QCoro::waitFor(history->page({}, std::nullopt, 1000));
         EXPECT_TRUE(page.ok) << "the history cannot be read";
         QStringList rows;
@@ -270,6 +271,8 @@ TEST_P(AlertStoreUnusableAtStart, EveryAlertOfTheRunReachesTheListsAndTheHistory
     EXPECT_NE(tracking->storeFailure(), StoreFailure::none);
     EXPECT_EQ(poll(alertsFrom(1, 3)), 1);
     read(1);
+    // The operator looks at the history meanwhile: what it can show depends on the cause.
+    QCoro::waitFor(history->page({}, std::nullopt, 10));
     retry();
     EXPECT_NE(tracking->storeFailure(), StoreFailure::none) << "the cause is still there";
 
@@ -309,6 +312,7 @@ TEST_F(AlertStoreRecovery, AFileDamagedWhileRunningIsNoticedAtTheNextCommitAndSt
     ASSERT_EQ(poll(alertsFrom(1, 2), QStringLiteral("other")), 2);
     read(1);
     ASSERT_EQ(tracking->storeFailure(), StoreFailure::none);
+    ASSERT_EQ(historyRows(), (QStringList{"cfg 1 read", "cfg 2", "cfg 3", "other 1", "other 2"}));
     overwriteTheStart(databasePath());
 
     {
@@ -329,6 +333,9 @@ TEST_F(AlertStoreRecovery, AFileDamagedWhileRunningIsNoticedAtTheNextCommitAndSt
     // the fresh file's log alone.
     EXPECT_EQ(historyRows(), (QStringList{"cfg 1 read", "cfg 2", "cfg 3", "other 1", "other 2", "cfg 4"}));
     EXPECT_FALSE(store->readText(store_keys::unreadAlertsKey(QStringLiteral("never-seen"))));
+    for (const QString &log : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        EXPECT_TRUE(QFileInfo::exists(databasePath() + log))
+            << "the fresh file's " << qPrintable(log) << " is gone";
     EXPECT_EQ(poll(alertsFrom(1, 5)), 1);
     const QStringList wanted{"cfg 1 read", "cfg 2", "cfg 3", "other 1", "other 2", "cfg 4", "cfg 5"};
     EXPECT_EQ(historyRows(), wanted);
