@@ -8,7 +8,6 @@
 #include "app/platform/package_info.h"
 #include "app/platform/path_service.h"
 #include "app/platform/sound_effect_player.h"
-#include "app/platform/sqlite_alert_history.h"
 #include "app/platform/system_tray_icon.h"
 #include "app/platform/unavailable_services.h"
 #include "app/platform/url_launcher.h"
@@ -97,10 +96,9 @@ PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs, const Profile &prof
         QStringLiteral("preferences"),
         [&profile] { return std::make_unique<LocalPreferencesStore>(profile); },
         [] { return std::make_unique<UnavailablePreferencesStore>(); });
-    // The history lives in the alert database beside the unread lists, once that file is usable.
-    if (const auto *local = dynamic_cast<const LocalPreferencesStore *>(m->preferences.get());
-        local && local->alertData().preparation().ok)
-        m->alertHistory = std::make_unique<SqliteAlertHistory>(local->alertData().databasePath());
+    // The history lives in the alert database beside the unread lists.
+    if (const auto *local = dynamic_cast<const LocalPreferencesStore *>(m->preferences.get()))
+        m->alertHistory = local->makeAlertHistory();
     m->urlLauncher = attempt<UrlLauncher>(
         QStringLiteral("address launcher"), [] { return std::make_unique<DesktopUrlLauncher>(); },
         [] { return std::make_unique<UnavailableUrlLauncher>(); });

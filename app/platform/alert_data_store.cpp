@@ -32,8 +32,9 @@ void logPreparation(const AlertDatabase::Preparation &preparation, const QString
 // The writing connection's home on its thread; work reaches it as queued calls, in order.
 class AlertDataStore::Writer : public QObject {
 public:
-    Writer(QString path, int busyTimeoutMs, std::shared_ptr<std::atomic<int>> openings)
-        : m_path(std::move(path))
+    Writer(AlertDataStore &store, QString path, int busyTimeoutMs, std::shared_ptr<std::atomic<int>> openings)
+        : m_store(store)
+        , m_path(std::move(path))
         , m_busyTimeoutMs(busyTimeoutMs)
         , m_openings(std::move(openings)) {}
 
@@ -41,28 +42,106 @@ public:
         database = std::make_unique<AlertDatabase>(m_path, connectionName("write"), m_busyTimeoutMs);
     }
 
-    // A file that could not be used is prepared and opened again: its cause (a full disk, a
-    // folder in its place, a lock) may be gone by now.
+    // The connection, checked against its file first. A file that could not be used is prepared
+    // and opened again: its cause (a full disk, a folder in its place, a read-only mount, a lock)
+    // may be gone by now. A file found damaged is kept aside for a fresh one, and this call fails
+    // so that the operator hears of it.
     AlertDatabase *usable() {
-        if (database && database->isUsable()) return database.get();
-        const AlertDatabase::Preparation preparation = AlertDatabase::prepare(m_path);
-        // Only a copy kept aside is news here; the failure itself is the commit's one log line.
-        if (!preparation.keptAsidePath.isEmpty()) logPreparation(preparation, m_path);
-        database.reset();
-        open();
-        if (!database->isUsable()) return nullptr;
-        m_openings->fetch_add(1);
-        return database.get();
+        m_damage.clear();
+        if (database && database->isUsable()) {
+            switch (database->fileState()) {
+            case AlertDatabase::FileState::intact: return database.get();
+            case AlertDatabase::FileState::damaged:
+                startAfresh(QStringLiteral("its first page is overwritten"));
+                return m_damage.isEmpty() && database->isUsable() ? database.get() : nullptr;
+            case AlertDatabase::FileState::replaced: break;
+            }
+        }
+        return reopen();
     }
-    StoreFailure openFailure() const { return database ? database->openFailure() : StoreFailure::unreadable; }
-    QString openError() const { return database ? database->error() : QStringLiteral("not opened"); }
+    StoreFailure openFailure() const {
+        if (!m_damage.isEmpty()) return StoreFailure::unreadable;
+        return database ? database->openFailure() : StoreFailure::unreadable;
+    }
+    QString openError() const {
+        if (!m_damage.isEmpty()) return m_damage;
+        return database ? database->error() : QStringLiteral("not opened");
+    }
+
+    // After a failed commit or read: a damaged file makes way for a fresh one, and any other
+    // cause but a lock drops the connection, which SQLite would otherwise keep read-only or
+    // stuck after the cause has gone.
+    void failed(StoreFailure failure, const QString &detail) {
+        if (failure == StoreFailure::unreadable)
+            startAfresh(detail);
+        else if (failure != StoreFailure::lockedByAnotherProgram)
+            database.reset();
+    }
+
+    void landed(const StoreBatch &batch) {
+        // The rows this run added, for a fresh database should this one be damaged; the oldest
+        // go first past the limit, as they are the likeliest to be in a copy kept aside whole.
+        m_rowsOfThisRun.append(batch.rows);
+        if (m_rowsOfThisRun.size() > kRowsKeptForAFreshStart)
+            m_rowsOfThisRun.remove(0, m_rowsOfThisRun.size() - kRowsKeptForAFreshStart);
+    }
 
     std::unique_ptr<AlertDatabase> database;
 
 private:
+    static constexpr qsizetype kRowsKeptForAFreshStart = 20'000;
+
+    AlertDatabase *reopen() {
+        database.reset();
+        const AlertDatabase::Preparation preparation = AlertDatabase::prepare(m_path);
+        m_keptAside = preparation.keptAsidePath;
+        open();
+        if (database->isUsable() && !preparation.keptAsidePath.isEmpty()) refill(preparation);
+        // Only a copy kept aside is news here; the failure itself is the commit's one log line.
+        else if (!preparation.keptAsidePath.isEmpty())
+            logPreparation(preparation, m_path);
+        if (!database->isUsable()) return nullptr;
+        m_openings->fetch_add(1);
+        return database.get();
+    }
+
+    // The preparation decides whether the file is damaged indeed; only then is it kept aside.
+    void startAfresh(const QString &why) {
+        reopen();
+        if (!m_keptAside.isEmpty())
+            m_damage =
+                QStringLiteral("the database was damaged (%1); it is kept as %2 and a fresh one is started")
+                    .arg(why, m_keptAside);
+    }
+
+    // A fresh database in place of one kept aside gets what this run holds: every value stored
+    // or read, and the rows added since the start.
+    void refill(const AlertDatabase::Preparation &preparation) {
+        StoreBatch batch;
+        {
+            const QMutexLocker lock(&m_store.m_mutex);
+            for (auto known = m_store.m_known.cbegin(); known != m_store.m_known.cend(); ++known)
+                if (known.value()) batch.set(known.key(), *known.value());
+        }
+        batch.rows = m_rowsOfThisRun;
+        const StoreWriteResult result = database->commit(batch);
+        qCWarning(lcPlatform).noquote()
+            << "The alert database could not be read (" << preparation.problem << "); it is kept as"
+            << preparation.keptAsidePath << "and a new one is started"
+            << (result.ok()
+                    ? QStringLiteral("with the %1 list(s) and %2 history row(s) this run holds.")
+                          .arg(batch.keys.size())
+                          .arg(batch.rows.size())
+                    : QStringLiteral("; what this run holds could not be put in it: %1").arg(result.detail));
+    }
+
+    AlertDataStore &m_store;
     QString m_path;
     int m_busyTimeoutMs;
     std::shared_ptr<std::atomic<int>> m_openings;
+    QString m_keptAside; // by the last preparation
+    QString m_damage;    // why the last call found the file damaged
+    QList<StoreBatch::Row> m_rowsOfThisRun;
 };
 
 namespace {
@@ -92,7 +171,7 @@ AlertDataStore::AlertDataStore(QString databasePath, int busyTimeoutMs)
     m_readerThread = QThread::currentThread();
     m_writerThread = std::make_unique<QThread>();
     m_writerThread->setObjectName(QStringLiteral("alert data writer"));
-    m_writer = std::make_unique<Writer>(m_path, m_busyTimeoutMs, m_openings);
+    m_writer = std::make_unique<Writer>(*this, m_path, m_busyTimeoutMs, m_openings);
     m_writer->moveToThread(m_writerThread.get());
     m_writerThread->start();
     QMetaObject::invokeMethod(
@@ -125,13 +204,22 @@ std::optional<QString> AlertDataStore::readThrough(const QString &key) {
     bool failed = true;
     std::optional<QString> value;
     if (QThread::currentThread() == m_readerThread) {
-        // The writer got the file going again: this thread's connection follows.
-        if (const int opening = m_openings->load(); !m_reader->isUsable() && opening != m_readerOpening) {
+        // The writer opened the file again (it may be a fresh one): this thread's connection follows.
+        if (const int opening = m_openings->load(); opening != m_readerOpening) {
             m_readerOpening = opening;
             m_reader.reset();
             m_reader = std::make_unique<AlertDatabase>(m_path, connectionName("read"), m_busyTimeoutMs);
         }
-        value = m_reader->read(key, &failed);
+        StoreFailure failure = StoreFailure::none;
+        value = m_reader->read(key, &failed, &failure);
+        // Damage found here is dealt with where the file is written.
+        if (failed && failure == StoreFailure::unreadable && m_reader->isUsable())
+            QMetaObject::invokeMethod(
+                m_writer.get(),
+                [writer = m_writer.get()] {
+                    writer->failed(StoreFailure::unreadable, QStringLiteral("a read failed"));
+                },
+                Qt::QueuedConnection);
     } else {
         // A connection serves only its own thread; another caller borrows the writer's.
         QMetaObject::invokeMethod(
@@ -173,6 +261,8 @@ QCoro::Task<StoreWriteResult> AlertDataStore::commit(StoreBatch batch) {
             const StoreWriteResult result =
                 database ? database->commit(batch)
                          : StoreWriteResult::failed(writer->openFailure(), writer->openError());
+            if (database && !result.ok()) writer->failed(result.failure, result.detail);
+            if (result.ok()) writer->landed(batch);
             if (!result.ok())
                 qCWarning(lcPlatform).noquote()
                     << QStringLiteral("alert data: storing %1 key(s) in %2 failed (%3): %4")
@@ -206,10 +296,14 @@ QCoro::Task<StoreReadResult> AlertDataStore::readTexts(QStringList keys) {
                     }
                 }
                 bool failed = true;
-                std::optional<QString> value = database ? database->read(key, &failed) : std::nullopt;
+                StoreFailure failure = writer->openFailure();
+                std::optional<QString> value =
+                    database ? database->read(key, &failed, &failure) : std::nullopt;
                 if (failed) {
+                    if (database) writer->failed(failure, QStringLiteral("a read failed"));
+                    database = nullptr; // the rest of the keys fail alike; the next call opens again
                     result.failed = true;
-                    result.failure = database ? StoreFailure::unreadable : writer->openFailure();
+                    result.failure = failure;
                     result.values.append(std::nullopt);
                     continue;
                 }

@@ -23,8 +23,11 @@ namespace nubrela {
 //
 // A change reads back from the moment it is asked for; one that the database refused reads as
 // the value before it again, and its reason is logged. A database that could not be opened or
-// used is opened again before the next commit or read, so the store recovers once the cause is
-// gone. The destructor waits for the writes still on their way.
+// used, or was opened read-only, is opened again before the next commit or read, so the store
+// recovers once the cause is gone. A file found damaged (at the start of a commit, or by a failed
+// read or write) is kept aside, and the commit or read at hand fails as unreadable; a fresh file
+// takes its place, holding every value this run stored or read and the rows it added. The
+// destructor waits for the writes still on their way.
 class AlertDataStore {
 public:
     explicit AlertDataStore(QString databasePath, int busyTimeoutMs = AlertDatabase::defaultBusyTimeoutMs);

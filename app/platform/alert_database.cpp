@@ -2,6 +2,7 @@
 
 #include "app/platform/alert_history_schema.h"
 #include "app/platform/owner_only.h"
+#include "app/platform/sqlite_file_facts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -37,9 +38,7 @@ QString reasonOf(const QSqlError &error) {
 
 // The system's own error of the connection's last failed call (disk full, no permission).
 int systemErrorOf(const QSqlDatabase &db) {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return 0;
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *connection = sqlite_file_facts::handleOf(db);
     return connection ? sqlite3_system_errno(connection) : 0;
 }
 
@@ -283,17 +282,22 @@ AlertDatabase::AlertDatabase(const QString &path, const QString &connectionName,
     } else if (!db.open()) {
         m_error = reasonOf(db.lastError());
         m_openFailure = classify(db.lastError(), 0, path);
+    } else if (sqlite_file_facts::openedReadOnly(db)) {
+        m_error = QStringLiteral("the file can be read but not written");
+        m_openFailure = StoreFailure::noPermission;
     } else if (!configure(db, &failure)) {
         m_error = reasonOf(failure);
         m_openFailure = classify(failure, systemErrorOf(db), path);
     } else {
         m_usable = true;
     }
+    if (db.isOpen()) m_identity = sqlite_file_facts::identityOf(path);
 }
 
 AlertDatabase::~AlertDatabase() {
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        sqlite_file_facts::leaveLogsOfAMovedFile(db, m_identity);
         db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -304,8 +308,14 @@ bool AlertDatabase::exec(const QString &statement) {
     return query.exec(statement);
 }
 
-std::optional<QString> AlertDatabase::read(const QString &key, bool *failed) {
+AlertDatabase::FileState AlertDatabase::fileState() const {
+    if (!m_identity || sqlite_file_facts::identityOf(m_path) != m_identity) return FileState::replaced;
+    return sqlite_file_facts::headerIntact(m_path) ? FileState::intact : FileState::damaged;
+}
+
+std::optional<QString> AlertDatabase::read(const QString &key, bool *failed, StoreFailure *failure) {
     if (failed) *failed = !m_usable;
+    if (failure) *failure = m_usable ? StoreFailure::none : m_openFailure;
     if (!m_usable) return std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.setForwardOnly(true);
@@ -313,6 +323,9 @@ std::optional<QString> AlertDatabase::read(const QString &key, bool *failed) {
     query.addBindValue(key);
     if (!query.exec()) {
         if (failed) *failed = true;
+        if (failure)
+            *failure = classify(query.lastError(),
+                                systemErrorOf(QSqlDatabase::database(m_connectionName, false)), m_path);
         return std::nullopt;
     }
     if (!query.next()) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/sqlite_file_facts.h"
 #include "app/platform/store_batch.h"
 
 #include <QList>
@@ -38,8 +39,13 @@ public:
     // Why the file could not be opened, when it could not.
     StoreFailure openFailure() const { return m_openFailure; }
 
-    // nullopt for an absent key, and for a read that failed (failed set).
-    std::optional<QString> read(const QString &key, bool *failed = nullptr);
+    // Whether the file at the path is still the one opened and still starts as a database; cheap
+    // enough for every commit.
+    enum class FileState { intact, damaged, replaced };
+    FileState fileState() const;
+
+    // nullopt for an absent key, and for a read that failed (failed set, and why).
+    std::optional<QString> read(const QString &key, bool *failed = nullptr, StoreFailure *failure = nullptr);
     // nullopt removes the key. False when the change did not reach the file.
     bool write(const QString &key, const std::optional<QString> &value);
     // Every key change and row of the batch in one transaction. Rows go only to tables of this
@@ -77,6 +83,7 @@ private:
     bool m_usable = false;
     QString m_error;
     StoreFailure m_openFailure = StoreFailure::none;
+    std::optional<sqlite_file_facts::Identity> m_identity; // the file opened
 };
 
 } // namespace nubrela

@@ -26,7 +26,8 @@ public:
     DatabaseThread(const DatabaseThread &) = delete;
     DatabaseThread &operator=(const DatabaseThread &) = delete;
 
-    // The job gets the thread's connection, or an invalid one when the file could not be opened.
+    // The job gets the thread's connection, opened again when the file has changed under it (see
+    // Home), or an invalid one when the file cannot be opened.
     template <typename Result> QCoro::Task<Result> run(std::function<Result(QSqlDatabase &)> job) {
         auto promise = std::make_shared<QPromise<Result>>();
         QFuture<Result> done = promise->future();
@@ -42,7 +43,6 @@ private:
     class Home;
     void post(std::function<void(QSqlDatabase &)> job);
 
-    QString m_connectionName;
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<Home> m_home; // lives on m_thread
 };

@@ -3,8 +3,8 @@
 #include "app/platform/store_keys.h"
 
 #include <QDir>
-
 #include <QFileInfo>
+
 #include <algorithm>
 
 namespace nubrela {
@@ -35,6 +35,10 @@ bool LocalPreferencesStore::isAlertDataKey(const QString &key) {
 QString LocalPreferencesStore::databasePathFor(const QString &iniFilePath) {
     const QFileInfo ini(iniFilePath);
     return QDir(ini.path()).filePath(ini.completeBaseName() + QStringLiteral("-alerts.sqlite"));
+}
+
+std::unique_ptr<AlertHistory> LocalPreferencesStore::makeAlertHistory() const {
+    return std::make_unique<SqliteAlertHistory>(m_alertData.databasePath());
 }
 
 void LocalPreferencesStore::moveAlertKeysFromIni() {

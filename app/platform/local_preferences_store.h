@@ -3,6 +3,9 @@
 #include "app/platform/alert_data_store.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/settings_preferences_store.h"
+#include "app/platform/sqlite_alert_history.h"
+
+#include <memory>
 
 namespace nubrela {
 
@@ -39,6 +42,10 @@ public:
 
     QString fileName() const { return m_settings.fileName(); }
     const AlertDataStore &alertData() const { return m_alertData; }
+    // The alert history in the same database. Made whatever state the file is in at the start: its
+    // rows travel in the alert data's commits, which are kept and tried again until the file can
+    // be used, and its own connections follow the file once it can.
+    std::unique_ptr<AlertHistory> makeAlertHistory() const;
 
 private:
     void moveAlertKeysFromIni();

@@ -7,7 +7,7 @@ namespace nubrela {
 
 // The history in the alert database: writes on one thread, reads on another, so that a long
 // retention pass never holds up the screen's pages and neither ever holds up the interface. The
-// database must have been prepared (AlertDatabase::prepare) before.
+// alert data store prepares the file; until it can, the operations here fail.
 class SqliteAlertHistory final : public AlertHistory {
 public:
     explicit SqliteAlertHistory(const QString &databasePath);
