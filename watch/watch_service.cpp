@@ -141,7 +141,8 @@ QCoro::Task<bool> WatchService::loadUnits(QString *error) {
     const std::optional<ConfigurationList> records = recordsOfFile(importPath, error);
     if (!records) co_return false;
     // A unit imported again under its id keeps the alerts it has published: the room hears each once.
-    for (const QString &id : m->provider->idsLeavingFor(*records)) co_await m->tracking.clearStoredAlertData(id);
+    for (const QString &id : m->provider->idsLeavingFor(*records))
+        co_await m->tracking.clearStoredAlertData(id);
     m->provider->replaceConfigurations(*records);
     co_await m->provider->saveConfigurations();
     co_return true;

@@ -119,7 +119,7 @@ private:
     UnreadMap m_unreadAlertsByConfig;
     bool m_alertRuntimeActive = false;
     bool m_followingRoom = false;
-    QTimer m_redrawGathering; // runs while answered statuses or unread lists wait for their redraw
+    QTimer m_redrawGathering;    // runs while answered statuses or unread lists wait for their redraw
     bool m_badgeWaiting = false; // an unread list changed within the gathering
 };
 

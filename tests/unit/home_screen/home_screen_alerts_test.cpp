@@ -132,7 +132,8 @@ TEST_F(HomeFixture, TheBellAndTheBadgeCountWhatWasNotifiedWhileTheStoreHoldsItsC
 
     platform.preferences.holdCommits(false);
     ASSERT_TRUE(waitUntil([&] { return !home->monitor().isPolling(); })) << "the cycle's end";
-    const std::optional<QString> stored = platform.preferences.readText(store_keys::unreadAlertsKey(config.id()));
+    const std::optional<QString> stored =
+        platform.preferences.readText(store_keys::unreadAlertsKey(config.id()));
     ASSERT_TRUE(stored);
     const std::optional<Json> storedList = parseJson(*stored);
     ASSERT_TRUE(storedList && storedList->is_array());

@@ -46,17 +46,17 @@ struct HomeScreenSide {
     QStringList notices;
     QStringList clearedAlertData;
     QList<QStringList> monitorStateForgotten; // the ids of each call
-    ConfigFileActions actions{provider, dialogs,
-                              ConfigFileHooks{
-                                  .translate = [](const QString &key) { return "<" + key + ">"; },
-                                  .showNotice = [this](const QString &text) { notices << text; },
-                                  .clearStoredAlertData = [this](QString id) -> QCoro::Task<> {
-                                      clearedAlertData << id;
-                                      co_return;
-                                  },
-                                  .forgetMonitorStateOf =
-                                      [this](const QStringList &ids) { monitorStateForgotten << ids; },
-                              }};
+    ConfigFileActions actions{
+        provider, dialogs,
+        ConfigFileHooks{
+            .translate = [](const QString &key) { return "<" + key + ">"; },
+            .showNotice = [this](const QString &text) { notices << text; },
+            .clearStoredAlertData = [this](QString id) -> QCoro::Task<> {
+                clearedAlertData << id;
+                co_return;
+            },
+            .forgetMonitorStateOf = [this](const QStringList &ids) { monitorStateForgotten << ids; },
+        }};
     QTemporaryDir folder;
 
     HomeScreenSide() {
@@ -209,7 +209,8 @@ TEST(ConfigFileImport, ReplacesTheWholeListWithTheFileInFileOrder) {
 TEST(ConfigFileImport, OnlyTheSystemsTheFileLeavesOutLoseTheirAlertData) {
     HomeScreenSide home;
     const QByteArray sameA = compactJsonUtf8(configurationsToJson({record(A, "a renamed")}));
-    home.importFile(home.writeFile("config.nbr", "[" + sameA.mid(1, sameA.size() - 2) + "," + oneRecord + "]"));
+    home.importFile(
+        home.writeFile("config.nbr", "[" + sameA.mid(1, sameA.size() - 2) + "," + oneRecord + "]"));
     EXPECT_EQ(home.notices, QStringList{"<import_success>"});
     EXPECT_EQ(home.names(), (QStringList{"a renamed", "c"}));
     EXPECT_EQ(home.ids().first(), A);
