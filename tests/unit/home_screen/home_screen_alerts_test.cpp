@@ -4,6 +4,7 @@
 #include "app/monitoring/alert_tracking.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 namespace nubrela::testing {
 namespace {
@@ -117,6 +118,7 @@ TEST_F(HomeFixture, TheBellAndTheBadgeCountWhatWasNotifiedWhileTheStoreHoldsItsC
 
     // As behind another program's lock: the commit of alerts 4 and 5 waits until the test ends it.
     platform.preferences.holdCommits(true);
+    const auto release = qScopeGuard([this] { platform.preferences.holdCommits(false); });
     addAlerts(0, 2, 4);
     platform.badge.counts.clear();
     const qsizetype notifiedBefore = platform.notifications.shown.size();

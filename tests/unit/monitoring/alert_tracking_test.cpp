@@ -8,6 +8,7 @@
 #include "tests/support/event_loop_waits.h"
 
 #include <QCoro/QCoroTask>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -365,6 +366,7 @@ TEST_F(AlertTrackingTest, WhatIsTakenInIsCountedAndToldWhileItsCommitWaits) {
 
     // As behind another program's lock: the commit of B waits, the count and the list do not.
     preferences.holdCommits(true);
+    const auto release = qScopeGuard([this] { preferences.holdCommits(false); });
     auto tracked = tracking.notifyOnlyNewAlertsForConfig(system, fetched({alertA, alertB}));
     ASSERT_TRUE(testing::waitUntil([&] { return preferences.waitingCommitCount() == 1; }))
         << "the held commit";
