@@ -140,10 +140,10 @@ QCoro::Task<bool> WatchService::loadUnits(QString *error) {
     if (importPath.isEmpty()) co_return true;
     const std::optional<ConfigurationList> records = recordsOfFile(importPath, error);
     if (!records) co_return false;
-    const ConfigurationList previous = m->provider->configurations();
-    for (const Configuration &config : previous) co_await m->tracking.clearStoredAlertData(config.id());
-    for (const Configuration &config : previous) m->provider->removeConfiguration(config.id());
-    for (const Configuration &record : *records) m->provider->addConfiguration(record);
+    // A unit imported again under its id keeps the alerts it has published: the room hears each once.
+    for (const QString &id : m->provider->idsLeavingFor(*records))
+        co_await m->tracking.clearStoredAlertData(id);
+    m->provider->replaceConfigurations(*records);
     co_await m->provider->saveConfigurations();
     co_return true;
 }

@@ -184,6 +184,7 @@ QCoro::Task<bool> AlertTracking::readStored(QString configId, std::shared_ptr<Sy
         alerts->storedUnknown = false;
         alerts->unstored = true;
     }
+    emit unreadChanged(configId);
     co_return true;
 }
 
@@ -192,9 +193,9 @@ QCoro::Task<std::shared_ptr<AlertTracking::SystemAlerts>> AlertTracking::systemA
     if (!slot) slot = std::make_shared<SystemAlerts>();
     std::shared_ptr<SystemAlerts> alerts = slot;
     if (!alerts->loaded) {
-        alerts->loaded = true;
         // Unreadable now: this run goes on from empty lists and merges once the store answers.
         if (!co_await readStored(configId, alerts)) alerts->storedUnknown = true;
+        alerts->loaded = true;
     }
     co_return alerts;
 }
@@ -202,6 +203,7 @@ QCoro::Task<std::shared_ptr<AlertTracking::SystemAlerts>> AlertTracking::systemA
 void AlertTracking::appendEntries(SystemAlerts &alerts, const Configuration &config,
                                   const AlertList &newAlerts) {
     alerts.unread.reserve(alerts.unread.size() + qsizetype(newAlerts.size()));
+    bool appended = false;
     for (const AlertObject &alert : newAlerts) {
         const QString signature = alertSignature(alert);
         if (alerts.unreadSignatures.contains(signature)) continue;
@@ -209,10 +211,12 @@ void AlertTracking::appendEntries(SystemAlerts &alerts, const Configuration &con
         alerts.removedWhileUnknown.remove(signature);
         alerts.unread.append(unreadEntryFor(config.id(), config.name(), alert));
         alerts.unstored = true;
+        appended = true;
     }
+    if (appended) emit unreadChanged(config.id());
 }
 
-void AlertTracking::replaceUnread(SystemAlerts &alerts, UnreadAlertList entries) {
+void AlertTracking::replaceUnread(const QString &configId, SystemAlerts &alerts, UnreadAlertList entries) {
     QSet<QString> signatures;
     signatures.reserve(entries.size());
     for (const AlertObject &entry : entries) signatures.insert(alertSignature(entry));
@@ -222,6 +226,7 @@ void AlertTracking::replaceUnread(SystemAlerts &alerts, UnreadAlertList entries)
     alerts.unread = std::move(entries);
     alerts.unreadSignatures = std::move(signatures);
     alerts.unstored = true;
+    emit unreadChanged(configId);
 }
 
 // Called with the system's turn held, so nothing changes its lists while the commit is on its way.
@@ -386,7 +391,7 @@ QCoro::Task<UnreadAlertList> AlertTracking::loadUnreadAlerts(QString configId) {
 QCoro::Task<> AlertTracking::saveUnreadAlerts(QString configId, UnreadAlertList entries) {
     const KeyedSerializer::Turn turn = co_await m_sequences.turnFor(configId);
     const std::shared_ptr<SystemAlerts> alerts = co_await systemAlerts(configId);
-    replaceUnread(*alerts, std::move(entries));
+    replaceUnread(configId, *alerts, std::move(entries));
     co_await commit(configId);
 }
 
@@ -409,7 +414,7 @@ QCoro::Task<> AlertTracking::removeUnreadAlerts(QString configId, AlertSignature
     }
     if (alerts->storedUnknown)
         for (const QString &signature : read) alerts->removedWhileUnknown.insert(signature);
-    replaceUnread(*alerts, std::move(kept));
+    replaceUnread(configId, *alerts, std::move(kept));
     if (m_history) {
         // Marked read in the same commit as the list the alerts leave.
         const qint64 readAt = m_clock().toMSecsSinceEpoch();
@@ -422,11 +427,18 @@ QCoro::Task<> AlertTracking::removeUnreadAlerts(QString configId, AlertSignature
     co_await commit(configId);
 }
 
+// A system already read is counted from memory at once: waiting for its turn would wait for a
+// commit that a locked store may hold for seconds, while the alerts are notified already.
 QCoro::Task<qint64> AlertTracking::getUnreadAlertsCountForConfigs(ConfigurationList configs) {
     qint64 count = 0;
     for (const Configuration &config : configs) {
         if (!config.enableAlertNotifications()) continue;
         const QString configId = config.id();
+        const auto found = m_systems.constFind(configId);
+        if (found != m_systems.constEnd() && (*found)->loaded) {
+            count += (*found)->unread.size();
+            continue;
+        }
         const KeyedSerializer::Turn turn = co_await m_sequences.turnFor(configId);
         const std::shared_ptr<SystemAlerts> alerts = co_await systemAlerts(configId);
         count += alerts->unread.size();
@@ -434,12 +446,20 @@ QCoro::Task<qint64> AlertTracking::getUnreadAlertsCountForConfigs(ConfigurationL
     co_return count;
 }
 
+UnreadAlertList AlertTracking::unreadAlertsNow(const QString &configId) const {
+    const auto found = m_systems.constFind(configId);
+    if (found == m_systems.constEnd() || !(*found)->loaded) return {};
+    return (*found)->unread;
+}
+
 QCoro::Task<> AlertTracking::clearStoredAlertData(QString configId) {
     const QPointer<AlertTracking> self(this);
     // Waits for sequences under way, so that none of them writes back what is being cleared.
     const KeyedSerializer::Turn turn = co_await m_sequences.turnFor(configId);
     if (!self) co_return;
+    const bool hadUnread = m_systems.contains(configId) && !m_systems.value(configId)->unread.isEmpty();
     m_systems.remove(configId);
+    if (hadUnread) emit unreadChanged(configId);
     StoreBatch batch;
     batch.remove(store_keys::unreadAlertsKey(configId)).remove(store_keys::alertStateKey(configId));
     // A removal that did not land is not kept (the store has logged it): the next start finds the

@@ -36,7 +36,8 @@ class PreferencesStore;
 // written over blindly: once they can be read, they are merged with what happened meanwhile.
 //
 // An alert is appended to the unread list at most once, by its signature. Operations on one
-// system run one after another.
+// system run one after another; what is shown (the count, the badge) reads the lists in memory
+// and never waits for them.
 class AlertTracking : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +71,9 @@ public:
 
     // The unread entries of the configurations with alert notifications on.
     QCoro::Task<qint64> getUnreadAlertsCountForConfigs(ConfigurationList configs);
+    // The system's unread list as this run holds it, without waiting for a commit under way;
+    // empty while its stored lists have not been read yet.
+    UnreadAlertList unreadAlertsNow(const QString &configId) const;
 
     QCoro::Task<> clearStoredAlertData(QString configId);
 
@@ -82,10 +86,13 @@ public:
 
 signals:
     void storeFailureChanged();
+    // The system's unread list in memory has changed: alerts taken in, read, cleared or merged
+    // with what the store held. Emitted before the change is committed.
+    void unreadChanged(const QString &configId);
 
 private:
     struct SystemAlerts {
-        bool loaded = false;
+        bool loaded = false; // the stored lists have been read, or found unreadable
         // The stored lists could not be read: the store may hold entries this run has not seen.
         bool storedUnknown = false;
         UnreadAlertList unread;
@@ -100,7 +107,7 @@ private:
     QCoro::Task<std::shared_ptr<SystemAlerts>> systemAlerts(QString configId);
     QCoro::Task<bool> readStored(QString configId, std::shared_ptr<SystemAlerts> alerts);
     void appendEntries(SystemAlerts &alerts, const Configuration &config, const AlertList &newAlerts);
-    void replaceUnread(SystemAlerts &alerts, UnreadAlertList entries);
+    void replaceUnread(const QString &configId, SystemAlerts &alerts, UnreadAlertList entries);
     QCoro::Task<> commit(QString configId);
     void noteCommit(const QString &configId, const StoreWriteResult &result);
     void scheduleRetry();

@@ -33,7 +33,6 @@ struct CycleWork {
     bool stopped = false; // the list changed length, or an operation failed
     std::vector<QString> ids;
     std::vector<std::optional<ProbeOutcome>> probes;
-    std::vector<UnreadAlertList> unreadLists;
     bool foundNewAlerts = false;
 
     const ConfigurationList &list() const { return request.configurations.configurations(); }
@@ -82,9 +81,6 @@ QCoro::Task<> askConfiguration(std::shared_ptr<CycleWork> work, qsizetype index,
         co_await tracking.notifyOnlyNewAlertsForConfig(config, std::move(result), std::move(stillListed));
     const bool heldBack = work->request.alertsHeldBack && work->request.alertsHeldBack(id);
     if (fresh > 0 && !heldBack) work->foundNewAlerts = true;
-    UnreadAlertList unread = co_await tracking.loadUnreadAlerts(id);
-    if (!work->stillListed(id)) co_return;
-    work->unreadLists[std::size_t(index)] = std::move(unread);
 }
 
 // Takes the next unit not yet asked until none is left; the systems of one unit one after another.
@@ -119,7 +115,6 @@ QCoro::Task<CycleOutcome> askEveryUnit(CycleRequest request) {
     work->length = list.size();
     work->ids.resize(std::size_t(work->length));
     work->probes.resize(std::size_t(work->length));
-    work->unreadLists.resize(std::size_t(work->length));
     QHash<QString, qsizetype> unitOf;
     for (qsizetype index = 0; index < list.size(); ++index) {
         const QString address = unitAddress(list.at(index));
@@ -147,8 +142,6 @@ QCoro::Task<CycleOutcome> askEveryUnit(CycleRequest request) {
             outcome.statuses.append({work->ids[index], work->probes[index]->status});
             outcome.probes.append({work->ids[index], *work->probes[index]});
         }
-        if (!work->unreadLists[index].isEmpty())
-            outcome.unreadLists.append({work->ids[index], std::move(work->unreadLists[index])});
     }
     co_return outcome;
 }

@@ -2,7 +2,6 @@
 
 #include "app/models/config_monitor_status.h"
 #include "app/models/durations.h"
-#include "app/monitoring/alert_signature.h"
 #include "app/service/unit_failure.h"
 
 #include <QCoro/QCoroTask>
@@ -31,14 +30,14 @@ struct CycleRequest {
     std::function<void(const QString &configId, const ProbeOutcome &probe)> statusAnswered;
 };
 
-// What a cycle found, in list order, ready for the monitor's commit at its end.
+// What a cycle found, in list order, ready for the monitor's commit at its end. The unread lists
+// are not in it: the tracking holds them, and the monitor takes them from there as they change.
 struct CycleOutcome {
     // False when the list changed length during the cycle or an operation failed: nothing of it
     // may be committed. Alert work already done (notifications, stored lists) stays.
     bool complete = false;
     QList<std::pair<QString, ConfigMonitorStatus>> statuses;
-    QList<std::pair<QString, ProbeOutcome>> probes;         // the same probes, with why they failed
-    QList<std::pair<QString, UnreadAlertList>> unreadLists; // only lists that are not empty
+    QList<std::pair<QString, ProbeOutcome>> probes; // the same probes, with why they failed
     bool foundNewAlerts = false;
 };
 

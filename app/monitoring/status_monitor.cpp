@@ -23,7 +23,8 @@ StatusMonitor::StatusMonitor(ConfigurationProvider &configurations, PreferencesS
     , m_durations(durations) {
     m_redrawGathering.setSingleShot(true);
     m_redrawGathering.setInterval(m_durations.statusRedrawGathering);
-    connect(&m_redrawGathering, &QTimer::timeout, this, &StatusMonitor::changed);
+    connect(&m_redrawGathering, &QTimer::timeout, this, &StatusMonitor::gatheringEnded);
+    connect(&m_tracking, &AlertTracking::unreadChanged, this, &StatusMonitor::takeUnreadFromMemory);
 }
 
 StatusMonitor::~StatusMonitor() {
@@ -135,6 +136,30 @@ void StatusMonitor::commitAnsweredStatus(const QString &configId, const ProbeOut
     if (!m_redrawGathering.isActive()) m_redrawGathering.start();
 }
 
+// The list in memory is the one the bell shows: a locked or slow store must not keep a notified
+// alert out of the count while its commit waits.
+void StatusMonitor::takeUnreadFromMemory(const QString &configId) {
+    if (m_followingRoom) return;
+    const Configuration *config = m_configurations.find(configId);
+    UnreadAlertList entries;
+    if (config && config->enableAlertNotifications()) entries = m_tracking.unreadAlertsNow(configId);
+    const auto shown = m_unreadAlertsByConfig.constFind(configId);
+    if (shown == m_unreadAlertsByConfig.constEnd() ? entries.isEmpty() : *shown == entries) return;
+    if (entries.isEmpty())
+        m_unreadAlertsByConfig.remove(configId);
+    else
+        m_unreadAlertsByConfig.insert(configId, std::move(entries));
+    m_badgeWaiting = true;
+    if (!m_redrawGathering.isActive()) m_redrawGathering.start();
+}
+
+void StatusMonitor::gatheringEnded() {
+    emit changed();
+    if (!m_badgeWaiting) return;
+    m_badgeWaiting = false;
+    m_notifications.updateAppBadgeCount(totalUnreadAlerts());
+}
+
 QCoro::Task<> StatusMonitor::pollAllOnce() {
     if (!(m_monitoringPrefLoaded || m_alertRuntimeActive) || m_isPolling || m_followingRoom) co_return;
     m_isPolling = true;
@@ -176,15 +201,19 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
             co_return;
         }
 
-        // The statuses are in already, each since its answer; this redraw takes any still waiting.
+        // The statuses and unread lists are in already, each since its answer; this redraw and
+        // badge take any still waiting. The lists are taken from memory, not from the cycle's
+        // copies: an alert read since a system was asked stays read.
         self->m_redrawGathering.stop();
+        self->m_badgeWaiting = false;
         UnreadMap newUnread;
-        qint64 total = 0;
-        for (auto &[id, entries] : outcome.unreadLists) {
-            total += entries.size();
-            newUnread.insert(id, entries);
+        for (const Configuration &config : self->m_configurations.configurations()) {
+            if (!config.enableAlertNotifications()) continue;
+            UnreadAlertList entries = self->m_tracking.unreadAlertsNow(config.id());
+            if (!entries.isEmpty()) newUnread.insert(config.id(), std::move(entries));
         }
         self->m_unreadAlertsByConfig = std::move(newUnread);
+        const qint64 total = self->totalUnreadAlerts();
         emit self->changed();
 
         co_await notifications.updateAppBadgeCount(total);

@@ -22,9 +22,10 @@ class PreferencesStore;
 
 // The home screen's status monitor: it works through all systems in cycles, probing their status
 // while status monitoring is on and fetching the alerts of those with alert notifications on.
-// Statuses are committed as their units answer, gathered into at most one redraw per
-// durations.statusRedrawGathering; the unread lists, the badge and the beep wait for the cycle's
-// end.
+// Statuses are committed as their units answer, and the unread lists as the tracking takes their
+// alerts in (or they are read), whatever the store does with the commit; both are gathered into at
+// most one redraw (and one badge update) per durations.statusRedrawGathering. The beep waits for
+// the cycle's end.
 //
 // The home screen's state owns it (as a child, or by value) and it lives exactly as long as that
 // screen: its own existence is the "screen still shown" check after every wait. A cycle under way
@@ -99,6 +100,8 @@ signals:
 
 private:
     void commitAnsweredStatus(const QString &configId, const ProbeOutcome &probe);
+    void takeUnreadFromMemory(const QString &configId);
+    void gatheringEnded();
 
     ConfigurationProvider &m_configurations;
     PreferencesStore &m_preferences;
@@ -116,7 +119,8 @@ private:
     UnreadMap m_unreadAlertsByConfig;
     bool m_alertRuntimeActive = false;
     bool m_followingRoom = false;
-    QTimer m_redrawGathering; // runs while answered statuses wait for their redraw
+    QTimer m_redrawGathering;    // runs while answered statuses or unread lists wait for their redraw
+    bool m_badgeWaiting = false; // an unread list changed within the gathering
 };
 
 } // namespace nubrela

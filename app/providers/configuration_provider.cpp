@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QPromise>
+#include <QSet>
 
 #include <chrono>
 #include <memory>
@@ -169,6 +170,20 @@ void ConfigurationProvider::updateConfiguration(Configuration configuration) {
     };
     for (const Configuration &existing : m_configurations)
         if (existing.id() == configuration.id()) return makeChange(replaceFirst);
+}
+
+QStringList ConfigurationProvider::idsLeavingFor(const ConfigurationList &records) const {
+    QSet<QString> staying;
+    for (const Configuration &record : records) staying.insert(record.id());
+    QStringList leaving;
+    for (const Configuration &config : m_configurations)
+        if (!staying.contains(config.id()) && !leaving.contains(config.id())) leaving.append(config.id());
+    return leaving;
+}
+
+void ConfigurationProvider::replaceConfigurations(ConfigurationList records) {
+    for (const QString &id : idsLeavingFor(records)) m_certificatePins.forget(id);
+    makeChange([records](ConfigurationList &list) { list = records; });
 }
 
 void ConfigurationProvider::removeConfiguration(QString id) {

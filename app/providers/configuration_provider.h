@@ -69,6 +69,12 @@ public:
     // Removes every record with this id, and its pinned certificate; writes and notifies even when
     // none matched.
     void removeConfiguration(QString id);
+    // The whole list becomes `records`, in their order, with one write and one notification. A
+    // system whose id stays keeps its pinned certificate (which holds only at the host and port
+    // it was made for); the pins of the others go.
+    void replaceConfigurations(ConfigurationList records);
+    // The ids of the list that are not among `records`: the systems a replacement by them removes.
+    QStringList idsLeavingFor(const ConfigurationList &records) const;
 
     // After a failed load: go on with an empty list, letting the next change write it. False when
     // an unreadable stored text could still not be kept aside, in which case saves stay withheld.

@@ -137,19 +137,19 @@ QCoro::Task<> ConfigFileActions::importConfig() {
         co_return;
     }
 
-    // From here on nothing can fail: the file replaces the whole list. The old systems' alert
-    // data goes first, so no unread list or seen set outlives its system; the list is replaced
-    // even if the screen closes meanwhile, since the operator has chosen the file.
+    // From here on nothing can fail: the file replaces the whole list. The alert data of the
+    // systems leaving goes first, so no unread list or seen set outlives its system; those that
+    // stay keep theirs, or a second import of the same file would notify every alert again. The
+    // list is replaced even if the screen closes meanwhile, since the operator has chosen the file.
     const QPointer<ConfigurationProvider> provider = m_provider;
-    const ConfigurationList previous = provider->configurations();
+    const QStringList leaving = provider->idsLeavingFor(*records);
     const auto clearStoredAlertData = m_hooks.clearStoredAlertData;
     if (clearStoredAlertData)
-        for (const Configuration &configuration : previous) co_await clearStoredAlertData(configuration.id());
+        for (const QString &id : leaving) co_await clearStoredAlertData(id);
     if (!provider) co_return;
-    for (const Configuration &configuration : previous) provider->removeConfiguration(configuration.id());
-    for (Configuration &record : *records) provider->addConfiguration(std::move(record));
+    provider->replaceConfigurations(*records);
     if (!self) co_return;
-    if (m_hooks.clearMonitorState) m_hooks.clearMonitorState();
+    if (m_hooks.forgetMonitorStateOf) m_hooks.forgetMonitorStateOf(leaving);
     qCInfo(lcScreens) << "import of" << *path << "replaced the list with" << records->size() << "systems";
     notice(translated(QStringLiteral("import_success")));
 }

@@ -18,9 +18,11 @@ class ConfigurationProvider;
 struct ConfigFileHooks {
     std::function<QString(const QString &key)> translate{}; // the current translations
     std::function<void(const QString &text)> showNotice{};  // a short message at the bottom of the screen
-    // Unread list and seen signatures; awaited for every old system before any is removed.
+    // Unread list and seen signatures; awaited for every system the import removes, before any is.
     std::function<QCoro::Task<>(QString configId)> clearStoredAlertData{};
-    std::function<void()> clearMonitorState{}; // the screen's status and unread maps, and the badge to 0
+    // The screen's status and unread list of each system the import removed, and the badge to
+    // what stays.
+    std::function<void(const QStringList &removedIds)> forgetMonitorStateOf{};
 };
 
 // The home screen's "export" and "import" buttons: the whole configuration list to and from a
@@ -39,7 +41,8 @@ public:
     // the file holds the passwords. A failure says why (no such folder, no permission, disk full).
     QCoro::Task<> exportConfig();
     // Replaces the whole list by the file's records; on a file that cannot be read as records
-    // nothing at all changes, and the notice says why.
+    // nothing at all changes, and the notice says why. A system of the file already listed (by
+    // id) is the same system: its unread list, the alerts already seen and its mute stay.
     QCoro::Task<> importConfig();
 
 private:

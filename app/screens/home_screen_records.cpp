@@ -42,7 +42,7 @@ ConfigFileActions *HomeScreenState::makeFileActions() {
                 [&tracking, &mutes](QString configId) {
                     return clearSystemAlertData(tracking, mutes, std::move(configId));
                 },
-            .clearMonitorState = [this] { clearMonitorState(); },
+            .forgetMonitorStateOf = [this](const QStringList &ids) { forgetMonitorStateOf(ids); },
         },
         this);
 }
@@ -94,15 +94,13 @@ QCoro::Task<> HomeScreenState::exportConfig() {
     co_await m_fileActions->exportConfig();
 }
 
-void HomeScreenState::clearMonitorState() {
-    // One redraw for the whole clear, and the badge back to 0.
+void HomeScreenState::forgetMonitorStateOf(const QStringList &ids) {
+    // One redraw for the whole change, and the badge to what the systems still listed hold.
     m_redrawsHeld = true;
-    QStringList ids = m_monitor.configStatuses().keys();
-    ids += m_monitor.unreadAlertsByConfig().keys();
     for (const QString &id : ids) m_monitor.forgetConfiguration(id);
     m_redrawsHeld = false;
     redraw();
-    m_ctx.services.alertNotifications().updateAppBadgeCount(0);
+    updateBadgeFromMonitor();
 }
 
 } // namespace nubrela

@@ -140,7 +140,7 @@ private:
                             const UnitFailure &failure) const;
     HomeCardWords cardWords() const;
     void armMuteEnd(const QDateTime &nextEnd);
-    void clearMonitorState();
+    void forgetMonitorStateOf(const QStringList &ids);
     QCoro::Task<> updateBadgeFromMonitor();
 
     ScreenContext &m_ctx;

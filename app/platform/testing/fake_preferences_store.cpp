@@ -1,5 +1,9 @@
 #include "app/platform/testing/fake_preferences_store.h"
 
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+
 namespace nubrela {
 
 std::optional<bool> FakePreferencesStore::readBool(const QString &key) const {
@@ -36,6 +40,11 @@ QCoro::Task<bool> FakePreferencesStore::remove(QString key) {
 
 QCoro::Task<StoreWriteResult> FakePreferencesStore::commit(StoreBatch batch) {
     ++m_commitCount;
+    if (m_commitsHeld) {
+        ++m_waitingCommits;
+        while (m_commitsHeld) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        --m_waitingCommits;
+    }
     if (m_commitFailure != StoreFailure::none)
         co_return StoreWriteResult::failed(m_commitFailure, QStringLiteral("told to fail"));
     for (const StoreBatch::KeyChange &change : batch.keys) {

@@ -26,6 +26,10 @@ public:
     // Every commit fails with this reason until set back to none; reads too, when told.
     void setCommitFailure(StoreFailure failure) { m_commitFailure = failure; }
     void setReadsFail(bool fail) { m_readsFail = fail; }
+    // While held, commits wait, as behind another program's lock, and go on once released; reads
+    // still answer. Release before the store goes.
+    void holdCommits(bool held) { m_commitsHeld = held; }
+    int waitingCommitCount() const { return m_waitingCommits; }
     int commitCount() const { return m_commitCount; }
     QList<StoreBatch::Row> rows(const QString &table) const { return m_rows.value(table); }
 
@@ -49,6 +53,8 @@ private:
     int m_commitCount = 0;
     StoreFailure m_commitFailure = StoreFailure::none;
     bool m_readsFail = false;
+    bool m_commitsHeld = false;
+    int m_waitingCommits = 0;
     QHash<QString, QList<StoreBatch::Row>> m_rows;
 };
 

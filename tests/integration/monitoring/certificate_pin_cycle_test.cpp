@@ -100,11 +100,21 @@ TEST_F(CertificatePinCycle, AnExportHoldsNoPinAndAnImportedSystemIsPinnedOnFirst
     EXPECT_FALSE(exported.contains(certificateOf("unit").publicKeySha256.toHex()));
     EXPECT_FALSE(exported.contains(certificateOf("unit").fingerprintSha256.toHex()));
 
-    // The file replaces the list, as on a new desk: nothing is pinned until the first good probe.
+    // Imported again at the same desk, the system keeps its pin: no first use to take over.
+    QCoro::waitFor(actions.importConfig());
+    ASSERT_EQ(provider.configurations().size(), 1);
+    ASSERT_TRUE(waitForQueuedWork());
+    ASSERT_TRUE(storedPin(config));
+    EXPECT_EQ(storedPin(config)->certificate, certificateOf("unit"));
+
+    // At a desk that does not know the system, nothing is pinned until the first good probe.
+    provider.removeConfiguration(config.id());
+    ASSERT_TRUE(waitUntil([&] { return !storedPin(config); }));
     QCoro::waitFor(actions.importConfig());
     ASSERT_EQ(provider.configurations().size(), 1);
     const Configuration imported = provider.configurations().first();
-    ASSERT_TRUE(waitUntil([&] { return !storedPin(imported); }));
+    ASSERT_TRUE(waitForQueuedWork());
+    ASSERT_FALSE(storedPin(imported));
     runOneCycle();
     EXPECT_EQ(monitor->shownStatus(imported.id()), ConfigMonitorStatus::ok);
     ASSERT_TRUE(storedPin(imported));

@@ -117,16 +117,19 @@ TEST_F(HomeScreenParts, ALiveStatusIsDrawnWhileADeadUnitStillHoldsTheCycle) {
     ASSERT_TRUE(waitUntil([&] { return drawnDuringTheCycle; }, 30s));
     EXPECT_TRUE(monitor->isPolling());
     EXPECT_EQ(monitor->shownStatus(dead.id()), ConfigMonitorStatus::unknown);
-    // The unread lists and the badge still wait for the cycle's end.
-    EXPECT_EQ(monitor->unreadAlertsCount(live.id()), 0);
-    EXPECT_TRUE(badge.counts.isEmpty());
+    // The live unit's notified alert is counted, on the card and the badge, without waiting for
+    // the cycle's end; only the beep does.
+    ASSERT_TRUE(waitUntil([&] { return service.shown.size() == 1 && events == QStringList{"badge 1"}; }, 30s))
+        << "the live unit's notification and its badge";
+    EXPECT_EQ(monitor->unreadAlertsCount(live.id()), 1);
+    EXPECT_TRUE(monitor->isPolling());
 
     units[0]->stop();
     waitForCycleEnd(30s);
     ASSERT_FALSE(monitor->isPolling());
     EXPECT_EQ(monitor->shownStatus(dead.id()), ConfigMonitorStatus::unreachable);
     EXPECT_EQ(monitor->unreadAlertsCount(live.id()), 1);
-    EXPECT_EQ(events, (QStringList{"badge 1", "beep"}));
+    EXPECT_EQ(events, (QStringList{"badge 1", "badge 1", "beep"}));
 }
 
 TEST_F(HomeScreenParts, StatusesAnsweredWithinTheGatheringShareOneRedraw) {
@@ -252,7 +255,7 @@ TEST_F(HomeScreenParts, ADeletionDuringACycleEndsItWithoutACommit) {
     durations.statusRedrawGathering = 1h; // only commits of the cycle's end are redraws here
     makeMonitor();
     const Configuration first = addUnit(false);
-    addUnit(true, 1);
+    const Configuration second = addUnit(true, 1);
     const Configuration third = addUnit(true, 1);
     units[0]->setFault(RequestKind::status, {.holdUntilCleared = true});
     switchMonitoring(true);
@@ -276,10 +279,11 @@ TEST_F(HomeScreenParts, ADeletionDuringACycleEndsItWithoutACommit) {
     ASSERT_FALSE(monitor->isPolling());
     EXPECT_EQ(redraws, 0);
     // The first unit answered after the deletion and is still listed: its status stands; the
-    // deleted system's never comes back, and no unread list nor badge of the cycle is committed.
+    // deleted system's never comes back. The second system's alert was notified, so its list is
+    // the one in memory, waiting for the gathering's redraw and badge like a status.
     EXPECT_EQ(monitor->shownStatus(first.id()), ConfigMonitorStatus::ok);
     EXPECT_FALSE(monitor->configStatuses().contains(third.id()));
-    EXPECT_TRUE(monitor->unreadAlertsByConfig().isEmpty());
+    EXPECT_EQ(monitor->unreadAlertsByConfig().keys(), QStringList{second.id()});
     EXPECT_TRUE(badge.counts.isEmpty());
     units[2]->clearRequests();
 
@@ -309,6 +313,8 @@ TEST_F(HomeScreenParts, ACycleEndedByAnErrorOfAnotherPartIsNotCommittedAndTheLog
 }
 
 TEST_F(HomeScreenParts, NewAlertsOnTwoSystemsGiveOneBeepAfterTheBadge) {
+    durations.statusRedrawGathering = 1h; // the badge of the cycle's end only, on a loaded machine too
+    makeMonitor();
     addUnit(true, 1);
     addUnit(true, 1);
     monitor->setAlertRuntimeActive(true);

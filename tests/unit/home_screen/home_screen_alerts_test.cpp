@@ -1,6 +1,10 @@
 #include "home_fixture.h"
 
+#include "app/models/json_text.h"
 #include "app/monitoring/alert_tracking.h"
+
+#include <QFile>
+#include <QScopeGuard>
 
 namespace nubrela::testing {
 namespace {
@@ -103,6 +107,80 @@ TEST_F(HomeFixture, AnImportClearsTheOldSystemsAlertDataMapsAndBadge) {
     EXPECT_FALSE(platform.preferences.contains(store_keys::alertStateKey(config.id())));
     EXPECT_EQ(platform.badge.counts, QList<int>{0});
     EXPECT_EQ(dialogs.notices(), QStringList{tr("import_success")});
+}
+
+TEST_F(HomeFixture, TheBellAndTheBadgeCountWhatWasNotifiedWhileTheStoreHoldsItsCommits) {
+    const Configuration config = addUnit(true);
+    addAlerts(0, 3);
+    openHome();
+    runOneCycle();
+    ASSERT_EQ(home->cards()->cards()[0].unreadAlertsCount, 3);
+
+    // As behind another program's lock: the commit of alerts 4 and 5 waits until the test ends it.
+    platform.preferences.holdCommits(true);
+    const auto release = qScopeGuard([this] { platform.preferences.holdCommits(false); });
+    addAlerts(0, 2, 4);
+    platform.badge.counts.clear();
+    const qsizetype notifiedBefore = platform.notifications.shown.size();
+    home->monitor().pollAllOnce();
+    ASSERT_TRUE(waitUntil([&] { return platform.notifications.shown.size() == notifiedBefore + 1; }))
+        << "the notification of alerts 4 and 5";
+    ASSERT_TRUE(waitUntil([&] {
+        return home->cards()->cards()[0].unreadAlertsCount == 5 && !platform.badge.counts.isEmpty() &&
+               platform.badge.counts.last() == 5;
+    })) << "the bell and the badge at 5 while the store holds the commit";
+    EXPECT_GE(platform.preferences.waitingCommitCount(), 1);
+    EXPECT_EQ(home->monitor().unreadAlertsCount(config.id()), 5);
+
+    platform.preferences.holdCommits(false);
+    ASSERT_TRUE(waitUntil([&] { return !home->monitor().isPolling(); })) << "the cycle's end";
+    const std::optional<QString> stored =
+        platform.preferences.readText(store_keys::unreadAlertsKey(config.id()));
+    ASSERT_TRUE(stored);
+    const std::optional<Json> storedList = parseJson(*stored);
+    ASSERT_TRUE(storedList && storedList->is_array());
+    EXPECT_EQ(storedList->size(), 5u);
+    EXPECT_EQ(home->cards()->cards()[0].unreadAlertsCount, 5);
+    EXPECT_EQ(platform.badge.counts.last(), 5);
+}
+
+TEST_F(HomeFixture, ImportingTheSameListAgainKeepsTheBellsAndNotifiesNothingTwice) {
+    const Configuration down = addUnit(true);
+    const Configuration up = addUnit(true);
+    addAlerts(0, 2);
+    addAlerts(1, 1);
+    openHome();
+    runOneCycle();
+    ASSERT_EQ(home->monitor().unreadAlertsCount(down.id()), 2);
+    ASSERT_EQ(home->monitor().unreadAlertsCount(up.id()), 1);
+    ASSERT_EQ(platform.notifications.shown.size(), 2);
+
+    const QString file = platform.paths.folder.filePath("config.nbr");
+    platform.fileDialogs.savePath = file;
+    QCoro::waitFor(home->exportConfig());
+    ASSERT_TRUE(QFile::exists(file));
+    units[0]->stop();
+    platform.fileDialogs.openPath = file;
+    QCoro::waitFor(home->importConfig());
+    ASSERT_TRUE(waitForQueuedWork()); // the redraws the import queued
+    ASSERT_EQ(dialogs.notices().last(), tr("import_success"));
+
+    // The same systems: what they had unread stays counted, and what was notified stays notified.
+    const auto expectKept = [&](const char *when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(home->cards()->count(), 2);
+        EXPECT_EQ(home->cards()->cards()[0].unreadAlertsCount, 2);
+        EXPECT_EQ(home->cards()->cards()[1].unreadAlertsCount, 1);
+        EXPECT_EQ(home->monitor().totalUnreadAlerts(), 3);
+        ASSERT_FALSE(platform.badge.counts.isEmpty());
+        EXPECT_EQ(platform.badge.counts.last(), 3);
+        EXPECT_EQ(platform.notifications.shown.size(), 2);
+        EXPECT_EQ(QCoro::waitFor(services.alertTracking().loadUnreadAlerts(down.id())).size(), 2);
+    };
+    expectKept("after the import");
+    runOneCycle(); // reaches the unit still up only
+    ASSERT_TRUE(waitForQueuedWork());
+    expectKept("after the next cycle");
 }
 
 } // namespace

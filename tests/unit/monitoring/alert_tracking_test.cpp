@@ -8,6 +8,7 @@
 #include "tests/support/event_loop_waits.h"
 
 #include <QCoro/QCoroTask>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +354,32 @@ TEST_F(AlertTrackingTest, TheListsInMemoryAreTheTruthWhileTheProgramRuns) {
     EXPECT_EQ(unreadCount(), 1);
     AlertTracking next(preferences, notifications);
     EXPECT_EQ(QCoro::waitFor(next.loadUnreadAlerts("cfg")).size(), 3);
+}
+
+TEST_F(AlertTrackingTest, WhatIsTakenInIsCountedAndToldWhileItsCommitWaits) {
+    const Configuration system = config("cfg", "Centrale");
+    QCoro::waitFor(tracking.notifyOnlyNewAlertsForConfig(system, fetched({alertA})));
+    QStringList told;
+    QObject::connect(&tracking, &AlertTracking::unreadChanged, [&](const QString &id) {
+        told << QStringLiteral("%1 %2").arg(id).arg(tracking.unreadAlertsNow(id).size());
+    });
+
+    // As behind another program's lock: the commit of B waits, the count and the list do not.
+    preferences.holdCommits(true);
+    const auto release = qScopeGuard([this] { preferences.holdCommits(false); });
+    auto tracked = tracking.notifyOnlyNewAlertsForConfig(system, fetched({alertA, alertB}));
+    ASSERT_TRUE(testing::waitUntil([&] { return preferences.waitingCommitCount() == 1; }))
+        << "the held commit";
+    EXPECT_EQ(told, QStringList{"cfg 2"});
+    EXPECT_EQ(tracking.unreadAlertsNow("cfg").size(), 2);
+    auto counting = tracking.getUnreadAlertsCountForConfigs({system});
+    ASSERT_TRUE(testing::waitUntil([&] { return counting.isReady(); })) << "the count, with the commit held";
+    EXPECT_EQ(QCoro::waitFor(std::move(counting)), 2);
+
+    preferences.holdCommits(false);
+    EXPECT_EQ(QCoro::waitFor(std::move(tracked)), 1);
+    EXPECT_EQ(decodeUnread(unreadText()).size(), 2);
+    EXPECT_EQ(told, QStringList{"cfg 2"});
 }
 
 // Writes that take a while, so that sequences on the same key would overlap without their turns.

@@ -87,6 +87,28 @@ TEST(CertificatePins, DeletingTheSystemRemovesItsPin) {
     EXPECT_EQ(QCoro::waitFor(f.pins.trustFor(system())).pinnedKey, QByteArray());
 }
 
+TEST(CertificatePins, AListReplacedByTheSameSystemsKeepsTheirPinsAndDropsTheOthers) {
+    PinsFixture f;
+    QCoro::waitFor(f.provider.loadConfigurations());
+    const Configuration leaving({.id = QStringLiteral("99999999-2222-4333-8444-555555555555"),
+                                 .name = QStringLiteral("Old"),
+                                 .url = QStringLiteral("old.local"),
+                                 .port = 8443,
+                                 .useHttps = true});
+    f.provider.addConfiguration(system());
+    f.provider.addConfiguration(leaving);
+    QCoro::waitFor(f.pins.pin(system(), certificate('a')));
+    QCoro::waitFor(f.pins.pin(leaving, certificate('c')));
+
+    // As an import of a file that holds the first system again, without the second.
+    f.provider.replaceConfigurations({system()});
+    QCoro::waitFor(f.provider.saveConfigurations());
+    EXPECT_TRUE(f.store.contains(f.key));
+    EXPECT_FALSE(f.store.contains(store_keys::certificatePinKey(leaving.id())));
+    EXPECT_EQ(QCoro::waitFor(f.pins.trustFor(system())).pinnedKey, QByteArray(32, 'a'));
+    EXPECT_EQ(QCoro::waitFor(f.pins.trustFor(leaving)).pinnedKey, QByteArray());
+}
+
 TEST(CertificatePins, AStoreThatCannotBeReadTrustsNothingUnverifiedAndKeepsThePin) {
     PinsFixture f;
     f.store.seed(f.key, CertificatePins::encode({QStringLiteral("unit.local"), 8443, certificate('a')}));

@@ -45,17 +45,18 @@ struct HomeScreenSide {
     ConfigurationProvider provider{secure, preferences};
     QStringList notices;
     QStringList clearedAlertData;
-    int monitorStateClears = 0;
-    ConfigFileActions actions{provider, dialogs,
-                              ConfigFileHooks{
-                                  .translate = [](const QString &key) { return "<" + key + ">"; },
-                                  .showNotice = [this](const QString &text) { notices << text; },
-                                  .clearStoredAlertData = [this](QString id) -> QCoro::Task<> {
-                                      clearedAlertData << id;
-                                      co_return;
-                                  },
-                                  .clearMonitorState = [this] { ++monitorStateClears; },
-                              }};
+    QList<QStringList> monitorStateForgotten; // the ids of each call
+    ConfigFileActions actions{
+        provider, dialogs,
+        ConfigFileHooks{
+            .translate = [](const QString &key) { return "<" + key + ">"; },
+            .showNotice = [this](const QString &text) { notices << text; },
+            .clearStoredAlertData = [this](QString id) -> QCoro::Task<> {
+                clearedAlertData << id;
+                co_return;
+            },
+            .forgetMonitorStateOf = [this](const QStringList &ids) { monitorStateForgotten << ids; },
+        }};
     QTemporaryDir folder;
 
     HomeScreenSide() {
@@ -125,7 +126,7 @@ TEST(ConfigFileImport, FailuresChangeNothing) {
         EXPECT_EQ(home.names(), (QStringList{"a", "b"}));
         EXPECT_EQ(home.secure.value(store_keys::configurations), storedBefore);
         EXPECT_TRUE(home.clearedAlertData.isEmpty());
-        EXPECT_EQ(home.monitorStateClears, 0);
+        EXPECT_TRUE(home.monitorStateForgotten.isEmpty());
     }
 }
 
@@ -197,12 +198,24 @@ TEST(ConfigFileImport, ReplacesTheWholeListWithTheFileInFileOrder) {
             EXPECT_NE(home.ids()[0], home.ids()[1]);
         }
         EXPECT_EQ(home.clearedAlertData, (QStringList{A, B}));
-        EXPECT_EQ(home.monitorStateClears, 1);
+        EXPECT_EQ(home.monitorStateForgotten, QList<QStringList>{(QStringList{A, B})});
         const auto stored = decodeConfigurations(home.secure.value(store_keys::configurations));
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->size(), c.wantNames.size());
         EXPECT_EQ(home.dialogs.openRequests, QStringList{"<config_file_kind>|nbr"});
     }
+}
+
+TEST(ConfigFileImport, OnlyTheSystemsTheFileLeavesOutLoseTheirAlertData) {
+    HomeScreenSide home;
+    const QByteArray sameA = compactJsonUtf8(configurationsToJson({record(A, "a renamed")}));
+    home.importFile(
+        home.writeFile("config.nbr", "[" + sameA.mid(1, sameA.size() - 2) + "," + oneRecord + "]"));
+    EXPECT_EQ(home.notices, QStringList{"<import_success>"});
+    EXPECT_EQ(home.names(), (QStringList{"a renamed", "c"}));
+    EXPECT_EQ(home.ids().first(), A);
+    EXPECT_EQ(home.clearedAlertData, QStringList{B});
+    EXPECT_EQ(home.monitorStateForgotten, QList<QStringList>{QStringList{B}});
 }
 
 TEST(ConfigFileImport, TheOldAlertDataIsClearedBeforeAnySystemIsRemoved) {
