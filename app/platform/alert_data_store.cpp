@@ -3,6 +3,7 @@
 #include "app/models/log_categories.h"
 
 #include <QCoro/QCoroFuture>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QPromise>
 #include <QThread>
@@ -40,6 +41,7 @@ public:
 
     void open() {
         database = std::make_unique<AlertDatabase>(m_path, connectionName("write"), m_busyTimeoutMs);
+        if (database->isUsable()) m_hadAFile = true;
     }
 
     // The connection, checked against its file first. A file that could not be used is prepared
@@ -93,10 +95,18 @@ private:
 
     AlertDatabase *reopen() {
         database.reset();
+        // A file this run had in use and that is gone now (deleted, or its folder with it) comes
+        // back empty from the preparation: it needs what the run holds as much as a damaged one.
+        const bool wentMissing = m_hadAFile && !QFileInfo(m_path).isFile();
         const AlertDatabase::Preparation preparation = AlertDatabase::prepare(m_path);
         m_keptAside = preparation.keptAsidePath;
         open();
-        if (database->isUsable() && !preparation.keptAsidePath.isEmpty()) refill(preparation);
+        if (database->isUsable() && !preparation.keptAsidePath.isEmpty())
+            refill(QStringLiteral(
+                       "The alert database could not be read (%1); it is kept as %2 and a new one is started")
+                       .arg(preparation.problem, preparation.keptAsidePath));
+        else if (database->isUsable() && wentMissing)
+            refill(QStringLiteral("The alert database at %1 went missing; a new one is started").arg(m_path));
         // Only a copy kept aside is news here; the failure itself is the commit's one log line.
         else if (!preparation.keptAsidePath.isEmpty())
             logPreparation(preparation, m_path);
@@ -116,7 +126,7 @@ private:
 
     // A fresh database in place of one kept aside gets what this run holds: every value stored
     // or read, and the rows added since the start.
-    void refill(const AlertDatabase::Preparation &preparation) {
+    void refill(const QString &why) {
         StoreBatch batch;
         {
             const QMutexLocker lock(&m_store.m_mutex);
@@ -126,8 +136,7 @@ private:
         batch.rows = m_rowsOfThisRun;
         const StoreWriteResult result = database->commit(batch);
         qCWarning(lcPlatform).noquote()
-            << "The alert database could not be read (" << preparation.problem << "); it is kept as"
-            << preparation.keptAsidePath << "and a new one is started"
+            << why
             << (result.ok()
                     ? QStringLiteral("with the %1 list(s) and %2 history row(s) this run holds.")
                           .arg(batch.keys.size())
@@ -139,8 +148,9 @@ private:
     QString m_path;
     int m_busyTimeoutMs;
     std::shared_ptr<std::atomic<int>> m_openings;
-    QString m_keptAside; // by the last preparation
-    QString m_damage;    // why the last call found the file damaged
+    QString m_keptAside;     // by the last preparation
+    QString m_damage;        // why the last call found the file damaged
+    bool m_hadAFile = false; // a connection of this run has had the file in use
     QList<StoreBatch::Row> m_rowsOfThisRun;
 };
 

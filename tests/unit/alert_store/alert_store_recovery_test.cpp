@@ -355,6 +355,27 @@ TEST_F(AlertStoreRecovery, AFileDamagedWhileRunningIsNoticedAtTheNextCommitAndSt
     EXPECT_EQ(historyRows(), wanted);
 }
 
+// A file deleted under the running program (by a clean-up, or with its folder) is made again at
+// the next commit with what the run holds, not left empty.
+TEST_F(AlertStoreRecovery, AFileDeletedWhileRunningComesBackWithWhatTheRunHolds) {
+    open();
+    ASSERT_EQ(poll(alertsFrom(1, 3)), 3);
+    ASSERT_EQ(poll(alertsFrom(1, 2), QStringLiteral("other")), 2);
+    read(1);
+    ASSERT_EQ(tracking->storeFailure(), StoreFailure::none);
+    ASSERT_TRUE(QDir(QFileInfo(databasePath()).absolutePath()).removeRecursively());
+
+    EXPECT_EQ(poll(alertsFrom(1, 4)), 1);
+    EXPECT_EQ(tracking->storeFailure(), StoreFailure::none);
+    EXPECT_EQ(historyRows(), (QStringList{"cfg 1 read", "cfg 2", "cfg 3", "other 1", "other 2", "cfg 4"}));
+    Stored stored = readDatabase(databasePath(), QStringLiteral("cfg"));
+    EXPECT_EQ(stored.unread, (QList<int>{2, 3, 4}));
+    EXPECT_EQ(stored.seen, (QList<int>{1, 2, 3, 4}));
+    stored = readDatabase(databasePath(), QStringLiteral("other"));
+    EXPECT_EQ(stored.unread, (QList<int>{1, 2}));
+    EXPECT_EQ(stored.seen, (QList<int>{1, 2}));
+}
+
 // A read that finds the file damaged sets the fresh start going as well; the next read gives what
 // the run holds.
 TEST_F(AlertStoreRecovery, ADamagedFileFoundByAReadIsStartedAfreshToo) {
