@@ -66,7 +66,7 @@ XDG_RUNTIME_DIR="$login2" timeout 60 "$program" >"$work/out4" 2>"$work/err4" &
 elsewhere=$!
 why=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["another_login_text"].replace("%1", sys.argv[2]).replace("%2", sys.argv[3]))' "$texts" "$pid" "$(hostname)")
 notice_title=$(text another_login_title)
-says_why() { names | grep -qxF "$why"; }
+says_why() { local shown; shown=$(names); grep -qxF "$why" <<<"$shown"; }
 within 300 says_why || fail "another login's start showed no notice; shown: $(names | tr '\n' '|'); stderr: $(cat "$work/err4")"
 [ "$(wmctrl -l | grep -c ' Nubrela$')" = 1 ] || fail "another login opened a second window on the same data"
 grep -q 'another copy of this profile runs' "$work/err4" || fail "another login's start did not log why it ended: $(cat "$work/err4")"

@@ -156,13 +156,13 @@ TEST_F(SingleInstanceTest, FiveHundredKillsAndRestartsNeverLeaveAStaleLock) {
         if (holdsLockOnly) ++killedBetweenLockAndSocket;
 
         const QByteArray outcome = current->outcome();
-        ASSERT_NE(outcome, "unreachable")
+        ASSERT_NE(outcome.toStdString(), "unreachable")
             << "a start found the lock held and nobody to reach: " << current->errors().toStdString();
         if (!outcome.isEmpty()) ++verdicts;
         current = std::move(next);
         if (holdsLockOnly && current->printed("held")) {
             ASSERT_TRUE(current->waitForAny({"first", "reached", "unreachable"}));
-            ASSERT_EQ(current->outcome(), "first") << current->errors().toStdString();
+            ASSERT_EQ(current->outcome().toStdString(), "first") << current->errors().toStdString();
             ++tookOverFromAKilledHolder;
         }
     }
@@ -170,10 +170,10 @@ TEST_F(SingleInstanceTest, FiveHundredKillsAndRestartsNeverLeaveAStaleLock) {
     current->killNow();
     Copy last(data, runtime, reachLimit);
     ASSERT_TRUE(last.waitForAny({"first", "reached", "unreachable"}));
-    EXPECT_EQ(last.outcome(), "first") << last.errors().toStdString();
+    EXPECT_EQ(last.outcome().toStdString(), "first") << last.errors().toStdString();
     Copy later(data, runtime, reachLimit);
     ASSERT_TRUE(later.waitForExit());
-    EXPECT_EQ(later.outcome(), "reached");
+    EXPECT_EQ(later.outcome().toStdString(), "reached");
     EXPECT_TRUE(last.waitForAny({"raise"})) << "the running copy never heard the later one";
 
     // The cycles reached the moments they are about, not only kills of copies that did nothing.
@@ -222,7 +222,7 @@ TEST_F(SingleInstanceTest, AnotherLoginEndsWithOneAndNamesTheHolder) {
     ::chmod(QFile::encodeName(otherLogin).constData(), 0700);
     Copy second(data, otherLogin, 300ms);
     ASSERT_TRUE(second.waitForExit());
-    EXPECT_EQ(second.outcome(), "unreachable");
+    EXPECT_EQ(second.outcome().toStdString(), "unreachable");
     EXPECT_EQ(second.exitCode(), 1);
     const QString said = QString::fromUtf8(second.errors());
     EXPECT_TRUE(said.contains(QStringLiteral("process %1 on ").arg(running.pid()))) << said.toStdString();
