@@ -1,3 +1,4 @@
+#include "host/another_login_notice.h"
 #include "host/close_to_tray.h"
 #include "host/color_scheme_watcher.h"
 #include "host/command_line.h"
@@ -86,7 +87,14 @@ int main(int argc, char *argv[]) {
     nubrela::host::SingleInstance instance;
     const QString dataFolder =
         QFileInfo(nubrela::SettingsPreferencesStore(profile).fileName()).absolutePath();
-    if (!instance.claim(profile.name(), dataFolder)) return 0;
+    switch (instance.claim(profile.name(), dataFolder)) {
+    case nubrela::host::SingleInstance::Claim::first: break;
+    case nubrela::host::SingleInstance::Claim::raisedRunningOne: return 0;
+    case nubrela::host::SingleInstance::Claim::runningElsewhere:
+        // The profile goes unwatched from this session: not a success.
+        nubrela::host::showAnotherLoginNotice(profile, instance.otherCopy());
+        return 1;
+    }
     // The browser profiles of an older release may be open to other users: tightened at start.
     nubrela::StandardPathService().applicationSupportFolder();
 

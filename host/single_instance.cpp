@@ -1,11 +1,12 @@
 #include "host/single_instance.h"
 
 #include "app/models/log_categories.h"
+#include "app/platform/owner_only.h"
 #include "host/instance_names.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-
 #include <QLocalSocket>
 #include <QThread>
 
@@ -14,12 +15,11 @@ namespace nubrela::host {
 namespace {
 constexpr auto kRaiseMessage = "raise\n";
 constexpr int kConnectWaitMs = 500;
-// The copy holding the lock may still be starting; give it this long to begin listening.
-constexpr int kConnectAttempts = 10;
 } // namespace
 
-SingleInstance::SingleInstance(QObject *parent)
-    : QObject(parent) {
+SingleInstance::SingleInstance(Durations durations, QObject *parent)
+    : QObject(parent)
+    , m_durations(durations) {
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
@@ -31,22 +31,26 @@ SingleInstance::SingleInstance(QObject *parent)
     });
 }
 
-bool SingleInstance::askRunningCopyToRaise(const QString &name, int attempts) {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(kConnectWaitMs)) {
-            probe.write(kRaiseMessage);
-            probe.waitForBytesWritten(kConnectWaitMs);
-            probe.disconnectFromServer();
-            return true;
-        }
-        if (attempt + 1 < attempts) QThread::msleep(100);
-    }
-    return false;
+bool SingleInstance::askRunningCopyToRaise(const QString &name) {
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (!probe.waitForConnected(kConnectWaitMs)) return false;
+    probe.write(kRaiseMessage);
+    probe.waitForBytesWritten(kConnectWaitMs);
+    probe.disconnectFromServer();
+    return true;
 }
 
-bool SingleInstance::claim(const QString &profileName, const QString &dataFolder) {
+void SingleInstance::listen(const QString &name) {
+    // Only the lock's holder gets here, so a socket file still there was left by a copy that
+    // died. Should listening fail, this copy still runs; a later one then finds the lock and ends.
+    QLocalServer::removeServer(name);
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server.listen(name))
+        qCWarning(lcHost).noquote() << "a second copy will not find this one:" << m_server.errorString();
+}
+
+SingleInstance::Claim SingleInstance::claim(const QString &profileName, const QString &dataFolder) {
     InstanceNames names = instanceNames();
     // The standard profile keeps the names it always had, so an older copy still running is found.
     if (!profileName.isEmpty()) {
@@ -55,44 +59,50 @@ bool SingleInstance::claim(const QString &profileName, const QString &dataFolder
     }
     const QString &name = names.serverName;
     // An older release locked in the runtime folder only: one still running answers here.
-    if (!dataFolder.isEmpty() && askRunningCopyToRaise(name, 1)) return false;
+    if (!dataFolder.isEmpty() && askRunningCopyToRaise(name)) return Claim::raisedRunningOne;
     if (!dataFolder.isEmpty()) {
-        QDir().mkpath(dataFolder);
+        owner_only::makeFolder(dataFolder);
         names.lockFile = QDir(dataFolder).filePath(QString::fromLatin1(lockFileName));
     }
-    // The lock decides who is first, also when two copies start at the same moment; a lock left
-    // by a copy that crashed is recognised as stale and taken over.
-    m_lock = std::make_unique<QLockFile>(names.lockFile);
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        if (m_lock->error() == QLockFile::LockFailedError) {
-            if (!askRunningCopyToRaise(name, kConnectAttempts)) {
-                qint64 pid = 0;
-                QString host;
-                QString application;
-                m_lock->getLockInfo(&pid, &host, &application);
-                qCCritical(lcHost).noquote()
-                    << QStringLiteral(
-                           "another copy of this profile runs (process %1 on %2, lock %3) and cannot be "
-                           "reached from this session, perhaps another login of the same home; "
-                           "two copies would write one alert database, so this one ends")
-                           .arg(pid)
-                           .arg(host, names.lockFile);
-            }
-            return false;
+    m_lock = std::make_unique<InstanceLock>(names.lockFile);
+    // The holder may have taken the lock and not listen yet, or may have died a moment ago and
+    // left the lock free: both settle within the limit, so the lock is tried again with the socket.
+    const QDeadlineTimer deadline(m_durations.instanceReachLimit);
+    bool toldHeld = false;
+    for (;;) {
+        switch (m_lock->tryTake()) {
+        case InstanceLock::Outcome::taken:
+            qCDebug(lcHost).noquote() << "holding the instance lock" << names.lockFile;
+            listen(name);
+            return Claim::first;
+        case InstanceLock::Outcome::unavailable:
+            // An unwritable folder: the socket alone decides.
+            qCWarning(lcHost).noquote() << "no lock file can be made in" << QFileInfo(names.lockFile).path()
+                                        << "(" << m_lock->problem() << ") - the socket alone decides";
+            if (askRunningCopyToRaise(name)) return Claim::raisedRunningOne;
+            listen(name);
+            return Claim::first;
+        case InstanceLock::Outcome::heldByAnother:
+            if (askRunningCopyToRaise(name)) return Claim::raisedRunningOne;
+            if (!toldHeld)
+                qCDebug(lcHost).noquote() << "the instance lock is held by a copy not listening yet";
+            toldHeld = true;
+            break;
         }
-        qCWarning(lcHost) << "no lock file can be made in" << QFileInfo(names.lockFile).path()
-                          << "- the socket alone decides";
-        // The lock cannot be made at all (an unwritable folder): the socket alone decides.
-        if (askRunningCopyToRaise(name, 1)) return false;
+        if (deadline.hasExpired()) break;
+        QThread::msleep(quint64(m_durations.instanceRetryInterval.count()));
     }
-    // No other copy: a socket file still there was left by one that crashed. Should listening
-    // fail, this copy still runs; a later one then finds the lock and ends.
-    QLocalServer::removeServer(name);
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server.listen(name))
-        qCWarning(lcHost).noquote() << "a second copy will not find this one:" << m_server.errorString();
-    return true;
+    m_otherCopy = m_lock->holder();
+    const QString who = m_otherCopy
+                            ? QStringLiteral("process %1 on %2").arg(m_otherCopy->pid).arg(m_otherCopy->host)
+                            : QStringLiteral("process unknown");
+    qCCritical(lcHost).noquote()
+        << QStringLiteral(
+               "another copy of this profile runs (%1, lock %2) and cannot be reached from this session, "
+               "perhaps another login of the same home; two copies would write one alert database, so "
+               "this one ends")
+               .arg(who, names.lockFile);
+    return Claim::runningElsewhere;
 }
 
 } // namespace nubrela::host

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/models/durations.h"
+#include "host/instance_lock.h"
+
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 
 #include <memory>
@@ -16,13 +18,19 @@ namespace nubrela::host {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    explicit SingleInstance(QObject *parent = nullptr);
+    enum class Claim {
+        first,            // this copy runs; it listens for later ones
+        raisedRunningOne, // another copy runs here and was asked to raise its window
+        runningElsewhere, // another copy holds the lock but cannot be reached: another login
+    };
 
-    // True when this process is the only copy (it then listens for later ones); false when
-    // another copy is running and was asked to raise its window. `profileName` is empty for the
-    // standard profile; `dataFolder` is where the profile keeps its data (the lock goes there),
-    // empty for the per-user runtime folder.
-    bool claim(const QString &profileName = {}, const QString &dataFolder = {});
+    explicit SingleInstance(Durations durations = Durations::product(), QObject *parent = nullptr);
+
+    // `profileName` is empty for the standard profile; `dataFolder` is where the profile keeps
+    // its data (the lock goes there), empty for the per-user runtime folder.
+    Claim claim(const QString &profileName = {}, const QString &dataFolder = {});
+    // Who holds the lock, once claim() answered runningElsewhere; nullopt when it names nobody.
+    const std::optional<InstanceLock::Holder> &otherCopy() const { return m_otherCopy; }
 
     // The lock file's name inside the profile's data folder.
     static constexpr const char *lockFileName = "nubrela.lock";
@@ -31,10 +39,13 @@ Q_SIGNALS:
     void raiseRequested();
 
 private:
-    bool askRunningCopyToRaise(const QString &name, int attempts);
+    bool askRunningCopyToRaise(const QString &name);
+    void listen(const QString &name);
 
-    std::unique_ptr<QLockFile> m_lock;
+    Durations m_durations;
+    std::unique_ptr<InstanceLock> m_lock;
     QLocalServer m_server;
+    std::optional<InstanceLock::Holder> m_otherCopy;
 };
 
 } // namespace nubrela::host

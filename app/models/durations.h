@@ -25,6 +25,11 @@ struct Durations {
     milliseconds logoutLimit{1'000};     // the console closes at the latest after this
     milliseconds speechCallLimit{1'000}; // longest wait for one text-to-speech call
     milliseconds shakeDuration{400};     // wrong PIN
+    // A second start keeps asking the running copy for this long, as that copy may hold the
+    // lock and not listen yet, or may have just died and left the lock to take; then it says why
+    // it ends.
+    milliseconds instanceReachLimit{5'000};
+    milliseconds instanceRetryInterval{50};
     // Not a time, but it sets how long a cycle takes: how many units one cycle asks at once. A
     // unit that does not answer then holds up only its own turn, not every unit after it. Each
     // exchange costs three round trips (connect, TLS, request): over a 50 ms link 500 units took

@@ -30,11 +30,31 @@ bool setMode(const QString &path, unsigned wanted) {
 #endif
 }
 
+bool makeOneLevel(const QString &path) {
+#ifdef Q_OS_UNIX
+    if (QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return setMode(path, kOwnerFolder);
+#else
+    if (QDir().mkdir(path)) return true;
+#endif
+    return QFileInfo(path).isDir(); // made by another process meanwhile
+}
+
 } // namespace
 
 bool makeFolder(const QString &path) {
-    if (path.isEmpty() || !QDir().mkpath(path)) return false;
-    return setMode(path, kOwnerFolder);
+    if (path.isEmpty()) return false;
+    // Each missing level is made owner-only as it is made (mkpath would give the parents the
+    // umask's mode); the levels that were there already are not ours to change, save the last.
+    QStringList missing;
+    for (QString level = QDir::cleanPath(QDir(path).absolutePath()); !QFileInfo::exists(level);
+         level = QFileInfo(level).path()) {
+        if (missing.contains(level)) break; // the root itself is missing: nothing to make
+        missing.prepend(level);
+    }
+    for (const QString &level : std::as_const(missing))
+        if (!makeOneLevel(level)) return false;
+    return QFileInfo(path).isDir() && setMode(path, kOwnerFolder);
 }
 
 bool tightenFile(const QString &path) {

@@ -10,7 +10,9 @@ namespace nubrela {
 // more open is tightened at start.
 namespace owner_only {
 
-// Creates the folder (and missing parents) and makes it 0700; false when it cannot be made.
+// Creates the folder and its missing parents, each 0700 as it is made, and makes the folder 0700
+// when it was there already (its existing parents are left as they are); false when it cannot be
+// made.
 bool makeFolder(const QString &path);
 // Makes an existing file 0600 (a missing one is left missing); false when it exists and cannot be.
 bool tightenFile(const QString &path);

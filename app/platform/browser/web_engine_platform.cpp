@@ -67,7 +67,7 @@ WebEngineBrowserPlatform::createEnvironment(QString userDataFolder, QStringList 
     // The browser's arguments are fixed per process; the console passes none.
     if (!additionalArguments.isEmpty())
         co_return QStringLiteral("additional browser arguments are not supported");
-    if (!QDir().mkpath(userDataFolder))
+    if (!owner_only::makeFolder(userDataFolder))
         co_return QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(userDataFolder));
     co_return std::unique_ptr<BrowserEnvironment>(std::make_unique<WebEngineEnvironment>(userDataFolder));
 }

@@ -2,8 +2,8 @@
 # The real program in a fresh private desktop (run inside scripts/lib/private-session --xvfb):
 # its window appears titled "Nubrela", is maximised once its first frame is drawn, the splash
 # leads to the home screen without the toolkit's registration warnings on stderr, a second start
-# raises the first and ends with 0, one from another login of the same home ends and says why,
-# and closing the window ends the program with 0.
+# raises the first and ends with 0, one from another login of the same home shows why it ends
+# and ends with 1, and closing the window ends the program with 0.
 #   program_e2e.sh PATH/TO/nubrela PATH/TO/app/assets/lang/it.json
 set -uo pipefail
 program=$1 texts=$2
@@ -59,14 +59,23 @@ echo "ok: a second start raised the first and ended with 0"
 
 # A second login of the same home has a runtime folder of its own: it cannot reach the first copy
 # and must not run a second one on the same data; it says why it ends.
+# Started from a menu it has no terminal, so it says why in a window of its own, then ends with 1.
 login2="$work/runtime2"
 mkdir -m 700 "$login2"
-XDG_RUNTIME_DIR="$login2" timeout 30 "$program" >"$work/out4" 2>"$work/err4"
-[ "$?" != 124 ] || fail "a start from another login did not end"
-kill -0 "$pid" 2>/dev/null || fail "the first copy ended when another login started one"
+XDG_RUNTIME_DIR="$login2" timeout 60 "$program" >"$work/out4" 2>"$work/err4" &
+elsewhere=$!
+why=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["another_login_text"].replace("%1", sys.argv[2]).replace("%2", sys.argv[3]))' "$texts" "$pid" "$(hostname)")
+notice_title=$(text another_login_title)
+says_why() { local shown; shown=$(names); grep -qxF "$why" <<<"$shown"; }
+within 300 says_why || fail "another login's start showed no notice; shown: $(names | tr '\n' '|'); stderr: $(cat "$work/err4")"
 [ "$(wmctrl -l | grep -c ' Nubrela$')" = 1 ] || fail "another login opened a second window on the same data"
-grep -q 'another copy of this profile runs' "$work/err4" || fail "another login's start did not say why it ended: $(cat "$work/err4")"
-echo "ok: a start from another login of the same home ends and says why"
+grep -q 'another copy of this profile runs' "$work/err4" || fail "another login's start did not log why it ended: $(cat "$work/err4")"
+wmctrl -c "$notice_title" || fail "no window titled \"$notice_title\": $(wmctrl -l)"
+wait "$elsewhere"
+code=$?
+[ "$code" = 1 ] || fail "a start from another login ended with $code once its notice was closed"
+kill -0 "$pid" 2>/dev/null || fail "the first copy ended when another login started one"
+echo "ok: a start from another login of the same home shows why it ends and ends with 1"
 
 # Another profile is another set of data: it runs beside the first with a window of its own.
 "$program" --profile other >"$work/out3" 2>"$work/err3" &
