@@ -1,4 +1,5 @@
 #include "tests/support/private_session_guard.h"
+#include "tests/support/test_watchdog.h"
 
 #include <QGuiApplication>
 
@@ -30,5 +31,6 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    nubrela::testing::installTestWatchdog(argc, argv);
     return RUN_ALL_TESTS();
 }

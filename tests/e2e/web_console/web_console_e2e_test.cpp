@@ -1,4 +1,5 @@
 #include "tests/e2e/web_console/console_harness.h"
+#include "tests/support/test_watchdog.h"
 
 #include "app/platform/testing/fake_browser_platform.h"
 #include "app/screens/web_view_addresses.h"
@@ -429,5 +430,6 @@ int main(int argc, char **argv) {
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    nubrela::testing::installTestWatchdog(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include "app/platform/widget_file_dialogs.h"
 #include "tests/support/event_loop_waits.h"
 #include "tests/support/private_session_guard.h"
+#include "tests/support/test_watchdog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -197,5 +198,6 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    nubrela::testing::installTestWatchdog(argc, argv);
     return RUN_ALL_TESTS();
 }
