@@ -1,19 +1,19 @@
 #include "app/main.h"
 
+#include "app/features/console/web_console_screen_state.h"
+#include "app/features/form/config_form_screen_state.h"
+#include "app/features/history/alert_history_screen_state.h"
+#include "app/features/home/home_screen_state.h"
+#include "app/features/lock/pin_screen_state.h"
+#include "app/features/lock/splash_screen_state.h"
+#include "app/features/settings/settings_screen_state.h"
 #include "app/monitoring/alert_history_retention.h"
 #include "app/platform/notification_service.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
 #include "app/platform/tray_presence.h"
 #include "app/providers/pin_provider.h"
-#include "app/screens/alert_history_screen_state.h"
-#include "app/screens/config_form_screen_state.h"
-#include "app/screens/home_screen_state.h"
-#include "app/screens/pin_screen_state.h"
-#include "app/screens/settings_screen_state.h"
-#include "app/screens/splash_screen_state.h"
 #include "app/screens/translations.h"
-#include "app/screens/web_console_screen_state.h"
 
 namespace nubrela {
 

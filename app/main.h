@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/features/common/qml_navigator.h"
+#include "app/features/common/qml_texts.h"
+#include "app/features/common/toolkit_translations.h"
+#include "app/features/dialogs/qml_dialog_presenter.h"
 #include "app/platform/desktop_file_dialogs.h"
 #include "app/platform_registry.h"
-#include "app/qml/qml_dialog_presenter.h"
-#include "app/qml/qml_navigator.h"
-#include "app/qml/qml_texts.h"
-#include "app/qml/toolkit_translations.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 

@@ -3,6 +3,8 @@
 // 10,000 rows (the longest the interface thread is held), and what the history adds to a
 // monitoring cycle with new alerts on the interface thread. Runs under a display (Xvfb).
 //   bench_alert_history [ALERTS]      (default 1,000,000)
+#include "app/features/common/qml_texts.h"
+#include "app/features/history/alert_history_screen_state.h"
 #include "app/monitoring/alert_notifications.h"
 #include "app/monitoring/alert_signature.h"
 #include "app/monitoring/alert_tracking.h"
@@ -12,8 +14,6 @@
 #include "app/platform/testing/fake_badge_service.h"
 #include "app/platform/testing/fake_notification_service.h"
 #include "app/platform/testing/fake_preferences_store.h"
-#include "app/qml/qml_texts.h"
-#include "app/screens/alert_history_screen_state.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"
@@ -219,7 +219,7 @@ OpenScreen openScreen(ScreenFactory &screens, QQmlEngine &engine, QmlTexts &text
     QElapsedTimer opening;
     opening.start();
     open.state = new AlertHistoryScreenState(screens.context(), QString());
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Nubrela/qml/AlertHistoryScreen.qml")));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Nubrela/History/AlertHistoryScreen.qml")));
     QObject *made =
         component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(open.state)},
                                                {QStringLiteral("texts"), QVariant::fromValue(&texts)}});

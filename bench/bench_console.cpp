@@ -10,10 +10,10 @@
 //    proportional set size, which counts pages shared between the processes once.
 // Needs a display, a session bus and an unlocked keyring:
 //   scripts/lib/private-session --xvfb -- build/bench/bench_console
+#include "app/features/console/web_view_addresses.h"
 #include "app/models/configuration.h"
 #include "app/platform/keychain_secure_store.h"
 #include "app/platform/store_keys.h"
-#include "app/screens/web_view_addresses.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

@@ -5,9 +5,9 @@
 //   "open ID"  taps the card of that system; "loaded MS" once the console's page has loaded
 //   "close"    the console's exit; "closed" once the screen has gone
 //   "quit"
+#include "app/features/console/web_console_screen_state.h"
+#include "app/features/home/home_screen_state.h"
 #include "app/main.h"
-#include "app/screens/home_screen_state.h"
-#include "app/screens/web_console_screen_state.h"
 #include "bench/quick_item_search.h"
 
 #include <QElapsedTimer>
@@ -124,8 +124,11 @@ int main(int argc, char *argv[]) {
 
     AppRoot root;
     QQmlApplicationEngine engine;
+    // Qt 6.4 finds a module's views through its qmldir on the import path, and each feature's module
+    // is in the resources.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}});
-    engine.load(QUrl(QStringLiteral("qrc:/Nubrela/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Nubrela/Main.qml")));
     if (engine.rootObjects().isEmpty()) return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window) return 1;

@@ -107,9 +107,12 @@ int main(int argc, char *argv[]) {
     const bool startHidden = request.startHidden && root.closeKeepsRunning();
     if (startHidden) root.windowHidden();
     QQmlApplicationEngine engine;
+    // Qt 6.4 finds a module's views through its qmldir on the import path, and each feature's module
+    // is in the resources.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)},
                                  {QStringLiteral("prefersDark"), colorScheme.prefersDark()}});
-    engine.load(QUrl(QStringLiteral("qrc:/Nubrela/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Nubrela/Main.qml")));
     if (engine.rootObjects().isEmpty()) return fail("the application could not be loaded");
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window) return fail("the main window could not be created");

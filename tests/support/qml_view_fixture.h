@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/qml/qml_texts.h"
+#include "app/features/common/qml_texts.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"

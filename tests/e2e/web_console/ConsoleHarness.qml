@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Nubrela
+import Nubrela.Common
+import Nubrela.Console
 
 // The main window's navigation alone: the console is pushed over a blank page, as over the home
 // screen, and popping it brings that page back.

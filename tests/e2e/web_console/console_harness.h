@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/qml/qml_dialog_presenter.h"
-#include "app/qml/qml_navigator.h"
-#include "app/qml/qml_texts.h"
+#include "app/features/common/qml_navigator.h"
+#include "app/features/common/qml_texts.h"
+#include "app/features/console/web_console_screen_state.h"
+#include "app/features/dialogs/qml_dialog_presenter.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/testing/test_platform.h"
-#include "app/screens/web_console_screen_state.h"
 #include "tests/unit/web_console/fake_speech_service.h"
 
 #include <unit_simulator.h>

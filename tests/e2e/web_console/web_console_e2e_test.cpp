@@ -1,8 +1,8 @@
 #include "tests/e2e/web_console/console_harness.h"
 #include "tests/support/test_watchdog.h"
 
+#include "app/features/console/web_view_addresses.h"
 #include "app/platform/testing/fake_browser_platform.h"
-#include "app/screens/web_view_addresses.h"
 
 #include <unit_simulator.h>
 

@@ -3,8 +3,8 @@
 // (scripts/screenshots) the pictures are saved there as well.
 #include "tests/e2e/web_console/console_harness.h"
 
+#include "app/features/console/web_view_controls.h"
 #include "app/platform/store_keys.h"
-#include "app/screens/web_view_controls.h"
 
 #include <unit_simulator.h>
 

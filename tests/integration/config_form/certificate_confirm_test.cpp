@@ -1,9 +1,9 @@
 // The form's checks and a unit's unverified certificate: the operator sees its fingerprint and
 // subject before anything is sent, once, and the accepted certificate is pinned with the save.
+#include "app/features/form/config_form_screen_state.h"
 #include "app/platform/store_keys.h"
 #include "app/providers/certificate_pins.h"
 #include "app/providers/configuration_provider.h"
-#include "app/screens/config_form_screen_state.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/testing/test_platform.h"
 #include "app/service/certificate_decision.h"

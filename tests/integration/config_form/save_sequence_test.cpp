@@ -1,10 +1,10 @@
 // The form's save sequence against simulated units: which checks run, which dialog each refusal
 // shows, what reaches the store and where the navigation ends.
 
+#include "app/features/form/config_form_rules.h"
+#include "app/features/form/config_form_screen_state.h"
 #include "app/providers/configuration_provider.h"
 #include "app/providers/language_provider.h"
-#include "app/screens/config_form_rules.h"
-#include "app/screens/config_form_screen_state.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/testing/test_platform.h"
 #include "tests/support/event_loop_waits.h"

@@ -1,8 +1,8 @@
 #include "room_fixture.h"
 
 #include "app/controlroom/room_preferences.h"
+#include "app/features/home/home_screen_state.h"
 #include "app/platform/store_keys.h"
-#include "app/screens/home_screen_state.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"

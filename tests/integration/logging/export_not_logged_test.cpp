@@ -1,8 +1,8 @@
+#include "app/features/home/config_file_actions.h"
 #include "app/platform/testing/fake_file_dialogs.h"
 #include "app/platform/testing/fake_preferences_store.h"
 #include "app/platform/testing/fake_secure_store.h"
 #include "app/providers/configuration_provider.h"
-#include "app/screens/config_file_actions.h"
 #include "tests/support/log_capture.h"
 
 #include <QCoro/QCoroTask>

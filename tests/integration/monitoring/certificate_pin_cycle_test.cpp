@@ -3,9 +3,9 @@
 // pin goes with its system, in a deletion as in an import.
 #include "home_screen_parts.h"
 
+#include "app/features/home/config_file_actions.h"
 #include "app/platform/testing/fake_file_dialogs.h"
 #include "app/providers/certificate_pins.h"
-#include "app/screens/config_file_actions.h"
 #include "app/service/certificate_decision.h"
 #include "tests/support/test_certificates.h"
 

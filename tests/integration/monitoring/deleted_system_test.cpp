@@ -1,7 +1,7 @@
 #include "home_screen_parts.h"
 
+#include "app/features/home/config_file_actions.h"
 #include "app/platform/testing/fake_file_dialogs.h"
-#include "app/screens/config_file_actions.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,14 +1,14 @@
 #include "held_unit.h"
 
+#include "app/features/common/qml_navigator.h"
+#include "app/features/common/qml_texts.h"
+#include "app/features/form/config_form_screen_state.h"
+#include "app/features/home/home_screen_state.h"
+#include "app/features/settings/settings_screen_state.h"
 #include "app/platform/store_keys.h"
 #include "app/providers/configuration_provider.h"
-#include "app/qml/qml_navigator.h"
-#include "app/qml/qml_texts.h"
-#include "app/screens/config_form_screen_state.h"
-#include "app/screens/home_screen_state.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
-#include "app/screens/settings_screen_state.h"
 #include "app/screens/testing/test_platform.h"
 #include "tests/support/event_loop_waits.h"
 
@@ -55,7 +55,7 @@ protected:
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.setInitialProperties({{QStringLiteral("navigator"), QVariant::fromValue(&navigator)},
                                    {QStringLiteral("texts"), QVariant::fromValue(&texts)}});
-        view.setSource(QUrl(QStringLiteral("qrc:/Nubrela/qml/NavigationStack.qml")));
+        view.setSource(QUrl(QStringLiteral("qrc:/Nubrela/Common/NavigationStack.qml")));
         view.resize(800, 600);
         view.show();
         screens.replaceAll(QStringLiteral("HomeScreen"));

@@ -1,6 +1,6 @@
+#include "app/features/console/speech_relay.h"
 #include "app/platform/speech_dispatcher_service.h"
 #include "app/platform/speech_engine_thread.h"
-#include "app/screens/speech_relay.h"
 #include "tests/integration/speech/speech_daemon.h"
 #include "tests/support/event_loop_waits.h"
 

@@ -1,4 +1,4 @@
-#include "app/screens/config_form_screen_state.h"
+#include "app/features/form/config_form_screen_state.h"
 #include "tests/support/qml_view_fixture.h"
 
 #include <QQmlContext>

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtTest
-import Nubrela
+import Nubrela.Common
+import Nubrela.Form
 
 TestCase {
     id: testCase

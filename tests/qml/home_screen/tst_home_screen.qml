@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Nubrela
+import Nubrela.Common
+import Nubrela.Home
 
 Item {
     id: root

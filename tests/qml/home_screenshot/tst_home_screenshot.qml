@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtTest
-import Nubrela
+import Nubrela.Common
+import Nubrela.Home
 
 Item {
     id: root

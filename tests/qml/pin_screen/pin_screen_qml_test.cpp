@@ -1,5 +1,5 @@
+#include "app/features/lock/pin_screen_state.h"
 #include "app/providers/pin_provider.h"
-#include "app/screens/pin_screen_state.h"
 #include "tests/support/qml_view_fixture.h"
 
 #include <QCoro/QCoroTask>

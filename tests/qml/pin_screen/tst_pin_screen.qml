@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
-import Nubrela
+import Nubrela.Common
+import Nubrela.Lock
 
 TestCase {
     id: testCase

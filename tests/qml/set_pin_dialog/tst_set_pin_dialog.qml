@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Controls
 import QtTest
-import Nubrela
+import Nubrela.Common
+import Nubrela.Dialogs
+import Nubrela.Settings
 
 TestCase {
     id: testCase

@@ -1,7 +1,7 @@
+#include "app/features/settings/settings_screen_state.h"
 #include "app/platform/store_keys.h"
 #include "app/providers/configuration_provider.h"
 #include "app/providers/pin_provider.h"
-#include "app/screens/settings_screen_state.h"
 #include "tests/support/qml_view_fixture.h"
 
 #include <QCoro/QCoroTask>

@@ -1,5 +1,5 @@
+#include "app/features/lock/splash_screen_state.h"
 #include "app/platform/store_keys.h"
-#include "app/screens/splash_screen_state.h"
 #include "tests/support/qml_view_fixture.h"
 
 #include <QQmlContext>

@@ -1,7 +1,7 @@
 // The export's comma-separated text: RFC 4180 quoting, and cells a spreadsheet would run as a
 // formula kept as text.
+#include "app/features/history/alert_history_texts.h"
 #include "app/models/csv_text.h"
-#include "app/screens/alert_history_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // the question about a deleted system's history).
 #include "history_fixture.h"
 
+#include "app/features/history/alert_history_screen_state.h"
+#include "app/features/home/home_screen_state.h"
 #include "app/providers/configuration_provider.h"
-#include "app/screens/alert_history_screen_state.h"
-#include "app/screens/home_screen_state.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"

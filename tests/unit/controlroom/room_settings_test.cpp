@@ -1,7 +1,7 @@
 #include "app/controlroom/room_preferences.h"
+#include "app/features/control_room/control_room_settings_state.h"
 #include "app/platform/testing/fake_preferences_store.h"
 #include "app/platform/testing/fake_secure_store.h"
-#include "app/screens/control_room_settings_state.h"
 #include "tests/support/event_loop_waits.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "app/screens/home_card_model.h"
+#include "app/features/home/home_card_model.h"
 
 #include <QSignalSpy>
 

@@ -1,5 +1,5 @@
+#include "app/features/home/home_card_texts.h"
 #include "app/localization/app_localizations.h"
-#include "app/screens/home_card_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/features/home/home_screen_state.h"
 #include "app/models/configuration.h"
 #include "app/platform/store_keys.h"
 #include "app/providers/configuration_provider.h"
-#include "app/screens/home_screen_state.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/testing/test_platform.h"

@@ -1,3 +1,5 @@
+#include "app/features/home/config_file_actions.h"
+#include "app/features/home/file_problems.h"
 #include "app/models/json_limits.h"
 #include "app/models/json_text.h"
 #include "app/models/uuid.h"
@@ -6,8 +8,6 @@
 #include "app/platform/testing/fake_preferences_store.h"
 #include "app/platform/testing/fake_secure_store.h"
 #include "app/providers/configuration_provider.h"
-#include "app/screens/config_file_actions.h"
-#include "app/screens/file_problems.h"
 #include "tests/support/event_loop_waits.h"
 #include "tests/support/hostile_json.h"
 

@@ -1,7 +1,7 @@
+#include "app/features/common/qml_texts.h"
 #include "app/localization/app_localizations.h"
 #include "app/platform/testing/fake_preferences_store.h"
 #include "app/providers/language_provider.h"
-#include "app/qml/qml_texts.h"
 #include "app/screens/translations.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
+#include "app/features/lock/pin_screen_state.h"
 #include "app/providers/configuration_provider.h"
 #include "app/providers/pin_provider.h"
-#include "app/screens/pin_screen_state.h"
 #include "tests/unit/screens_startup/startup_fixture.h"
 
 #include <QPointer>

@@ -1,5 +1,5 @@
+#include "app/features/lock/splash_screen_state.h"
 #include "app/providers/configuration_provider.h"
-#include "app/screens/splash_screen_state.h"
 #include "tests/support/event_loop_waits.h"
 #include "tests/unit/screens_startup/startup_fixture.h"
 

@@ -1,13 +1,13 @@
 // The settings screen's flows with every platform service faked: what each control shows, writes
 // and asks, and how a stored choice that no longer fits is repaired.
 
+#include "app/features/common/settings_text_scale.h"
+#include "app/features/settings/settings_screen_state.h"
 #include "app/platform/store_keys.h"
 #include "app/providers/configuration_provider.h"
 #include "app/providers/language_provider.h"
 #include "app/providers/pin_provider.h"
 #include "app/screens/screen_factory.h"
-#include "app/screens/settings_screen_state.h"
-#include "app/screens/settings_text_scale.h"
 #include "app/screens/testing/test_platform.h"
 #include "app/screens/translations.h"
 #include "tests/support/event_loop_waits.h"

@@ -1,4 +1,4 @@
-#include "app/screens/speech_relay.h"
+#include "app/features/console/speech_relay.h"
 #include "tests/unit/web_console/fake_speech_service.h"
 
 #include <QCoro/QCoroTask>

@@ -1,5 +1,5 @@
+#include "app/features/console/web_view_addresses.h"
 #include "app/platform/speech_dispatcher_service.h"
-#include "app/screens/web_view_addresses.h"
 
 #include <gtest/gtest.h>
 

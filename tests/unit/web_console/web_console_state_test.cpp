@@ -1,12 +1,12 @@
 // The console screen's state over a fake browser: its start-up and the missing-runtime panel, the
 // exit, and which certificates, challenges and load failures it accepts or shows.
+#include "app/features/console/web_console_screen_state.h"
+#include "app/features/console/web_view_addresses.h"
 #include "app/platform/testing/fake_browser_platform.h"
 #include "app/providers/certificate_pins.h"
 #include "app/providers/configuration_provider.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/testing/test_platform.h"
-#include "app/screens/web_console_screen_state.h"
-#include "app/screens/web_view_addresses.h"
 #include "app/service/certificate_decision.h"
 #include "tests/support/event_loop_waits.h"
 #include "tests/unit/web_console/fake_speech_service.h"

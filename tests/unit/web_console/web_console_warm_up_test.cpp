@@ -1,11 +1,11 @@
 // The console's browser environment made at the tap: the console opens on it instead of making a
 // second one, and nothing made ahead outlives a tap that did not open its console.
+#include "app/features/console/web_console_screen_state.h"
+#include "app/features/console/web_view_addresses.h"
 #include "app/platform/browser/browser_warm_up.h"
 #include "app/platform/testing/fake_browser_platform.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/testing/test_platform.h"
-#include "app/screens/web_console_screen_state.h"
-#include "app/screens/web_view_addresses.h"
 #include "tests/support/event_loop_waits.h"
 #include "tests/unit/web_console/fake_speech_service.h"
 

@@ -1,4 +1,4 @@
-#include "app/screens/web_view_controls.h"
+#include "app/features/console/web_view_controls.h"
 #include "tests/support/event_loop_waits.h"
 
 #include <QCoreApplication>

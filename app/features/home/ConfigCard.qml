@@ -1,0 +1,305 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Nubrela.Common
+import Nubrela.Home
+
+// One system on the home screen: its name in the colour of its status, its address, and at the
+// end of the row the alert bell, edit and delete. Everything shown comes in as inputs; the card
+// owns only its blink. A right click, a long press or the menu key (Shift+F10) opens the menu that
+// mutes the system's notifications; the tooltip says why the status is what it is.
+Item {
+    id: card
+
+    // --- inputs
+    property string name: ""
+    property string address: ""
+    property int status: ConfigMonitorStatus.Unknown
+    property bool monitoringEnabled: false
+    property bool alertNotificationsEnabled: false
+    property int unreadAlertsCount: 0
+    property bool muted: false
+    property string muteText: ""
+    property string statusReason: ""
+    property int blinkIntervalMs: 500
+    property int blinkFadeMs: 500
+    property QmlTexts texts: null // the page's translations, for the bell's tooltip
+
+    signal tapped()
+    signal editRequested()
+    signal deleteRequested()
+    signal alertsTapped()
+    signal muteChosen(int choice) // a HomeScreenState.MuteChoice
+    signal historyRequested()
+
+    function openMuteMenu(atX, atY) {
+        muteMenu.currentIndex = -1 // the arrow keys start from the first entry every time
+        muteMenu.popup(pane, atX, atY)
+    }
+
+    // --- the blink
+    property bool blinkVisible: true
+    readonly property bool nameBlinks: monitoringEnabled && (status === ConfigMonitorStatus.Unreachable
+                                                         || status === ConfigMonitorStatus.CertificateChanged)
+    readonly property bool bellBlinks: alertNotificationsEnabled && unreadAlertsCount > 0
+    readonly property real nameOpacity: nameBlinks && !blinkVisible ? 0.25 : 1.0
+    readonly property real bellOpacity: bellBlinks && !blinkVisible ? 0.25 : 1.0
+    readonly property string badgeText: unreadAlertsCount >= 100 ? "99+" : String(unreadAlertsCount)
+
+    // undefined: the theme's own text colour.
+    function statusColor(index) {
+        switch (index) {
+        case ConfigMonitorStatus.Ok: return "#4CAF50"
+        case ConfigMonitorStatus.NotEnabled: return "#2196F3"
+        case ConfigMonitorStatus.Unreachable: return "#F44336"
+        case ConfigMonitorStatus.WrongLogin: return "#FF9800"
+        case ConfigMonitorStatus.CertificateChanged: return "#9C27B0"
+        default: return undefined
+        }
+    }
+
+    // One timer drives both blinks, so name and bell are always in the same phase.
+    function setupBlink() {
+        blinkTimer.stop()
+        blinkVisible = true
+        if (nameBlinks || bellBlinks)
+            blinkTimer.start()
+    }
+    // A redraw that changes several inputs at once sets the blink up once; the inputs the card is
+    // created with are its first set-up.
+    property bool shown: false
+    function inputsChanged() {
+        if (shown)
+            setupLater.restart()
+    }
+    onStatusChanged: inputsChanged()
+    onMonitoringEnabledChanged: inputsChanged()
+    onAlertNotificationsEnabledChanged: inputsChanged()
+    onUnreadAlertsCountChanged: inputsChanged()
+    Component.onCompleted: {
+        setupBlink()
+        shown = true
+    }
+
+    Timer {
+        id: setupLater
+        interval: 0
+        onTriggered: card.setupBlink()
+    }
+    Timer {
+        id: blinkTimer
+        objectName: "blinkTimer"
+        interval: card.blinkIntervalMs
+        repeat: true
+        onTriggered: card.blinkVisible = !card.blinkVisible
+    }
+
+    objectName: "configCard"
+    implicitWidth: 480
+    implicitHeight: pane.implicitHeight + 8
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+    Accessible.description: statusReason !== "" && muteText !== "" ? statusReason + ". " + muteText
+                                                                      : statusReason + muteText
+    Accessible.onPressAction: card.tapped()
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            card.openMuteMenu(16, pane.height / 2)
+            event.accepted = true
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            card.tapped()
+            event.accepted = true
+        }
+    }
+
+    Rectangle {
+        id: pane
+        objectName: "cardFrame"
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        anchors.topMargin: 4
+        anchors.bottomMargin: 4
+        implicitHeight: row.implicitHeight + 20
+        radius: 8
+        color: card.Material.dialogColor
+        border.color: card.activeFocus ? card.Material.accent
+                                       : card.Material.theme === Material.Dark ? "#424242" : "#E0E0E0"
+        border.width: card.activeFocus ? 2 : 1
+
+        MouseArea {
+            id: tapArea
+            objectName: "cardTapArea"
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: (mouse) => {
+                if (mouse.button === Qt.RightButton)
+                    card.openMuteMenu(mouse.x, mouse.y)
+                else if (!mouse.wasHeld)
+                    card.tapped()
+            }
+            onPressAndHold: (mouse) => {
+                if (mouse.button === Qt.LeftButton)
+                    card.openMuteMenu(mouse.x, mouse.y)
+            }
+        }
+
+        // On the card it explains, across its foot: a tip above or below the card would cover the
+        // neighbour's name, and the operator would blame that unit.
+        ToolTip {
+            objectName: "cardReasonTip"
+            x: 8
+            y: Math.max(4, pane.height - height - 4)
+            width: Math.min(implicitWidth, pane.width - 16)
+            visible: card.statusReason !== "" && (tapArea.containsMouse || card.activeFocus) && !muteMenu.visible
+            delay: 500
+            text: card.statusReason
+        }
+
+        Menu {
+            id: muteMenu
+            objectName: "cardMuteMenu"
+            width: 300
+            MenuItem {
+                objectName: "muteOneHour"
+                text: card.texts ? card.texts.mute_one_hour : ""
+                onTriggered: card.muteChosen(HomeScreenState.MuteOneHour)
+            }
+            MenuItem {
+                objectName: "muteEightHours"
+                text: card.texts ? card.texts.mute_eight_hours : ""
+                onTriggered: card.muteChosen(HomeScreenState.MuteEightHours)
+            }
+            MenuItem {
+                objectName: "muteUntilUnmuted"
+                text: card.texts ? card.texts.mute_until_unmuted : ""
+                onTriggered: card.muteChosen(HomeScreenState.MuteUntilUnmuted)
+            }
+            MenuItem {
+                objectName: "unmute"
+                text: card.texts ? card.texts.unmute : ""
+                enabled: card.muted
+                onTriggered: card.muteChosen(HomeScreenState.Unmute)
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "cardHistory"
+                text: card.texts ? card.texts.history_of_system : ""
+                onTriggered: card.historyRequested()
+            }
+        }
+
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            anchors.topMargin: 10
+            anchors.bottomMargin: 10
+            spacing: 0
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    id: nameLabel
+                    objectName: "cardName"
+                    Layout.fillWidth: true
+                    text: card.name
+                    font.bold: true
+                    font.pointSize: 18
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: card.statusColor(card.status) ?? Material.foreground
+                    opacity: card.nameOpacity
+                    Behavior on opacity { FadeAnimation { duration: card.blinkFadeMs } }
+                }
+                Label {
+                    objectName: "cardAddress"
+                    Layout.fillWidth: true
+                    text: card.address
+                    font.pointSize: 13
+                    color: "#616161"
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Label {
+                    objectName: "cardMuted"
+                    Layout.fillWidth: true
+                    visible: card.muted
+                    text: card.muteText
+                    font.pointSize: 11
+                    font.italic: true
+                    color: "#757575"
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+
+            ToolButton {
+                id: bell
+                objectName: "cardBell"
+                visible: card.alertNotificationsEnabled
+                implicitWidth: 36
+                implicitHeight: 36
+                padding: 6
+                Layout.rightMargin: 2
+                display: AbstractButton.IconOnly
+                icon.source: "qrc:/Nubrela/assets/icons/bell.svg"
+                icon.color: card.unreadAlertsCount < 1 ? "#9E9E9E" : "#F44336"
+                icon.width: 24
+                icon.height: 24
+                opacity: card.bellOpacity
+                Behavior on opacity { FadeAnimation { duration: card.blinkFadeMs } }
+                Accessible.role: Accessible.Button
+                Accessible.name: tip.text
+                ToolTip {
+                    id: tip
+                    visible: bell.hovered
+                    delay: 500
+                    text: card.texts ? card.texts.alert_notifications_tooltip : ""
+                }
+                onClicked: card.alertsTapped()
+                Rectangle {
+                    objectName: "bellBadge"
+                    visible: card.unreadAlertsCount > 0
+                    x: 19
+                    y: 1
+                    height: Math.max(16, badgeLabel.implicitHeight + 2)
+                    width: Math.max(height, badgeLabel.implicitWidth + 8)
+                    radius: height / 2
+                    color: "#F44336"
+                    border.color: "white"
+                    border.width: 1.1
+                    Label {
+                        id: badgeLabel
+                        objectName: "bellBadgeText"
+                        anchors.centerIn: parent
+                        text: card.badgeText
+                        color: "white"
+                        font.bold: true
+                        font.pointSize: 9
+                    }
+                }
+            }
+
+            IconButton {
+                objectName: "cardEdit"
+                iconName: "pencil"
+                tip: "Modifica"
+                onClicked: card.editRequested()
+            }
+            Item { implicitWidth: 4 }
+            IconButton {
+                objectName: "cardDelete"
+                iconName: "bin"
+                iconColor: "#F44336"
+                tip: "Elimina"
+                onClicked: card.deleteRequested()
+            }
+        }
+    }
+}

@@ -1,0 +1,282 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Nubrela.Common
+import Nubrela.Settings
+import Nubrela.ControlRoom
+
+// Every option of the application, one row each; each change shows at once.
+Page {
+    id: page
+
+    required property SettingsScreenState state
+    required property QmlTexts texts
+
+    // Both drop-downs line up; a system name is cut to 180 logical pixels inside it.
+    readonly property int dropDownWidth: 250
+    readonly property int systemNameWidth: 180
+
+    objectName: "settingsScreen"
+    title: texts.settings
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            anchors.rightMargin: 16
+            spacing: 4
+            ToolButton {
+                objectName: "backButton"
+                Accessible.name: page.texts.back
+                ToolTip.visible: hovered
+                ToolTip.text: page.texts.back
+                display: AbstractButton.IconOnly
+                icon.source: "qrc:/Nubrela/assets/icons/back.svg"
+                icon.color: page.Material.toolTextColor
+                onClicked: page.state.back()
+            }
+            Label {
+                objectName: "settingsTitle"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: page.texts.settings
+                font.bold: true
+                font.pixelSize: 20 * TextScale.factor
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                color: page.Material.toolTextColor
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+
+    ScrollView {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: availableWidth
+        clip: true
+
+        ColumnLayout {
+            width: Math.min(scroller.availableWidth, 720)
+            x: (scroller.availableWidth - width) / 2
+            spacing: 0
+
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.language
+                ComboBox {
+                    id: languageChoice
+                    objectName: "languageChoice"
+                    model: [{ code: "it", name: page.texts.italian }, { code: "en", name: page.texts.english }]
+                    textRole: "name"
+                    valueRole: "code"
+                    width: page.dropDownWidth
+                    currentIndex: page.state.languageCode === "en" ? 1 : 0
+                    font.pixelSize: 14 * TextScale.factor
+                    Accessible.name: page.texts.language
+                    // A delegate sees only what it is given and the list it is in.
+                    delegate: ItemDelegate {
+                        required property var modelData
+                        width: ListView.view.width
+                        text: modelData.name
+                        font.pixelSize: 14 * TextScale.factor
+                        highlighted: ListView.isCurrentItem
+                    }
+                    onActivated: (index) => page.state.setLanguage(valueAt(index))
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.monitoring_systems
+                secondary: page.texts.monitoring_systems_help
+                responds: page.state.prefsLoaded
+                Switch {
+                    objectName: "monitoringSwitch"
+                    Accessible.name: page.texts.monitoring_systems
+                    checked: page.state.homeMonitoringEnabled
+                    onToggled: page.state.setHomeMonitoringEnabled(checked)
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.unread_reminder
+                secondary: page.texts.unread_reminder_help
+                responds: page.state.prefsLoaded
+                ComboBox {
+                    id: reminderChoice
+                    objectName: "unreadReminderChoice"
+                    model: [{ minutes: 0, name: page.reminderName(0) }, { minutes: 5, name: page.reminderName(5) },
+                        { minutes: 15, name: page.reminderName(15) }, { minutes: 30, name: page.reminderName(30) }]
+                    textRole: "name"
+                    valueRole: "minutes"
+                    width: page.dropDownWidth
+                    currentIndex: Math.max(0, indexOfValue(page.state.unreadReminderMinutes))
+                    font.pixelSize: 14 * TextScale.factor
+                    Accessible.name: page.texts.unread_reminder
+                    // A delegate sees only what it is given and the list it is in.
+                    delegate: ItemDelegate {
+                        required property var modelData
+                        width: ListView.view.width
+                        text: modelData.name
+                        font.pixelSize: 14 * TextScale.factor
+                        highlighted: ListView.isCurrentItem
+                    }
+                    onActivated: (index) => page.state.setUnreadReminderMinutes(valueAt(index))
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                visible: page.state.alertHistoryAvailable
+                title: page.texts.keep_history
+                secondary: page.texts.keep_history_help
+                responds: page.state.prefsLoaded
+                ComboBox {
+                    objectName: "keepHistoryChoice"
+                    model: [{ days: 30, name: page.texts.keep_history_days.arg(30) },
+                        { days: 90, name: page.texts.keep_history_days.arg(90) },
+                        { days: 365, name: page.texts.keep_history_year }, { days: 0, name: page.texts.keep_history_forever }]
+                    textRole: "name"
+                    valueRole: "days"
+                    width: page.dropDownWidth
+                    currentIndex: Math.max(0, indexOfValue(page.state.alertHistoryKeepDays))
+                    font.pixelSize: 14 * TextScale.factor
+                    Accessible.name: page.texts.keep_history
+                    delegate: ItemDelegate {
+                        required property var modelData
+                        width: ListView.view.width
+                        text: modelData.name
+                        font.pixelSize: 14 * TextScale.factor
+                        highlighted: ListView.isCurrentItem
+                    }
+                    onActivated: (index) => page.state.setAlertHistoryKeepDays(valueAt(index))
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.web_auto_hide_controls
+                responds: page.state.prefsLoaded
+                Switch {
+                    objectName: "autoHideControlsSwitch"
+                    Accessible.name: page.texts.web_auto_hide_controls
+                    checked: page.state.autoHideWebControls
+                    onToggled: page.state.setAutoHideWebControls(checked)
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.auto_direct_access
+                responds: page.state.prefsLoaded
+                Switch {
+                    objectName: "autoDirectSwitch"
+                    Accessible.name: page.texts.auto_direct_access
+                    checked: page.state.autoDirectAccessEnabled
+                    onToggled: page.state.setAutoDirectAccessEnabled(checked)
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.auto_direct_system
+                dimmed: page.state.autoDirectSystemRowDimmed
+                responds: page.state.autoDirectSystemRowResponds
+                ComboBox {
+                    id: systemChoice
+                    objectName: "autoDirectSystemChoice"
+                    model: page.state.configOptions
+                    textRole: "name"
+                    valueRole: "id"
+                    currentIndex: page.state.autoDirectIndex
+                    width: page.dropDownWidth
+                    Accessible.name: page.texts.auto_direct_system
+                    contentItem: Item {
+                        Label {
+                            objectName: "autoDirectSystemName"
+                            x: 12
+                            width: page.systemNameWidth
+                            height: parent.height
+                            text: systemChoice.displayText
+                            font.pixelSize: 14 * TextScale.factor
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                    delegate: ItemDelegate {
+                        id: systemOption
+                        required property var modelData
+                        width: ListView.view.width
+                        highlighted: ListView.isCurrentItem
+                        contentItem: Label {
+                            text: systemOption.modelData.name
+                            font.pixelSize: 14 * TextScale.factor
+                            elide: Text.ElideRight
+                        }
+                    }
+                    onActivated: (index) => page.state.setAutoDirectConfigId(valueAt(index))
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.biometric_login
+                secondary: page.state.biometricAvailable ? page.texts.biometric_login_help
+                                                         : page.texts.biometric_unavailable
+                dimmed: !page.state.biometricAvailable
+                responds: page.state.biometricAvailable && page.state.prefsLoaded
+                Switch {
+                    objectName: "biometricSwitch"
+                    Accessible.name: page.texts.biometric_login
+                    checked: page.state.biometricAvailable && page.state.biometricLoginEnabled
+                    onToggled: page.state.setBiometricLoginEnabled(checked)
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.keep_watching
+                secondary: page.state.keepWatchingAvailable ? page.texts.keep_watching_help
+                                                            : page.texts.keep_watching_unavailable
+                dimmed: !page.state.keepWatchingAvailable
+                responds: page.state.keepWatchingAvailable && page.state.prefsLoaded
+                Switch {
+                    objectName: "keepWatchingSwitch"
+                    Accessible.name: page.texts.keep_watching
+                    checked: page.state.keepWatchingAvailable && page.state.keepWatchingEnabled
+                    onToggled: page.state.setKeepWatching(checked)
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.start_at_login
+                dimmed: !page.state.startAtLoginAvailable
+                responds: page.state.startAtLoginAvailable && page.state.prefsLoaded
+                Switch {
+                    id: startAtLoginSwitch
+                    objectName: "startAtLoginSwitch"
+                    Accessible.name: page.texts.start_at_login
+                    checked: page.state.startAtLoginEnabled
+                    onToggled: {
+                        page.state.setStartAtLogin(checked)
+                        // The entry decides: a failed write leaves the switch where it was.
+                        checked = Qt.binding(() => page.state.startAtLoginEnabled)
+                    }
+                }
+            }
+            SettingsRow {
+                Layout.fillWidth: true
+                title: page.texts.access_pin
+                Switch {
+                    objectName: "accessPinSwitch"
+                    Accessible.name: page.texts.access_pin
+                    checked: page.state.hasPin
+                    onToggled: page.state.setAccessPinEnabled(checked)
+                }
+            }
+            ControlRoomSection {
+                Layout.fillWidth: true
+                room: page.state.controlRoom
+                texts: page.texts
+            }
+        }
+    }
+
+    function reminderName(minutes) {
+        return minutes > 0 ? page.texts.unread_reminder_every.arg(minutes) : page.texts.unread_reminder_off
+    }
+}
