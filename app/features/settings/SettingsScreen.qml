@@ -67,10 +67,10 @@ Page {
                 SettingsChoiceBox {
                     id: languageChoice
                     objectName: "languageChoice"
-                    model: page.state.languageChoices.map(code => ({ code: code, name: page.texts["language_" + code] }))
+                    model: Array.from(page.state.languageChoices).map(code => ({ code: code, name: page.texts["language_" + code] }))
                     valueRole: "code"
                     width: page.dropDownWidth
-                    currentIndex: Math.max(0, page.state.languageChoices.indexOf(page.state.languageCode))
+                    currentIndex: Math.max(0, Array.from(page.state.languageChoices).indexOf(page.state.languageCode))
                     Accessible.name: page.texts.language
                     onActivated: (index) => page.state.setLanguage(valueAt(index))
                 }
@@ -95,10 +95,10 @@ Page {
                 SettingsChoiceBox {
                     id: reminderChoice
                     objectName: "unreadReminderChoice"
-                    model: page.state.unreadReminderChoices.map(minutes => ({ minutes: minutes, name: page.reminderName(minutes) }))
+                    model: Array.from(page.state.unreadReminderChoices).map(minutes => ({ minutes: minutes, name: page.reminderName(minutes) }))
                     valueRole: "minutes"
                     width: page.dropDownWidth
-                    currentIndex: Math.max(0, page.state.unreadReminderChoices.indexOf(page.state.unreadReminderMinutes))
+                    currentIndex: Math.max(0, Array.from(page.state.unreadReminderChoices).indexOf(page.state.unreadReminderMinutes))
                     Accessible.name: page.texts.unread_reminder
                     onActivated: (index) => page.state.setUnreadReminderMinutes(valueAt(index))
                 }
@@ -111,10 +111,10 @@ Page {
                 responds: page.state.prefsLoaded
                 SettingsChoiceBox {
                     objectName: "keepHistoryChoice"
-                    model: page.state.alertHistoryKeepChoices.map(days => ({ days: days, name: page.keepHistoryName(days) }))
+                    model: Array.from(page.state.alertHistoryKeepChoices).map(days => ({ days: days, name: page.keepHistoryName(days) }))
                     valueRole: "days"
                     width: page.dropDownWidth
-                    currentIndex: Math.max(0, page.state.alertHistoryKeepChoices.indexOf(page.state.alertHistoryKeepDays))
+                    currentIndex: Math.max(0, Array.from(page.state.alertHistoryKeepChoices).indexOf(page.state.alertHistoryKeepDays))
                     Accessible.name: page.texts.keep_history
                     onActivated: (index) => page.state.setAlertHistoryKeepDays(valueAt(index))
                 }

@@ -377,7 +377,8 @@ TEST(SettingsScreen, TextScaleStaysWithinWhatTheLayoutAllows) {
 // The view names each offered language by its "language_<code>" text, a key the build cannot check.
 TEST(SettingsScreen, EveryOfferedLanguageIsNamedInEveryLanguage) {
     const QStringList offered = SettingsScreenState::languageChoices();
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("it"), QStringLiteral("en")})) << "Italian first, as shown";
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("it"), QStringLiteral("en")}))
+        << "Italian first, as shown";
     for (const QString &shownIn : offered) {
         const std::optional<AppLocalizations> texts = AppLocalizations::load(shownIn);
         ASSERT_TRUE(texts) << shownIn.toStdString();
