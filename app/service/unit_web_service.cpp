@@ -60,47 +60,42 @@ QCoro::Task<bool> isSystemReachable(Configuration config, Durations durations, C
 
 namespace {
 
-QCoro::Task<ValidationOutcome<NbrValidationResult>>
-validateNbrWebServiceHere(Configuration config, Durations durations, CertificateTrust trust) {
+// The two checks before saving differ only in the service they ask and the verdict they draw from
+// its answer, or from its silence.
+template <typename Result>
+QCoro::Task<ValidationOutcome<Result>>
+validateService(const char *operation, std::optional<QUrl> (*address)(const Configuration &),
+                Result (*verdictOfAnswer)(const UnitAnswer &, bool),
+                Result (*verdictOfFailure)(ExchangeFailure), Configuration config, Durations durations,
+                CertificateTrust trust) {
     const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
-    const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
+    const auto outcome = co_await exchange(unitRequest(config, address(config), kAcceptJson,
                                                        durations.validationRequestLimit, durations, trust));
-    constexpr char kOperation[] = "status service check";
     if (const std::optional<ExchangeFailure> failure = outcome.failure())
-        co_return ValidationOutcome<NbrValidationResult>{
-            loggedExchange(kOperation, config, outcome, nbrValidationFailure(*failure)), outcome.certificate};
-    const auto reading = [answer = *outcome.answer(), auth = config.enableWebServerAuth()] {
-        return classifyNbrValidation(answer, auth);
+        co_return ValidationOutcome<Result>{
+            loggedExchange(operation, config, outcome, verdictOfFailure(*failure)), outcome.certificate};
+    const auto reading = [answer = *outcome.answer(), auth = config.enableWebServerAuth(), verdictOfAnswer] {
+        return verdictOfAnswer(answer, auth);
     };
     const auto result = co_await classifyOffThread(deadline, reading);
-    co_return ValidationOutcome<NbrValidationResult>{
-        loggedExchange(kOperation, config, outcome,
-                       result ? *result : nbrValidationFailure(ExchangeFailure::timedOut)),
+    co_return ValidationOutcome<Result>{
+        loggedExchange(operation, config, outcome,
+                       result ? *result : verdictOfFailure(ExchangeFailure::timedOut)),
         outcome.certificate};
 }
 
-} // namespace
-
-namespace {
+QCoro::Task<ValidationOutcome<NbrValidationResult>>
+validateNbrWebServiceHere(Configuration config, Durations durations, CertificateTrust trust) {
+    return validateService<NbrValidationResult>("status service check", buildNbrStatusUri,
+                                                classifyNbrValidation, nbrValidationFailure,
+                                                std::move(config), durations, std::move(trust));
+}
 
 QCoro::Task<ValidationOutcome<GetAlertValidationResult>>
 validateGetAlertWebServiceHere(Configuration config, Durations durations, CertificateTrust trust) {
-    const QDeadlineTimer deadline(durations.validationRequestLimit, Qt::PreciseTimer);
-    const auto outcome = co_await exchange(unitRequest(config, buildGetAlertUri(config), kAcceptJson,
-                                                       durations.validationRequestLimit, durations, trust));
-    constexpr char kOperation[] = "alert service check";
-    if (const std::optional<ExchangeFailure> failure = outcome.failure())
-        co_return ValidationOutcome<GetAlertValidationResult>{
-            loggedExchange(kOperation, config, outcome, alertValidationFailure(*failure)),
-            outcome.certificate};
-    const auto reading = [answer = *outcome.answer(), auth = config.enableWebServerAuth()] {
-        return classifyAlertValidation(answer, auth);
-    };
-    const auto result = co_await classifyOffThread(deadline, reading);
-    co_return ValidationOutcome<GetAlertValidationResult>{
-        loggedExchange(kOperation, config, outcome,
-                       result ? *result : alertValidationFailure(ExchangeFailure::timedOut)),
-        outcome.certificate};
+    return validateService<GetAlertValidationResult>("alert service check", buildGetAlertUri,
+                                                     classifyAlertValidation, alertValidationFailure,
+                                                     std::move(config), durations, std::move(trust));
 }
 
 } // namespace

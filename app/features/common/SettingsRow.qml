@@ -34,7 +34,7 @@ ItemDelegate {
             Label {
                 Layout.fillWidth: true
                 text: row.title
-                font.pixelSize: 16 * TextScale.factor
+                font.pixelSize: TextScale.headingSize
                 wrapMode: Text.Wrap
             }
             Label {

@@ -14,10 +14,18 @@ class TextScale : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(double factor READ factor NOTIFY factorChanged)
+    // The pixel sizes the views' texts share, scaled: body text, a row's or section's title, and a
+    // page's title.
+    Q_PROPERTY(double bodySize READ bodySize NOTIFY factorChanged)
+    Q_PROPERTY(double headingSize READ headingSize NOTIFY factorChanged)
+    Q_PROPERTY(double titleSize READ titleSize NOTIFY factorChanged)
 public:
     explicit TextScale(QObject *parent = nullptr);
 
     double factor() const { return m_factor; }
+    double bodySize() const { return 14 * m_factor; }
+    double headingSize() const { return 16 * m_factor; }
+    double titleSize() const { return 20 * m_factor; }
 
     static constexpr double smallest = 1.0;
     static constexpr double largest = 1.3;

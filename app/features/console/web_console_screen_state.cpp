@@ -2,52 +2,20 @@
 
 #include "app/features/console/speech_relay.h"
 #include "app/features/console/web_view_addresses.h"
-#include "app/models/signal_wait.h"
 #include "app/platform/browser/browser_warm_up.h"
 #include "app/platform/path_service.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/speech_service.h"
 #include "app/platform/store_keys.h"
-#include "app/platform/url_launcher.h"
-#include "app/providers/certificate_pins.h"
-#include "app/providers/configuration_provider.h"
-#include "app/screens/navigator.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/still_shown.h"
-#include "app/service/certificate_decision.h"
 
-#include <QFile>
 #include <QPointer>
 
 namespace nubrela {
 
 namespace {
-
-QString withoutBrackets(const QString &host) {
-    if (host.size() >= 2 && host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        return host.mid(1, host.size() - 2);
-    return host;
-}
-
-bool sameHost(const QString &a, const QString &b) {
-    return withoutBrackets(a).compare(withoutBrackets(b), Qt::CaseInsensitive) == 0;
-}
-
-// The configured unit's own scheme, host and port: where the web server's credentials may go.
-bool isConfiguredUnit(const QUrl &url, const Configuration &config) {
-    const QString scheme = config.useHttps() ? QStringLiteral("https") : QStringLiteral("http");
-    return url.scheme() == scheme && sameHost(url.host(), config.url()) &&
-           url.port(config.useHttps() ? 443 : 80) == config.port();
-}
-
-const QString &speechScript() {
-    static const QString script = [] {
-        QFile file(QStringLiteral(":/Nubrela/assets/js/speech_bridge.js"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }();
-    return script;
-}
 
 // Shown in the load-error panel when host and port cannot form an address.
 QString invalidAddressText(const Configuration &config) {
@@ -215,44 +183,6 @@ void WebConsoleScreenState::onLoadError(bool mainFrame, const BrowserLoadError &
     if (m_logoutStarted) emit logoutLoadEnded();
 }
 
-bool WebConsoleScreenState::onNavigationDecision(const QUrl &url) {
-    if (url.isEmpty() || !isExternalScheme(url)) return true;
-    openExternally(url);
-    return false;
-}
-
-void WebConsoleScreenState::onNewWindowRequested(const QUrl &url) {
-    if (url.isEmpty()) return;
-    if (isExternalScheme(url))
-        openExternally(url);
-    else if (m_browserView)
-        m_browserView->load({url, {}});
-}
-
-std::optional<BrowserCredentials> WebConsoleScreenState::onAuthenticationChallenge(const QUrl &url) {
-    if (!m_config.enableWebServerAuth() || !isConfiguredUnit(url, m_config)) return std::nullopt;
-    // Refused credentials would be asked for again at once, for ever: answer once per page load,
-    // and let a second challenge show the server's refusal.
-    if (m_challengeAnswered) return std::nullopt;
-    m_challengeAnswered = true;
-    return BrowserCredentials{m_config.webServerUsername(), m_config.webServerPassword()};
-}
-
-// The browser's certificate rule is the client's: the unit's own host and port, and there only
-// the key pinned for it. The console opens after a check that read the pin, so it is known here.
-bool WebConsoleScreenState::onCertificateError(const QString &host, int port,
-                                               const QList<QSslCertificate> &chain) const {
-    const bool toTheUnit = m_config.useHttps() && sameHost(host, m_config.url()) && port == m_config.port();
-    const CertificateTrust trust = m_ctx.services.configurations().certificatePins().knownTrustFor(m_config);
-    // The browser asks only about a certificate that failed its verification.
-    const QList<QSslError> failedVerification{QSslError(QSslError::UnspecifiedError)};
-    return acceptsCertificate(decideCertificate(trust, toTheUnit, chain, failedVerification).verdict);
-}
-
-void WebConsoleScreenState::openExternally(const QUrl &url) {
-    m_ctx.services.platform().urlLauncher.launch(url);
-}
-
 void WebConsoleScreenState::loadLoginPage() {
     if (!m_browserView) return;
     if (const auto login = buildLoginUri(m_config)) {
@@ -261,70 +191,6 @@ void WebConsoleScreenState::loadLoginPage() {
         m_loadError = invalidAddressText(m_config);
         emit changed();
     }
-}
-
-void WebConsoleScreenState::injectSpeechScript() {
-    if (!m_browserView) return;
-    m_browserView->runScript(m_browserView->scriptHandlerBootstrap() + QStringLiteral(";\n") +
-                             speechScript());
-}
-
-QCoro::Task<> WebConsoleScreenState::goHomeFlow() {
-    const StillShown self(this);
-    co_await m_tts->stop();
-    if (!self) co_return;
-    m_loadError.reset();
-    emit changed();
-    loadLoginPage();
-}
-
-QCoro::Task<> WebConsoleScreenState::goBackFlow() {
-    const StillShown self(this);
-    co_await m_tts->stop();
-    if (!self) co_return;
-    if (m_browserView && m_browserView->canGoBack()) m_browserView->goBack();
-}
-
-QCoro::Task<> WebConsoleScreenState::reloadFlow() {
-    const StillShown self(this);
-    co_await m_tts->stop();
-    if (!self) co_return;
-    m_loadError.reset();
-    emit changed();
-    if (!m_browserView) co_return;
-    const QString clearCache = QStringLiteral("Network.clearBrowserCache");
-    const QString pageReload = QStringLiteral("Page.reload");
-    const QJsonObject noParameters;
-    const QJsonObject bypass{{QStringLiteral("ignoreCache"), true}};
-    bool done = co_await m_browserView->callDevToolsMethod(clearCache, noParameters);
-    if (!self || !m_browserView) co_return;
-    if (done) {
-        done = co_await m_browserView->callDevToolsMethod(pageReload, bypass);
-        if (!self || !m_browserView) co_return;
-    }
-    if (!done) m_browserView->reload();
-}
-
-QCoro::Task<> WebConsoleScreenState::logoutAndCloseFlow() {
-    if (m_isClosing) co_return;
-    m_isClosing = true;
-    emit changed();
-    const StillShown self(this);
-    co_await m_tts->stop();
-    if (!self) co_return;
-    if (m_browserView) {
-        if (const auto logout = buildLogoutUri(m_config)) {
-            m_logoutIssued = true;
-            m_browserView->load({*logout, webServerAuthHeaders(m_config)});
-            // The logout request must leave before the view goes; its page is not waited for longer.
-            co_await waitForSignal(this, &WebConsoleScreenState::logoutLoadEnded,
-                                   m_ctx.services.durations().logoutLimit);
-            if (!self) co_return;
-        }
-    }
-    m_closeAllowed = true;
-    emit changed();
-    m_ctx.navigator.pop(this);
 }
 
 } // namespace nubrela

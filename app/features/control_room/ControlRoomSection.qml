@@ -23,7 +23,7 @@ ColumnLayout {
         leftPadding: 16
         text: section.texts.control_room
         font.bold: true
-        font.pixelSize: 16 * TextScale.factor
+        font.pixelSize: TextScale.headingSize
     }
     SettingsRow {
         Layout.fillWidth: true

@@ -39,7 +39,7 @@ RequestDialog {
             objectName: "setPinCancelButton"
             text: d.request.buttons[0]
             flat: true
-            font.pixelSize: 14 * TextScale.factor
+            font.pixelSize: TextScale.bodySize
             Accessible.name: text
             onClicked: d.closeWith(undefined)
         }
@@ -47,7 +47,7 @@ RequestDialog {
             objectName: "setPinSaveButton"
             text: d.request.buttons[1]
             flat: true
-            font.pixelSize: 14 * TextScale.factor
+            font.pixelSize: TextScale.bodySize
             Accessible.name: text
             onClicked: d.closeWith(d.entered)
         }

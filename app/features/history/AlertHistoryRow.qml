@@ -18,6 +18,8 @@ Item {
     required property string notification
     required property string reading
     required property bool read
+    // Every cell of a row reads at one size.
+    readonly property real cellSize: 13 * TextScale.factor
 
     signal chosen(int index)
 
@@ -50,7 +52,7 @@ Item {
         width: 150
         anchors.verticalCenter: parent.verticalCenter
         text: row.received
-        font.pixelSize: 13 * TextScale.factor
+        font.pixelSize: row.cellSize
         font.bold: !row.read
         color: row.Material.foreground
     }
@@ -61,7 +63,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: row.systemName
         elide: Text.ElideRight
-        font.pixelSize: 13 * TextScale.factor
+        font.pixelSize: row.cellSize
         color: row.Material.foreground
     }
     Text {
@@ -71,7 +73,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: row.device
         elide: Text.ElideRight
-        font.pixelSize: 13 * TextScale.factor
+        font.pixelSize: row.cellSize
         font.bold: !row.read
         color: row.Material.foreground
     }
@@ -82,7 +84,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: row.interfaceName
         elide: Text.ElideRight
-        font.pixelSize: 13 * TextScale.factor
+        font.pixelSize: row.cellSize
         color: row.Material.foreground
     }
     Text {
@@ -92,7 +94,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: row.alertState
         elide: Text.ElideRight
-        font.pixelSize: 13 * TextScale.factor
+        font.pixelSize: row.cellSize
         color: row.Material.foreground
     }
     Text {

@@ -46,7 +46,7 @@ Page {
                 Layout.fillWidth: true
                 text: page.texts.alert_history
                 font.bold: true
-                font.pixelSize: 20 * TextScale.factor
+                font.pixelSize: TextScale.titleSize
                 elide: Text.ElideRight
                 color: page.Material.toolTextColor
                 verticalAlignment: Text.AlignVCenter
@@ -73,7 +73,7 @@ Page {
             focus: true
             placeholderText: page.texts.history_search
             Accessible.name: page.texts.history_search
-            font.pixelSize: 14 * TextScale.factor
+            font.pixelSize: TextScale.bodySize
             onTextEdited: page.state.setSearchText(text)
             // The rows are worked from the search field too: the arrows choose, Enter opens.
             Keys.onDownPressed: list.incrementCurrentIndex()

@@ -160,7 +160,7 @@ Page {
             text: page.state.roomNotice
             color: "white"
             wrapMode: Text.Wrap
-            font.pixelSize: 14 * TextScale.factor
+            font.pixelSize: TextScale.bodySize
         }
     }
 

@@ -41,7 +41,7 @@ Page {
                 Layout.preferredWidth: 1
                 text: page.texts.settings
                 font.bold: true
-                font.pixelSize: 20 * TextScale.factor
+                font.pixelSize: TextScale.titleSize
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 color: page.Material.toolTextColor
@@ -64,24 +64,14 @@ Page {
             SettingsRow {
                 Layout.fillWidth: true
                 title: page.texts.language
-                ComboBox {
+                SettingsChoiceBox {
                     id: languageChoice
                     objectName: "languageChoice"
-                    model: [{ code: "it", name: page.texts.italian }, { code: "en", name: page.texts.english }]
-                    textRole: "name"
+                    model: Array.from(page.state.languageChoices).map(code => ({ code: code, name: page.texts["language_" + code] }))
                     valueRole: "code"
                     width: page.dropDownWidth
-                    currentIndex: page.state.languageCode === "en" ? 1 : 0
-                    font.pixelSize: 14 * TextScale.factor
+                    currentIndex: Math.max(0, Array.from(page.state.languageChoices).indexOf(page.state.languageCode))
                     Accessible.name: page.texts.language
-                    // A delegate sees only what it is given and the list it is in.
-                    delegate: ItemDelegate {
-                        required property var modelData
-                        width: ListView.view.width
-                        text: modelData.name
-                        font.pixelSize: 14 * TextScale.factor
-                        highlighted: ListView.isCurrentItem
-                    }
                     onActivated: (index) => page.state.setLanguage(valueAt(index))
                 }
             }
@@ -102,25 +92,14 @@ Page {
                 title: page.texts.unread_reminder
                 secondary: page.texts.unread_reminder_help
                 responds: page.state.prefsLoaded
-                ComboBox {
+                SettingsChoiceBox {
                     id: reminderChoice
                     objectName: "unreadReminderChoice"
-                    model: [{ minutes: 0, name: page.reminderName(0) }, { minutes: 5, name: page.reminderName(5) },
-                        { minutes: 15, name: page.reminderName(15) }, { minutes: 30, name: page.reminderName(30) }]
-                    textRole: "name"
+                    model: Array.from(page.state.unreadReminderChoices).map(minutes => ({ minutes: minutes, name: page.reminderName(minutes) }))
                     valueRole: "minutes"
                     width: page.dropDownWidth
-                    currentIndex: Math.max(0, indexOfValue(page.state.unreadReminderMinutes))
-                    font.pixelSize: 14 * TextScale.factor
+                    currentIndex: Math.max(0, Array.from(page.state.unreadReminderChoices).indexOf(page.state.unreadReminderMinutes))
                     Accessible.name: page.texts.unread_reminder
-                    // A delegate sees only what it is given and the list it is in.
-                    delegate: ItemDelegate {
-                        required property var modelData
-                        width: ListView.view.width
-                        text: modelData.name
-                        font.pixelSize: 14 * TextScale.factor
-                        highlighted: ListView.isCurrentItem
-                    }
                     onActivated: (index) => page.state.setUnreadReminderMinutes(valueAt(index))
                 }
             }
@@ -130,24 +109,13 @@ Page {
                 title: page.texts.keep_history
                 secondary: page.texts.keep_history_help
                 responds: page.state.prefsLoaded
-                ComboBox {
+                SettingsChoiceBox {
                     objectName: "keepHistoryChoice"
-                    model: [{ days: 30, name: page.texts.keep_history_days.arg(30) },
-                        { days: 90, name: page.texts.keep_history_days.arg(90) },
-                        { days: 365, name: page.texts.keep_history_year }, { days: 0, name: page.texts.keep_history_forever }]
-                    textRole: "name"
+                    model: Array.from(page.state.alertHistoryKeepChoices).map(days => ({ days: days, name: page.keepHistoryName(days) }))
                     valueRole: "days"
                     width: page.dropDownWidth
-                    currentIndex: Math.max(0, indexOfValue(page.state.alertHistoryKeepDays))
-                    font.pixelSize: 14 * TextScale.factor
+                    currentIndex: Math.max(0, Array.from(page.state.alertHistoryKeepChoices).indexOf(page.state.alertHistoryKeepDays))
                     Accessible.name: page.texts.keep_history
-                    delegate: ItemDelegate {
-                        required property var modelData
-                        width: ListView.view.width
-                        text: modelData.name
-                        font.pixelSize: 14 * TextScale.factor
-                        highlighted: ListView.isCurrentItem
-                    }
                     onActivated: (index) => page.state.setAlertHistoryKeepDays(valueAt(index))
                 }
             }
@@ -194,7 +162,7 @@ Page {
                             width: page.systemNameWidth
                             height: parent.height
                             text: systemChoice.displayText
-                            font.pixelSize: 14 * TextScale.factor
+                            font.pixelSize: TextScale.bodySize
                             elide: Text.ElideRight
                             verticalAlignment: Text.AlignVCenter
                         }
@@ -206,7 +174,7 @@ Page {
                         highlighted: ListView.isCurrentItem
                         contentItem: Label {
                             text: systemOption.modelData.name
-                            font.pixelSize: 14 * TextScale.factor
+                            font.pixelSize: TextScale.bodySize
                             elide: Text.ElideRight
                         }
                     }
@@ -276,7 +244,14 @@ Page {
         }
     }
 
+    // 0 is off.
     function reminderName(minutes) {
         return minutes > 0 ? page.texts.unread_reminder_every.arg(minutes) : page.texts.unread_reminder_off
+    }
+    // 0 is forever; a whole year is named as one.
+    function keepHistoryName(days) {
+        if (days === 0)
+            return page.texts.keep_history_forever
+        return days === 365 ? page.texts.keep_history_year : page.texts.keep_history_days.arg(days)
     }
 }

@@ -1,5 +1,6 @@
 #include "app/features/settings/settings_screen_state.h"
 
+#include "app/localization/app_localizations.h"
 #include "app/models/log_categories.h"
 #include "app/models/signal_wait.h"
 #include "app/monitoring/alert_history_retention.h"
@@ -7,7 +8,6 @@
 #include "app/platform/biometric_authenticator.h"
 #include "app/platform/preferences_store.h"
 #include "app/platform/store_keys.h"
-#include "app/platform/tray_presence.h"
 #include "app/providers/configuration_provider.h"
 #include "app/providers/language_provider.h"
 #include "app/providers/pin_provider.h"
@@ -17,31 +17,8 @@
 #include "app/screens/still_shown.h"
 
 #include <QTimer>
-#include <QVariantMap>
-
-#include <algorithm>
-#include <iterator>
 
 namespace nubrela {
-
-namespace {
-
-constexpr int pinLength = 6;
-
-// Runs on its own once started, so it completes even when the screen has closed meanwhile.
-QCoro::Task<> writeAutoDirectPair(PreferencesStore &preferences, bool enabled, QString configId) {
-    co_await preferences.writeBool(store_keys::autoDirectAccessEnabled, enabled);
-    co_await preferences.writeText(store_keys::autoDirectAccessConfigId, configId);
-}
-
-bool isSixDigitPin(const QString &text) {
-    if (text.size() != pinLength) return false;
-    for (const QChar c : text)
-        if (c < u'0' || c > u'9') return false;
-    return true;
-}
-
-} // namespace
 
 SettingsScreenState::SettingsScreenState(ScreenContext &context, QObject *parent)
     : QObject(parent)
@@ -62,44 +39,8 @@ QString SettingsScreenState::languageCode() const {
     return m_ctx.services.language().locale();
 }
 
-QVariantList SettingsScreenState::unreadReminderChoices() {
-    QVariantList choices;
-    for (const int minutes : UnreadReminder::choices) choices.append(minutes);
-    return choices;
-}
-
-bool SettingsScreenState::hasPin() const {
-    return m_ctx.services.pins().hasPin();
-}
-
-QVariantList SettingsScreenState::configOptions() const {
-    QVariantList options;
-    for (const Configuration &c : m_ctx.services.configurations().configurations())
-        options.append(QVariantMap{{QStringLiteral("id"), c.id()}, {QStringLiteral("name"), c.name()}});
-    return options;
-}
-
-int SettingsScreenState::autoDirectIndex() const {
-    const ConfigurationList &list = m_ctx.services.configurations().configurations();
-    if (list.isEmpty()) return -1;
-    if (!m_autoDirectConfigId.isEmpty())
-        for (qsizetype i = 0; i < list.size(); ++i)
-            if (list[i].id() == m_autoDirectConfigId) return int(i);
-    return 0;
-}
-
-bool SettingsScreenState::autoDirectSystemRowDimmed() const {
-    return !(m_autoDirectAccessEnabled && !m_ctx.services.configurations().configurations().isEmpty());
-}
-
-bool SettingsScreenState::autoDirectSystemRowResponds() const {
-    return m_prefsLoaded && !autoDirectSystemRowDimmed();
-}
-
-bool SettingsScreenState::hasConfiguration(const QString &id) const {
-    for (const Configuration &c : m_ctx.services.configurations().configurations())
-        if (c.id() == id) return true;
-    return false;
+QStringList SettingsScreenState::languageChoices() {
+    return AppLocalizations::supportedLanguages();
 }
 
 QCoro::Task<> SettingsScreenState::loaded() {
@@ -170,24 +111,8 @@ QCoro::Task<> SettingsScreenState::loadPrefsAndCapabilities() {
     emit loadFinished();
 }
 
-void SettingsScreenState::validateAutoDirectSelection() {
-    const bool anyConfiguration = !m_ctx.services.configurations().configurations().isEmpty();
-    const bool chosenSystemGone = anyConfiguration && m_autoDirectAccessEnabled &&
-                                  !m_autoDirectConfigId.isEmpty() && !hasConfiguration(m_autoDirectConfigId);
-    const bool nothingToOpen =
-        !anyConfiguration && (m_autoDirectAccessEnabled || !m_autoDirectConfigId.isEmpty());
-    if (chosenSystemGone || nothingToOpen) resetAutoDirect();
-}
-
-QCoro::Task<> SettingsScreenState::resetAutoDirect() {
-    m_autoDirectAccessEnabled = false;
-    m_autoDirectConfigId.clear();
-    redraw();
-    co_await writeAutoDirectPair(m_ctx.services.preferences(), false, QString());
-}
-
 void SettingsScreenState::setLanguage(const QString &languageCode) {
-    if (languageCode != QLatin1String("it") && languageCode != QLatin1String("en")) return;
+    if (!AppLocalizations::isSupported(languageCode)) return;
     m_ctx.services.language().setLocale(languageCode);
     redraw();
 }
@@ -198,187 +123,10 @@ void SettingsScreenState::setHomeMonitoringEnabled(bool on) {
     writeBool(store_keys::homeMonitoringEnabled, on);
 }
 
-bool SettingsScreenState::keepWatchingEnabled() const {
-    return m_ctx.services.trayPresence().keepWatching();
-}
-
-bool SettingsScreenState::keepWatchingAvailable() const {
-    return m_ctx.services.trayPresence().trayAvailable();
-}
-
-bool SettingsScreenState::startAtLoginEnabled() const {
-    return m_ctx.services.trayPresence().startAtLogin();
-}
-
-bool SettingsScreenState::startAtLoginAvailable() const {
-    return m_ctx.services.trayPresence().startAtLoginAvailable();
-}
-
-void SettingsScreenState::setKeepWatching(bool on) {
-    if (!keepWatchingAvailable()) return;
-    m_ctx.services.trayPresence().setKeepWatching(on);
-    redraw();
-}
-
-void SettingsScreenState::setStartAtLogin(bool on) {
-    if (!m_ctx.services.trayPresence().setStartAtLogin(on)) notice(QStringLiteral("start_at_login_failed"));
-    redraw();
-}
-
-void SettingsScreenState::setUnreadReminderMinutes(int minutes) {
-    if (!unreadReminderChoices().contains(minutes)) return;
-    m_unreadReminderMinutes = minutes;
-    redraw();
-    // Off is the absent value, as on a first start.
-    if (minutes == 0)
-        m_ctx.services.preferences().remove(store_keys::unreadReminderMinutes);
-    else
-        writeText(store_keys::unreadReminderMinutes, QString::number(minutes));
-}
-
-bool SettingsScreenState::alertHistoryAvailable() const {
-    return m_ctx.services.alertHistory() != nullptr;
-}
-
-void SettingsScreenState::setAlertHistoryKeepDays(int days) {
-    if (std::find(std::begin(AlertHistoryRetention::choices), std::end(AlertHistoryRetention::choices),
-                  days) == std::end(AlertHistoryRetention::choices))
-        return;
-    m_alertHistoryKeepDays = days;
-    redraw();
-    applyHistoryKeep(days);
-}
-
-QCoro::Task<> SettingsScreenState::applyHistoryKeep(int days) {
-    Services &services = m_ctx.services;
-    const QString key = store_keys::alertHistoryKeep;
-    const QString value = AlertHistoryRetention::storedValue(days);
-    // The pass reads the stored choice, so it starts once the choice is stored; it goes on even
-    // when the screen has closed meanwhile.
-    co_await services.preferences().writeText(key, value);
-    if (AlertHistoryRetention *retention = services.alertHistoryRetention()) retention->applyNow();
-}
-
 void SettingsScreenState::setAutoHideWebControls(bool on) {
     m_autoHideWebControls = on;
     redraw();
     writeBool(store_keys::autoHideWebControlsEnabled, on);
-}
-
-QCoro::Task<> SettingsScreenState::autoDirectAccessSwitched(bool on) {
-    PreferencesStore &preferences = m_ctx.services.preferences();
-    if (!on) {
-        m_autoDirectAccessEnabled = false;
-        m_autoDirectConfigId.clear();
-        redraw();
-        co_await writeAutoDirectPair(preferences, false, QString());
-        co_return;
-    }
-    // The switch shows the stored choice until one has been made.
-    redraw();
-    if (m_ctx.services.configurations().configurations().isEmpty()) {
-        notice(QStringLiteral("no_configs"));
-        co_return;
-    }
-
-    const StillShown self(this);
-    QString candidate = m_autoDirectConfigId;
-    if (candidate.isEmpty()) {
-        const std::optional<QString> picked = co_await showPickConfigDialog();
-        if (!self || !picked || picked->isEmpty()) co_return;
-        candidate = *picked;
-    }
-    if (!hasConfiguration(candidate)) {
-        const std::optional<QString> picked = co_await showPickConfigDialog();
-        if (!self || !picked || picked->isEmpty()) co_return;
-        candidate = *picked;
-    }
-    m_autoDirectAccessEnabled = true;
-    m_autoDirectConfigId = candidate;
-    redraw();
-    co_await writeAutoDirectPair(preferences, true, candidate);
-}
-
-QCoro::Task<std::optional<QString>> SettingsScreenState::showPickConfigDialog() {
-    QList<PickOption> options;
-    for (const Configuration &c : m_ctx.services.configurations().configurations())
-        options.append({.id = c.id(), .label = c.name()});
-    Services &services = m_ctx.services;
-    co_return co_await m_ctx.dialogs.pick(services.tr(QStringLiteral("auto_direct_pick_system")), options,
-                                          services.tr(QStringLiteral("cancel")));
-}
-
-void SettingsScreenState::setAutoDirectConfigId(const QString &id) {
-    if (!hasConfiguration(id)) {
-        redraw();
-        return;
-    }
-    m_autoDirectConfigId = id;
-    redraw();
-    writeText(store_keys::autoDirectAccessConfigId, id);
-}
-
-QCoro::Task<> SettingsScreenState::biometricLoginSwitched(bool on) {
-    if (!m_biometricAvailable) {
-        redraw();
-        co_return;
-    }
-    if (!on) {
-        m_biometricLoginEnabled = false;
-        redraw();
-        writeBool(store_keys::biometricLoginEnabled, false);
-        co_return;
-    }
-    // Off until the user has been recognised.
-    redraw();
-    const StillShown self(this);
-    const bool available = co_await isBiometricAvailable();
-    if (!self) co_return;
-    if (!available) {
-        notice(QStringLiteral("biometric_unavailable"));
-        co_return;
-    }
-    bool authenticated = false;
-    try {
-        authenticated = co_await m_authenticator.authenticate(
-            m_ctx.services.tr(QStringLiteral("biometric_enable_reason")), {});
-    } catch (...) {
-        qCWarning(lcScreens).noquote() << "fingerprint login failed:" << currentExceptionText();
-        authenticated = false;
-    }
-    if (!self) co_return;
-    if (!authenticated) {
-        notice(QStringLiteral("biometric_auth_failed"));
-        co_return;
-    }
-    m_biometricLoginEnabled = true;
-    redraw();
-    writeBool(store_keys::biometricLoginEnabled, true);
-}
-
-QCoro::Task<> SettingsScreenState::accessPinSwitched(bool on) {
-    PinProvider &pins = m_ctx.services.pins();
-    if (!on) {
-        pins.removePin();
-        co_return;
-    }
-    // The switch follows the stored PIN, so it shows off until one has been stored.
-    redraw();
-    const StillShown self(this);
-    const std::optional<QString> entered = co_await showSetPinDialog();
-    if (!self) co_return;
-    if (!entered || !isSixDigitPin(*entered)) {
-        redraw();
-        co_return;
-    }
-    pins.setPin(*entered);
-}
-
-QCoro::Task<std::optional<QString>> SettingsScreenState::showSetPinDialog() {
-    Services &services = m_ctx.services;
-    co_return co_await m_ctx.dialogs.setPin(services.tr(QStringLiteral("set_pin")),
-                                            services.tr(QStringLiteral("save")),
-                                            services.tr(QStringLiteral("cancel")));
 }
 
 void SettingsScreenState::back() {

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
+#include <QStringList>
 #include <QVariantList>
 
 namespace nubrela {
@@ -21,6 +22,8 @@ class SettingsScreenState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the navigator")
     Q_PROPERTY(QString languageCode READ languageCode NOTIFY changed)
+    // The shipped languages' codes in the order shown; the view names each by its "language_<code>" text.
+    Q_PROPERTY(QStringList languageChoices READ languageChoices CONSTANT)
     Q_PROPERTY(bool homeMonitoringEnabled READ homeMonitoringEnabled NOTIFY changed)
     Q_PROPERTY(bool autoHideWebControls READ autoHideWebControls NOTIFY changed)
     Q_PROPERTY(bool autoDirectAccessEnabled READ autoDirectAccessEnabled NOTIFY changed)
@@ -40,6 +43,8 @@ class SettingsScreenState : public QObject {
     // Days the alert history keeps an alert, 0 for forever; shown only where there is a history.
     Q_PROPERTY(int alertHistoryKeepDays READ alertHistoryKeepDays NOTIFY changed)
     Q_PROPERTY(bool alertHistoryAvailable READ alertHistoryAvailable CONSTANT)
+    // The choices in the order shown.
+    Q_PROPERTY(QVariantList alertHistoryKeepChoices READ alertHistoryKeepChoices CONSTANT)
     // Every configuration in list order, as {id, name}.
     Q_PROPERTY(QVariantList configOptions READ configOptions NOTIFY configurationsChanged)
     // The entry the system drop-down shows; -1 with no configurations.
@@ -68,6 +73,8 @@ public:
     int alertHistoryKeepDays() const { return m_alertHistoryKeepDays; }
     bool alertHistoryAvailable() const;
     static QVariantList unreadReminderChoices();
+    static QVariantList alertHistoryKeepChoices();
+    static QStringList languageChoices();
     QVariantList configOptions() const;
     int autoDirectIndex() const;
     bool autoDirectSystemRowDimmed() const;

@@ -110,26 +110,26 @@ TestCase {
         verify(page)
         const choice = findChild(page, "languageChoice")
         const title = findChild(page, "settingsTitle")
-        compare(choice.displayText, appTexts.italian)
+        compare(choice.displayText, appTexts.language_it)
         const italianTitle = title.text
         mouseClick(choice)
         tryVerify(() => choice.popup.opened)
         const options = choice.popup.contentItem
         tryCompare(options, "count", 2)
         options.currentIndex = 1
-        compare(options.currentItem.text, appTexts.english)
+        compare(options.currentItem.text, appTexts.language_en)
         verify(options.currentItem.highlighted)
         mouseClick(options.currentItem)
         tryCompare(settingsState, "languageCode", "en")
         tryCompare(appTexts, "languageCode", "en")
         compare(title.text, appTexts.settings)
         verify(title.text !== italianTitle)
-        compare(choice.displayText, appTexts.english)
+        compare(choice.displayText, appTexts.language_en)
         compare(choice.currentIndex, 1)
         settingsState.setLanguage("it")
         tryCompare(appTexts, "languageCode", "it")
         compare(title.text, italianTitle)
-        compare(choice.displayText, appTexts.italian)
+        compare(choice.displayText, appTexts.language_it)
     }
 
     // Pictures for scripts/screenshots; skipped in ordinary runs. The dialog is opened over the

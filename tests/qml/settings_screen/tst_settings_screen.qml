@@ -90,6 +90,28 @@ TestCase {
         compare(bench.stored("home_monitoring_enabled"), true)
     }
 
+    // Each drop-down offers the state's choices in its order, named by the view, the stored one shown.
+    function test_choicesComeFromTheState() {
+        const page = makePage({ systems: 1 })
+        bench.finishLoading()
+        loaded(page)
+        const names = (box) => Array.from({ length: box.count }, (_, i) => box.textAt(i))
+        const language = control(page, "languageChoice")
+        compare(names(language), [appTexts.language_it, appTexts.language_en])
+        compare(language.currentValue, page.state.languageCode)
+        const reminder = control(page, "unreadReminderChoice")
+        compare(names(reminder), [appTexts.unread_reminder_off, appTexts.unread_reminder_every.arg(5),
+                                  appTexts.unread_reminder_every.arg(15), appTexts.unread_reminder_every.arg(30)])
+        compare(reminder.currentValue, 0)
+        reminder.activated(2)
+        tryCompare(page.state, "unreadReminderMinutes", 15)
+        compare(reminder.currentValue, 15)
+        const history = control(page, "keepHistoryChoice")
+        compare(names(history), [appTexts.keep_history_days.arg(30), appTexts.keep_history_days.arg(90),
+                                 appTexts.keep_history_year, appTexts.keep_history_forever])
+        compare(history.currentValue, 90)
+    }
+
     // A switch the screen refuses snaps back to off, whatever the press drew.
     function test_refusedSwitchSnapsBack_data() {
         return [

@@ -3,6 +3,7 @@
 
 #include "app/features/common/settings_text_scale.h"
 #include "app/features/settings/settings_screen_state.h"
+#include "app/localization/app_localizations.h"
 #include "app/platform/store_keys.h"
 #include "app/providers/configuration_provider.h"
 #include "app/providers/language_provider.h"
@@ -371,6 +372,21 @@ TEST(SettingsScreen, TextScaleStaysWithinWhatTheLayoutAllows) {
     EXPECT_EQ(TextScale::clamped(1.15), 1.15);
     EXPECT_EQ(TextScale::clamped(2.0), 1.3);
     EXPECT_EQ(TextScale::clamped(std::nan("")), 1.0);
+}
+
+// The view names each offered language by its "language_<code>" text, a key the build cannot check.
+TEST(SettingsScreen, EveryOfferedLanguageIsNamedInEveryLanguage) {
+    const QStringList offered = SettingsScreenState::languageChoices();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("it"), QStringLiteral("en")}))
+        << "Italian first, as shown";
+    for (const QString &shownIn : offered) {
+        const std::optional<AppLocalizations> texts = AppLocalizations::load(shownIn);
+        ASSERT_TRUE(texts) << shownIn.toStdString();
+        for (const QString &code : offered) {
+            const QString key = QStringLiteral("language_") + code;
+            EXPECT_NE(texts->translate(key), key) << key.toStdString() << " in " << shownIn.toStdString();
+        }
+    }
 }
 
 TEST(SettingsScreen, RemindMeOfUnreadAlerts) {
