@@ -26,20 +26,23 @@ HiddenTerminalInput::HiddenTerminalInput() {
     struct sigaction action {};
     action.sa_handler = restoreAndEnd;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &action, &g_previous[i]);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+        ::sigaction(kEndingSignals[i], &action, &g_previous[i]);
     termios hidden = g_shownSettings;
     hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     hidden.c_lflag |= ECHONL; // the Enter that ends the line still moves the cursor on
     m_onTerminal = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden) == 0;
     if (!m_onTerminal) {
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
     }
 }
 
 HiddenTerminalInput::~HiddenTerminalInput() {
     if (!m_onTerminal) return;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_shownSettings);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+        ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
 }
 
 } // namespace nubrela

@@ -3,9 +3,10 @@
 // bound to a reference; an empty std::function from {}) are kept here running, so a compiler or a
 // flag that breaks them fails under the sanitizers. The shapes GCC 12 miscompiles (an aggregate
 // or a capturing lambda built in the expression, a co_await of a conditional) are below under
-// NUBRELA_SHOW_GCC12_COAWAIT_FAULTS: with g++ 12.2 each frees its temporary twice (or reads it
-// after it is freed) and aborts; an initializer list in the expression does not compile
-// ("array used as initializer"). CONTRIBUTING.md, "Workarounds for upstream faults", says the rule.
+// NUBRELA_SHOW_GCC12_COAWAIT_FAULTS: with g++ 12.2 the first two free their temporary twice
+// (AddressSanitizer: double free) and the awaiting flow of the third never resumes; clang passes
+// all of them. An initializer list in the expression does not compile ("array used as
+// initializer"). CONTRIBUTING.md, "Workarounds for upstream faults", says the rule.
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <gtest/gtest.h>
@@ -39,13 +40,13 @@ struct Tracked {
     ~Tracked() { ++destroyed; }
 };
 
-// A suspension the test ends by hand, as the event loop ends a real one.
+// A suspension the test ends by hand, as the event loop ends a real one. QCoro copies an awaiter
+// named in co_await, so the waiting coroutine is kept where the gate points.
 struct Gate {
-    std::coroutine_handle<> waiting;
+    std::coroutine_handle<> *waiting;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { waiting = handle; }
+    void await_suspend(std::coroutine_handle<> handle) const noexcept { *waiting = handle; }
     void await_resume() const noexcept {}
-    void open() { std::exchange(waiting, {}).resume(); }
 };
 
 class CoroutineTemporariesTest : public ::testing::Test {
@@ -56,31 +57,38 @@ protected:
     template <typename Flow> QString runThroughGate(Flow flow) {
         QString seen;
         QCoro::Task<> running = flow(seen);
-        EXPECT_TRUE(gate.waiting) << "the flow never reached its wait";
-        if (gate.waiting) gate.open();
+        EXPECT_TRUE(waiting) << "the flow never reached its wait";
+        if (waiting) std::exchange(waiting, {}).resume();
         EXPECT_TRUE(running.isReady());
         return seen;
     }
 
     QCoro::Task<> keepsText(QString text, QString &seen) {
-        co_await gate;
+        co_await gate();
         seen = text;
     }
     QCoro::Task<> keepsTracked(Tracked tracked, QString &seen) {
-        co_await gate;
+        co_await gate();
         seen = QString::fromStdString(tracked.text);
     }
     QCoro::Task<> readsTracked(const Tracked &tracked, QString &seen) {
-        co_await gate;
+        co_await gate();
         seen = QString::fromStdString(tracked.text);
     }
     QCoro::Task<> keepsTextAndHandler(QString text, std::function<void(int)> handler, QString &seen) {
-        co_await gate;
+        co_await gate();
         if (handler) handler(1);
         seen = text;
     }
 
-    Gate gate;
+    QCoro::Task<bool> answersTrue(Tracked tracked, QString &seen) {
+        co_await gate();
+        seen = QString::fromStdString(tracked.text);
+        co_return true;
+    }
+    Gate gate() { return Gate{&waiting}; }
+
+    std::coroutine_handle<> waiting;
 };
 
 TEST_F(CoroutineTemporariesTest, ATemporaryWithItsOwnConstructorsLivesThroughTheWait) {
@@ -90,9 +98,12 @@ TEST_F(CoroutineTemporariesTest, ATemporaryWithItsOwnConstructorsLivesThroughThe
               }),
               QStringLiteral("reason 7"));
     // The same with a counted class: made and destroyed once each.
-    EXPECT_EQ(runThroughGate([this](QString &seen) -> QCoro::Task<> { co_await keepsTracked(Tracked("by value"), seen); }),
+    EXPECT_EQ(runThroughGate([this](QString &seen) -> QCoro::Task<> {
+                  co_await keepsTracked(Tracked("by value"), seen);
+              }),
               QStringLiteral("by value") + QString(40, u'.'));
-    EXPECT_EQ(runThroughGate([this](QString &seen) -> QCoro::Task<> { co_await readsTracked(Tracked("bound"), seen); }),
+    EXPECT_EQ(runThroughGate(
+                  [this](QString &seen) -> QCoro::Task<> { co_await readsTracked(Tracked("bound"), seen); }),
               QStringLiteral("bound") + QString(40, u'.'));
     EXPECT_EQ(Tracked::made, Tracked::destroyed);
 }
@@ -110,11 +121,25 @@ TEST_F(CoroutineTemporariesTest, AggregatesAndLambdasNamedBeforeTheWaitLiveThrou
     EXPECT_EQ(runThroughGate([this](QString &seen) -> QCoro::Task<> {
                   const Tracked captured("captured");
                   int calls = 0;
-                  const std::function<void(int)> handler = [captured, &calls](int) { calls += int(captured.text.size()); };
+                  const std::function<void(int)> handler = [captured, &calls](int) {
+                      calls += int(captured.text.size());
+                  };
                   co_await keepsTextAndHandler(QStringLiteral("named"), handler, seen);
-                  EXPECT_EQ(calls, 0) << "the handler is a copy: the named one is untouched";
+                  EXPECT_EQ(calls, int(captured.text.size())) << "the handler ran with its capture intact";
               }),
               QStringLiteral("named"));
+    EXPECT_EQ(Tracked::made, Tracked::destroyed);
+}
+
+TEST_F(CoroutineTemporariesTest, ACoAwaitInOneBranchOfAConditionalResumesItsFlow) {
+    // cancelled ? false : co_await verify(...): the conditional holds the co_await, not the tasks.
+    EXPECT_EQ(runThroughGate([this](QString &seen) -> QCoro::Task<> {
+                  const Tracked named("branch");
+                  const bool skip = !seen.isEmpty();
+                  const bool answered = skip ? false : co_await answersTrue(named, seen);
+                  EXPECT_TRUE(answered);
+              }),
+              QStringLiteral("branch") + QString(40, u'.'));
     EXPECT_EQ(Tracked::made, Tracked::destroyed);
 }
 
@@ -126,10 +151,10 @@ struct Pair {
 
 TEST_F(CoroutineTemporariesTest, Gcc12FreesABraceInitialisedAggregateTwice) {
     const auto flow = [this](QString &seen) -> QCoro::Task<> {
-        co_await [](Pair pair, Gate &gate, QString &out) -> QCoro::Task<> {
+        co_await [](Pair pair, Gate gate, QString &out) -> QCoro::Task<> {
             co_await gate;
             out = QString::fromStdString(pair.first.text);
-        }({Tracked("a"), Tracked("b")}, gate, seen);
+        }({Tracked("a"), Tracked("b")}, gate(), seen);
     };
     runThroughGate(flow);
     EXPECT_EQ(Tracked::made, Tracked::destroyed);
@@ -138,13 +163,14 @@ TEST_F(CoroutineTemporariesTest, Gcc12FreesABraceInitialisedAggregateTwice) {
 TEST_F(CoroutineTemporariesTest, Gcc12FreesACapturingLambdaTurnedHandlerTwice) {
     const auto flow = [this](QString &seen) -> QCoro::Task<> {
         const Tracked captured("captured");
-        co_await keepsTextAndHandler(QStringLiteral("lambda"), [captured](int) {}, seen);
+        co_await keepsTextAndHandler(
+            QStringLiteral("lambda"), [captured](int) {}, seen);
     };
     runThroughGate(flow);
     EXPECT_EQ(Tracked::made, Tracked::destroyed);
 }
 
-TEST_F(CoroutineTemporariesTest, Gcc12ReadsTheTasksOfAConditionalAfterFreeingThem) {
+TEST_F(CoroutineTemporariesTest, Gcc12LosesAFlowAwaitingAConditional) {
     const auto flow = [this](QString &seen) -> QCoro::Task<> {
         const Tracked named("named");
         const bool byValue = seen.isEmpty();
