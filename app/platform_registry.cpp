@@ -21,8 +21,6 @@
 namespace nubrela {
 
 namespace {
-const QString kPackageList = QStringLiteral("scripts/packages.txt");
-
 // Runs one registration; any failure is reported and the stand-in is used instead.
 template <typename Interface>
 std::unique_ptr<Interface> attempt(const QString &name,
@@ -59,9 +57,9 @@ struct PlatformRegistry::Holder {
 
 QString PlatformRegistry::failureLine(const QString &serviceName, const QString &error) {
     return QStringLiteral(
-               "`%1` threw an error: %2. The app may not function as expected until you remove this "
-               "plugin from %3")
-        .arg(serviceName, error, kPackageList);
+               "nubrela: the %1 could not be set up (%2); the program goes on without it, and what "
+               "needs it says that it is not available")
+        .arg(serviceName, error);
 }
 
 PlatformRegistry::PlatformRegistry(FileDialogs &fileDialogs, const Profile &profile)

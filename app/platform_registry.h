@@ -26,7 +26,8 @@ public:
 
     PlatformServices services();
 
-    // The line printed for a service that failed to register.
+    // The line printed for a service whose registration threw or yielded nothing: which one, why,
+    // and that its stand-in answers in its place.
     static QString failureLine(const QString &serviceName, const QString &error);
 
 private:

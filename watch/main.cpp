@@ -1,5 +1,6 @@
 // nubrela-watch: the control room's one poller. It runs the desk's monitoring cycle without a
 // window and publishes what it finds to the room's MQTT broker.
+#include "watch/password_input.h"
 #include "watch/termination_signals.h"
 #include "watch/watch_options.h"
 #include "watch/watch_service.h"
@@ -9,9 +10,8 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <cstdio>
 #include <iostream>
-#include <string>
+#include <optional>
 
 namespace {
 
@@ -25,10 +25,19 @@ QCoro::Task<> startWatching(nubrela::WatchService &service) {
 }
 
 QCoro::Task<> storePassword(nubrela::WatchService &service) {
-    std::string line;
-    std::getline(std::cin, line);
+    std::optional<QString> password;
+    {
+        const nubrela::HiddenTerminalInput hidden;
+        if (hidden.onTerminal()) std::cerr << "Broker password: " << std::flush;
+        password = nubrela::readPasswordLine(std::cin);
+    }
+    if (!password) {
+        QTextStream(stderr) << "nubrela-watch: no password on standard input; nothing was stored" << Qt::endl;
+        QCoreApplication::exit(1);
+        co_return;
+    }
     QString error;
-    const bool stored = co_await service.storeBrokerPassword(QString::fromStdString(line).trimmed(), &error);
+    const bool stored = co_await service.storeBrokerPassword(*password, &error);
     if (!stored) QTextStream(stderr) << "nubrela-watch: " << error << Qt::endl;
     QCoreApplication::exit(stored ? 0 : 1);
 }
