@@ -148,7 +148,7 @@ void StatusMonitor::takeUnreadFromMemory(const QString &configId) {
     if (entries.isEmpty())
         m_unreadAlertsByConfig.remove(configId);
     else
-        m_unreadAlertsByConfig.insert(configId, std::move(entries));
+        m_unreadAlertsByConfig.insert(configId, entries);
     m_badgeWaiting = true;
     if (!m_redrawGathering.isActive()) m_redrawGathering.start();
 }
@@ -210,7 +210,7 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
         for (const Configuration &config : self->m_configurations.configurations()) {
             if (!config.enableAlertNotifications()) continue;
             UnreadAlertList entries = self->m_tracking.unreadAlertsNow(config.id());
-            if (!entries.isEmpty()) newUnread.insert(config.id(), std::move(entries));
+            if (!entries.isEmpty()) newUnread.insert(config.id(), entries);
         }
         self->m_unreadAlertsByConfig = std::move(newUnread);
         const qint64 total = self->totalUnreadAlerts();
