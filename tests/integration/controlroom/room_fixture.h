@@ -131,8 +131,9 @@ protected:
 
         watcher = std::make_unique<QProcess>();
         watcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        watcher->start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
-                       watcherArguments() << extraWatcherArguments << QStringLiteral("--import") << configFile());
+        watcher->start(QStringLiteral(NUBRELA_WATCH_PROGRAM), watcherArguments() << extraWatcherArguments
+                                                                                 << QStringLiteral("--import")
+                                                                                 << configFile());
         ASSERT_TRUE(watcher->waitForStarted());
     }
 

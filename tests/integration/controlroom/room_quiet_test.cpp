@@ -50,7 +50,8 @@ TEST_F(RoomFixture, NothingIsPublishedInTenQuietCycles) {
     const qsizetype end = indexOfAlert(spied, alerts, 3);
     QStringList between;
     for (qsizetype i = start + 1; i < end; ++i) between.append(spied[i].first);
-    EXPECT_EQ(between, QStringList()) << "messages in ten quiet cycles";
+    EXPECT_EQ(between.size(), 0) << "messages in ten quiet cycles: "
+                                 << between.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(RoomFixture, ALastGoodAnswerAloneIsPublishedAtMostOncePerRefresh) {
