@@ -55,6 +55,11 @@ ParsedWatchOptions parseWatchOptions(const QStringList &arguments) {
     const QCommandLineOption intervalMs(QStringLiteral("interval-ms"),
                                         QStringLiteral("Milliseconds between monitoring cycles."),
                                         QStringLiteral("MS"));
+    // For tests, which may not wait a minute for a refresh.
+    QCommandLineOption lastGoodRefreshMs(
+        QStringLiteral("last-good-refresh-ms"),
+        QStringLiteral("Milliseconds between refreshes of a last good answer."), QStringLiteral("MS"));
+    lastGoodRefreshMs.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption keepAlive(
         QStringLiteral("keep-alive"),
         QStringLiteral("MQTT keep-alive in seconds (10): desks see a silent watcher "
@@ -65,7 +70,7 @@ ParsedWatchOptions parseWatchOptions(const QStringList &arguments) {
         QStringLiteral("Folder for the watcher's data (~/.local/share/nubrela-watch)."),
         QStringLiteral("DIR"));
     parser.addOptions({help, version, import, broker, port, noTls, caFile, user, storePassword, room,
-                       interval, intervalMs, keepAlive, dataDir});
+                       interval, intervalMs, lastGoodRefreshMs, keepAlive, dataDir});
 
     ParsedWatchOptions parsed;
     const auto usage = [&parsed, &parser](const QString &why) {
@@ -113,6 +118,11 @@ ParsedWatchOptions parseWatchOptions(const QStringList &arguments) {
         const std::optional<int> ms = number(parser.value(intervalMs), 10, 86'400'000);
         if (!ms) return usage(QStringLiteral("The interval must be a number of milliseconds from 10."));
         options.pollInterval = std::chrono::milliseconds(*ms);
+    }
+    if (parser.isSet(lastGoodRefreshMs)) {
+        const std::optional<int> ms = number(parser.value(lastGoodRefreshMs), 0, 86'400'000);
+        if (!ms) return usage(QStringLiteral("The refresh must be a number of milliseconds."));
+        options.lastGoodRefresh = std::chrono::milliseconds(*ms);
     }
     const std::optional<int> alive = number(parser.value(keepAlive), 5, 3600);
     if (!alive) return usage(QStringLiteral("The keep-alive must be a number of seconds from 5 to 3600."));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controlroom/broker_settings.h"
+#include "app/models/durations.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@ struct WatchOptions {
     bool storeBrokerPassword = false; // read one line from standard input, keep it, and stop
     QString dataDir;                  // preferences, alert data and the credential file
     std::chrono::milliseconds pollInterval{10'000};
+    std::chrono::milliseconds lastGoodRefresh = Durations::product().roomLastGoodRefresh;
 };
 
 struct ParsedWatchOptions {

@@ -4,6 +4,7 @@
 #include "app/controlroom/room_publisher.h"
 #include "app/controlroom/room_topics.h"
 #include "app/models/json_text.h"
+#include "app/models/log_categories.h"
 #include "app/models/strict_utf8.h"
 #include "app/monitoring/alert_beep.h"
 #include "app/monitoring/alert_notifications.h"
@@ -184,10 +185,24 @@ QCoro::Task<bool> WatchService::start(QString *error) {
     durations.pollInterval = m_options.pollInterval;
     m->monitor = std::make_unique<StatusMonitor>(*m->provider, m->preferences, m->tracking, m->notifications,
                                                  m->beep, durations);
-    MqttConnection::Will will{room_topics::watcher(broker.room), RoomPublisher::offlinePresence()};
+    MqttConnection::Will will{room_topics::watcher(broker.room),
+                              RoomPublisher::offlinePresence(QDateTime::currentDateTimeUtc())};
     m->connection = std::make_unique<MqttConnection>(broker, will);
+    // Why the broker cannot be reached, once per change of reason, rather than silent retries.
+    connect(m->connection.get(), &MqttConnection::connectionRefused, this, [this](const QString &reason) {
+        if (reason == m_lastConnectionFailure) return;
+        m_lastConnectionFailure = reason;
+        qCWarning(lcControlRoom).noquote()
+            << "the broker" << m_options.broker.host << "cannot be reached:" << reason;
+    });
+    connect(m->connection.get(), &MqttConnection::connected, this, [this] {
+        if (!m_lastConnectionFailure.isEmpty())
+            qCInfo(lcControlRoom).noquote() << "connected to the broker" << m_options.broker.host << "again";
+        m_lastConnectionFailure.clear();
+    });
     m->publisher = std::make_unique<RoomPublisher>(*m->monitor, *m->provider, m->tracking, m->preferences,
-                                                   *m->connection, qint64(m_options.pollInterval.count()));
+                                                   *m->connection, qint64(m_options.pollInterval.count()),
+                                                   m_options.lastGoodRefresh);
     if (!m->connection->start(error)) co_return false;
     co_await m->monitor->loadMonitoringPrefAndSetup();
     co_return true;

@@ -34,6 +34,7 @@ private:
     WatchOptions m_options;
     std::unique_ptr<Parts> m;
     bool m_stopped = false;
+    QString m_lastConnectionFailure;
 };
 
 } // namespace nubrela

@@ -6,6 +6,7 @@
 #include <mosquitto.h>
 
 #include <mutex>
+#include <utility>
 
 namespace nubrela {
 namespace {
@@ -53,6 +54,8 @@ bool MqttConnection::start(QString *error) {
     mosquitto_publish_callback_set(m_client, &MqttConnection::onPublish);
     mosquitto_subscribe_callback_set(m_client, &MqttConnection::onSubscribe);
     mosquitto_message_callback_set(m_client, &MqttConnection::onMessage);
+    // The library tells why a TLS handshake failed only in its log.
+    mosquitto_log_callback_set(m_client, &MqttConnection::onLog);
     mosquitto_reconnect_delay_set(m_client, 1, 10, true);
 
     if (!m_settings.user.isEmpty()) {
@@ -111,10 +114,13 @@ std::optional<int> MqttConnection::publish(const QString &topic, const QByteArra
     return std::nullopt;
 }
 
-bool MqttConnection::subscribe(const QString &pattern, int qos) {
-    if (!m_client) return false;
+std::optional<int> MqttConnection::subscribe(const QString &pattern, int qos) {
+    if (!m_client) return std::nullopt;
     const QByteArray bytes = pattern.toUtf8();
-    return mosquitto_subscribe(m_client, nullptr, bytes.constData(), qos) == MOSQ_ERR_SUCCESS;
+    int messageId = 0;
+    if (mosquitto_subscribe(m_client, &messageId, bytes.constData(), qos) != MOSQ_ERR_SUCCESS)
+        return std::nullopt;
+    return messageId;
 }
 
 // The callbacks run on the library's thread: they only hand copies over to the owner's thread.
@@ -127,7 +133,8 @@ void MqttConnection::onConnect(mosquitto *, void *self, int code) {
                 connection->m_connected = true;
                 emit connection->connected();
             } else {
-                emit connection->connectionRefused(QString::fromUtf8(mosquitto_connack_string(code)));
+                Q_EMIT connection->connectionRefused(QStringLiteral("the broker refused the login: ") +
+                                                     QString::fromUtf8(mosquitto_connack_string(code)));
             }
         },
         Qt::QueuedConnection);
@@ -156,6 +163,32 @@ void MqttConnection::onSubscribe(mosquitto *, void *self, int messageId, int, co
     QMetaObject::invokeMethod(
         connection, [connection, messageId] { emit connection->subscribed(messageId); },
         Qt::QueuedConnection);
+}
+
+void MqttConnection::onLog(mosquitto *, void *self, int level, const char *text) {
+    if (level != MOSQ_LOG_ERR || !text) return;
+    auto *connection = static_cast<MqttConnection *>(self);
+    QString line = QString::fromUtf8(text);
+    QMetaObject::invokeMethod(
+        connection, [connection, line = std::move(line)] { connection->noteLibraryError(line); },
+        Qt::QueuedConnection);
+}
+
+// The library's lines name no secret: its errors are about sockets, TLS and the protocol.
+void MqttConnection::noteLibraryError(const QString &text) {
+    if (text.contains(QLatin1String("host name verification failed"))) {
+        m_handshakeReasonTold = true;
+        Q_EMIT connectionRefused(
+            QStringLiteral("the broker's certificate is not made out to %1 (name mismatch)")
+                .arg(m_settings.host));
+    } else if (text.contains(QLatin1String("certificate verify failed"))) {
+        // Also the closing line of a name mismatch, which has been told.
+        if (std::exchange(m_handshakeReasonTold, false)) return;
+        Q_EMIT connectionRefused(QStringLiteral(
+            "the broker's certificate is not signed by an authority trusted here (unknown CA)"));
+    } else {
+        Q_EMIT connectionRefused(text);
+    }
 }
 
 void MqttConnection::onMessage(mosquitto *, void *self, const mosquitto_message *message) {

@@ -37,7 +37,8 @@ public:
     // The message id, or nullopt when the library refused the message. A QoS 1 message taken
     // while the broker is away waits in the session and goes out after the reconnection.
     std::optional<int> publish(const QString &topic, const QByteArray &payload, int qos, bool retain);
-    bool subscribe(const QString &pattern, int qos);
+    // The message id, which the broker's acknowledgement (subscribed) names; nullopt when refused.
+    std::optional<int> subscribe(const QString &pattern, int qos);
 
     const BrokerSettings &settings() const { return m_settings; }
 
@@ -50,7 +51,8 @@ signals:
     // The broker has taken a subscription (SUBACK): what is published from now on comes here.
     void subscribed(int messageId);
     void messageReceived(const QString &topic, const QByteArray &payload, bool retained);
-    // The broker refused the login or the handshake failed; the library keeps trying.
+    // The broker refused the login or the handshake failed (the broker's certificate is not for
+    // its name, or from an authority not trusted here); the library keeps trying.
     void connectionRefused(const QString &reason);
 
 private:
@@ -59,12 +61,16 @@ private:
     static void onPublish(mosquitto *, void *self, int messageId);
     static void onSubscribe(mosquitto *, void *self, int messageId, int grantedCount, const int *granted);
     static void onMessage(mosquitto *, void *self, const mosquitto_message *message);
+    static void onLog(mosquitto *, void *self, int level, const char *text);
+    void noteLibraryError(const QString &text);
 
     BrokerSettings m_settings;
     std::optional<Will> m_will;
     mosquitto *m_client = nullptr;
     bool m_connected = false;
     bool m_loopStarted = false;
+    // A name mismatch is told in two lines, the second the same as an unknown authority's.
+    bool m_handshakeReasonTold = false;
 };
 
 } // namespace nubrela

@@ -59,12 +59,15 @@ RoomFollower::RoomState RoomFollower::state() const {
     return RoomState::following;
 }
 
-AlertSignatureSet &RoomFollower::readSet(const QString &unitId) {
+RoomFollower::ReadSet &RoomFollower::readSet(const QString &unitId) {
     auto found = m_read.find(unitId);
-    if (found == m_read.end())
-        found = m_read.insert(
-            unitId,
-            room_sets::fromText(m_preferences.readText(kDeskReadPrefix + unitId).value_or(QString())));
+    if (found == m_read.end()) {
+        ReadSet read;
+        read.signatures =
+            room_sets::fromText(m_preferences.readText(kDeskReadPrefix + unitId).value_or(QString()));
+        read.index = QSet<QString>(read.signatures.cbegin(), read.signatures.cend());
+        found = m_read.insert(unitId, std::move(read));
+    }
     return *found;
 }
 
@@ -130,9 +133,13 @@ QCoro::Task<> RoomFollower::handle(Message message) {
     }
     case Kind::readSet:
     case Kind::markRead: {
-        std::optional<room_messages::ReadSignatures> read = room_messages::decodeRead(message.payload);
-        if (read && read->unitId == parsed->unitId)
-            co_await applyRead(parsed->unitId, std::move(read->signatures));
+        const std::optional<room_messages::ReadSignatures> read = room_messages::decodeRead(message.payload);
+        if (!read || read->unitId != parsed->unitId) co_return;
+        // Reads of alerts this desk does not hold change nothing here, and kept in the bounded
+        // read set they would push out the ones that do.
+        const QSet<QString> unread = co_await m_tracking.loadUnreadSignatures(parsed->unitId);
+        AlertSignatureSet taken = room_sets::among(read->signatures, unread);
+        if (!taken.isEmpty()) co_await applyRead(parsed->unitId, std::move(taken));
         co_return;
     }
     case Kind::watcher: co_return;
@@ -141,26 +148,26 @@ QCoro::Task<> RoomFollower::handle(Message message) {
 
 QCoro::Task<> RoomFollower::takeAlert(room_messages::NewAlert alert) {
     const Configuration *config = m_configurations.find(alert.unitId);
-    if (!config || readSet(alert.unitId).contains(alert.signature)) co_return;
+    if (!config || readSet(alert.unitId).index.contains(alert.signature)) co_return;
     const Configuration system = *config;
     // Delivered twice (a resend after a lost acknowledgement, a watcher that started over): the
     // unread list already has it.
-    const UnreadAlertList unread = co_await m_tracking.loadUnreadAlerts(system.id());
-    for (const AlertObject &entry : unread)
-        if (alertSignature(entry) == alert.signature) co_return;
-    AlertList &taken = m_taken[system.id()];
-    for (const AlertObject &entry : taken)
-        if (alertSignature(entry) == alert.signature) co_return;
-    taken.push_back(alert.alert);
+    const QSet<QString> unread = co_await m_tracking.loadUnreadSignatures(system.id());
+    if (unread.contains(alert.signature)) co_return;
+    TakenAlerts &taken = m_taken[system.id()];
+    if (taken.signatures.contains(alert.signature)) co_return;
+    taken.signatures.insert(alert.signature);
+    taken.alerts.push_back(alert.alert);
     AlertList one{alert.alert};
     co_await m_tracking.appendUnreadAlerts(system, std::move(one));
     ++m_alertsTaken;
 }
 
 QCoro::Task<> RoomFollower::applyRead(QString unitId, AlertSignatureSet signatures) {
-    AlertSignatureSet &read = readSet(unitId);
-    if (!room_sets::merge(read, signatures)) co_return;
-    m_preferences.writeText(kDeskReadPrefix + unitId, room_sets::text(read));
+    ReadSet &read = readSet(unitId);
+    if (!room_sets::merge(read.signatures, signatures)) co_return;
+    read.index = QSet<QString>(read.signatures.cbegin(), read.signatures.cend());
+    m_preferences.writeText(kDeskReadPrefix + unitId, room_sets::text(read.signatures));
     m_badgeStale = true;
     co_await m_tracking.removeUnreadAlerts(unitId, std::move(signatures));
 }
@@ -168,7 +175,7 @@ QCoro::Task<> RoomFollower::applyRead(QString unitId, AlertSignatureSet signatur
 QCoro::Task<> RoomFollower::notifyTaken() {
     if (m_taken.isEmpty() && !m_badgeStale) co_return;
     m_badgeStale = false;
-    const QHash<QString, AlertList> taken = std::exchange(m_taken, {});
+    const QHash<QString, TakenAlerts> taken = std::exchange(m_taken, {});
     QPointer self = this;
     bool beep = false;
     QStringList units;
@@ -177,17 +184,11 @@ QCoro::Task<> RoomFollower::notifyTaken() {
         if (!config) continue;
         const Configuration system = *config;
         // Read meanwhile at another desk: gone from the unread list, no notification.
-        const UnreadAlertList unread = co_await m_tracking.loadUnreadAlerts(system.id());
+        const QSet<QString> unread = co_await m_tracking.loadUnreadSignatures(system.id());
         if (!self) co_return;
         AlertList stillUnread;
-        for (const AlertObject &alert : *it) {
-            const QString signature = alertSignature(alert);
-            for (const AlertObject &entry : unread)
-                if (alertSignature(entry) == signature) {
-                    stillUnread.push_back(alert);
-                    break;
-                }
-        }
+        for (const AlertObject &alert : it->alerts)
+            if (unread.contains(alertSignature(alert))) stillUnread.push_back(alert);
         if (stillUnread.empty()) continue;
         units.append(system.id());
         if (!m_notifications.alertsHeldBack(system.id())) beep = true;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -65,6 +66,16 @@ private:
         QString topic;
         QByteArray payload;
     };
+    // A unit's read set in its order (oldest first, for the bound) and as a hash set.
+    struct ReadSet {
+        AlertSignatureSet signatures;
+        QSet<QString> index;
+    };
+    // This burst's new alerts of a unit, for one notification.
+    struct TakenAlerts {
+        AlertList alerts;
+        QSet<QString> signatures;
+    };
 
     void onConnected();
     void onMessage(const QString &topic, const QByteArray &payload);
@@ -73,7 +84,7 @@ private:
     QCoro::Task<> takeAlert(room_messages::NewAlert alert);
     QCoro::Task<> applyRead(QString unitId, AlertSignatureSet signatures);
     QCoro::Task<> notifyTaken();
-    AlertSignatureSet &readSet(const QString &unitId);
+    ReadSet &readSet(const QString &unitId);
 
     ConfigurationProvider &m_configurations;
     AlertTracking &m_tracking;
@@ -88,10 +99,10 @@ private:
     std::optional<bool> m_watcherOnline;
     bool m_presenceWaitOver = false;
     QHash<QString, room_messages::UnitStatus> m_statuses;
-    QHash<QString, AlertSignatureSet> m_read;
+    QHash<QString, ReadSet> m_read;
     QList<Message> m_inbox;
     bool m_draining = false;
-    QHash<QString, AlertList> m_taken; // this burst's new alerts, per system, for one notification
+    QHash<QString, TakenAlerts> m_taken;
     qint64 m_alertsTaken = 0;
     bool m_badgeStale = false; // an unread list has lost entries since the badge was last set
 };

@@ -1,5 +1,6 @@
 #include "app/controlroom/room_messages.h"
 
+#include "app/controlroom/room_sets.h"
 #include "app/models/json_text.h"
 
 namespace nubrela::room_messages {
@@ -57,12 +58,12 @@ std::optional<AlertSignatureSet> signatureList(const Json &object) {
     const auto found = object.find("signatures");
     if (found == object.end() || !found->is_array()) return std::nullopt;
     AlertSignatureSet signatures;
+    signatures.reserve(qsizetype(found->size()));
     for (const Json &element : *found) {
         if (!element.is_string()) return std::nullopt;
-        const QString signature = toQString(element.get<std::string>());
-        if (!signatures.contains(signature)) signatures.append(signature);
+        signatures.append(toQString(element.get<std::string>()));
     }
-    return signatures;
+    return room_sets::distinct(signatures);
 }
 
 } // namespace

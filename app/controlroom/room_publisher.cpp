@@ -3,6 +3,7 @@
 #include "app/controlroom/mqtt_connection.h"
 #include "app/controlroom/room_sets.h"
 #include "app/controlroom/room_topics.h"
+#include "app/models/json_limits.h"
 #include "app/models/log_categories.h"
 #include "app/monitoring/alert_tracking.h"
 #include "app/monitoring/status_monitor.h"
@@ -10,6 +11,7 @@
 #include "app/providers/configuration_provider.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace nubrela {
 namespace {
@@ -26,7 +28,8 @@ QString flightKey(const QString &unitId, const QString &signature) {
 
 RoomPublisher::RoomPublisher(StatusMonitor &monitor, ConfigurationProvider &configurations,
                              AlertTracking &tracking, PreferencesStore &preferences,
-                             MqttConnection &connection, qint64 pollIntervalMs, QObject *parent)
+                             MqttConnection &connection, qint64 pollIntervalMs,
+                             std::chrono::milliseconds lastGoodRefresh, QObject *parent)
     : QObject(parent)
     , m_monitor(monitor)
     , m_configurations(configurations)
@@ -34,7 +37,8 @@ RoomPublisher::RoomPublisher(StatusMonitor &monitor, ConfigurationProvider &conf
     , m_preferences(preferences)
     , m_connection(connection)
     , m_room(connection.settings().room)
-    , m_pollIntervalMs(pollIntervalMs) {
+    , m_pollIntervalMs(pollIntervalMs)
+    , m_lastGoodRefresh(lastGoodRefresh) {
     for (const Configuration &config : m_configurations.configurations()) {
         m_published.insert(config.id(), storedSet(kPublishedPrefix + config.id()));
         m_read.insert(config.id(), storedSet(kReadPrefix + config.id()));
@@ -44,8 +48,8 @@ RoomPublisher::RoomPublisher(StatusMonitor &monitor, ConfigurationProvider &conf
     connect(&m_monitor, &StatusMonitor::changed, this, &RoomPublisher::onMonitorChanged);
     connect(&m_connection, &MqttConnection::connected, this, &RoomPublisher::onConnected);
     connect(&m_connection, &MqttConnection::published, this, &RoomPublisher::onAcknowledged);
-    connect(&m_connection, &MqttConnection::messageReceived, this,
-            [this](const QString &topic, const QByteArray &payload, bool) { onMessage(topic, payload); });
+    connect(&m_connection, &MqttConnection::subscribed, this, &RoomPublisher::onSubscribed);
+    connect(&m_connection, &MqttConnection::messageReceived, this, &RoomPublisher::onMessage);
     if (m_connection.isConnected()) onConnected();
 }
 
@@ -54,12 +58,13 @@ QByteArray RoomPublisher::onlinePresence(qint64 pollIntervalMs) {
         room_messages::WatcherPresence{true, QDateTime::currentDateTimeUtc(), pollIntervalMs});
 }
 
-QByteArray RoomPublisher::offlinePresence() {
-    return room_messages::encode(room_messages::WatcherPresence{false, {}, 0});
+QByteArray RoomPublisher::offlinePresence(const QDateTime &since) {
+    return room_messages::encode(room_messages::WatcherPresence{false, since.toUTC(), 0});
 }
 
 std::optional<int> RoomPublisher::announceOffline() {
-    return m_connection.publish(room_topics::watcher(m_room), offlinePresence(), 1, true);
+    return m_connection.publish(room_topics::watcher(m_room),
+                                offlinePresence(QDateTime::currentDateTimeUtc()), 1, true);
 }
 
 AlertSignatureSet RoomPublisher::storedSet(const QString &key) const {
@@ -74,13 +79,24 @@ void RoomPublisher::onConnected() {
     // Read reports left while the watcher was away wait in its session; the subscription is
     // renewed on every connection in case the broker lost the session.
     m_connection.subscribe(room_topics::anyUnitMarkRead(m_room), 1);
+    // The broker gives the retained statuses once per subscription; the first connection of a
+    // run is the one whose answer matters.
+    if (!m_retainedStatusesAsked)
+        m_statusSubscription = m_connection.subscribe(room_topics::anyUnitStatus(m_room), 1);
     m_connection.publish(room_topics::watcher(m_room), onlinePresence(m_pollIntervalMs), 1, true);
     // A broker restarted without its store has lost the retained messages: they go out again.
     for (auto it = m_statuses.cbegin(); it != m_statuses.cend(); ++it)
-        m_connection.publish(room_topics::unitStatus(m_room, it.key()), it->body, 1, true);
+        if (!it->body.isEmpty())
+            m_connection.publish(room_topics::unitStatus(m_room, it.key()), it->body, 1, true);
     for (auto it = m_read.cbegin(); it != m_read.cend(); ++it)
         if (!it->isEmpty()) publishReadSet(it.key());
     clearUnitsNoLongerListed();
+}
+
+void RoomPublisher::onSubscribed(int messageId) {
+    if (m_retainedStatusesAsked || m_statusSubscription != messageId) return;
+    m_retainedStatusesAsked = true;
+    publishStatuses();
 }
 
 void RoomPublisher::onMonitorChanged() {
@@ -91,6 +107,7 @@ void RoomPublisher::onMonitorChanged() {
 }
 
 void RoomPublisher::publishStatuses() {
+    if (!m_retainedStatusesAsked) return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const Configuration &config : m_configurations.configurations()) {
         const auto committed = m_monitor.configStatuses().constFind(config.id());
@@ -98,14 +115,32 @@ void RoomPublisher::publishStatuses() {
         if (!room_topics::isTopicLevel(config.id())) continue;
         const std::optional<ProbeReason> reason = m_monitor.probeReasons().reasonFor(config.id());
         ShownStatus &shown = m_statuses[config.id()];
-        if (shown.body.isEmpty() || shown.status != *committed) shown.since = now;
+        if (shown.body.isEmpty() || shown.status != *committed) {
+            if (!shown.body.isEmpty()) shown.changedThisRun = true;
+            shown.since = now;
+            // The unit has been in this status since before the watcher started (or took over).
+            const auto retained = m_retained.constFind(config.id());
+            if (!shown.changedThisRun && retained != m_retained.constEnd() &&
+                retained->status == *committed && retained->since.isValid() && retained->since < now)
+                shown.since = retained->since;
+        }
         shown.status = *committed;
+        const QDateTime lastGoodAt = reason ? reason->lastGoodAt : QDateTime();
         room_messages::UnitStatus status{config.id(), config.name(),
                                          *committed,  reason ? reason->failure : UnitFailure{},
-                                         shown.since, reason ? reason->lastGoodAt : QDateTime()};
+                                         shown.since, lastGoodAt};
+        // A newer last good answer alone waits for its refresh: at every cycle of a sound unit it
+        // would make each status a message, while the card shows it only once the unit fails.
+        room_messages::UnitStatus held = status;
+        held.lastGoodAt = shown.lastGoodAt;
+        const bool refreshDue =
+            lastGoodAt.isValid() && (!shown.lastGoodAt.isValid() ||
+                                     shown.lastGoodAt.msecsTo(lastGoodAt) >= m_lastGoodRefresh.count());
+        if (!refreshDue && room_messages::encode(held) == shown.body) continue;
         QByteArray body = room_messages::encode(status);
         if (body == shown.body) continue;
         shown.body = std::move(body);
+        shown.lastGoodAt = lastGoodAt;
         m_connection.publish(room_topics::unitStatus(m_room, config.id()), shown.body, 1, true);
         if (!m_publishedUnits.contains(config.id())) {
             m_publishedUnits.insert(config.id());
@@ -167,24 +202,78 @@ void RoomPublisher::onAcknowledged(int messageId) {
     storeSet(kPublishedPrefix + alert.unitId, published);
 }
 
-void RoomPublisher::onMessage(const QString &topic, const QByteArray &payload) {
+void RoomPublisher::onMessage(const QString &topic, const QByteArray &payload, bool retained) {
+    using Kind = room_topics::Parsed::Kind;
     const std::optional<room_topics::Parsed> parsed = room_topics::parse(m_room, topic);
-    if (!parsed || parsed->kind != room_topics::Parsed::Kind::markRead) return;
-    std::optional<room_messages::ReadSignatures> report = room_messages::decodeRead(payload);
+    if (!parsed || !m_configurations.find(parsed->unitId)) return;
+    // Only the broker's retained copy tells of a previous run; this run's own come back live.
+    if (parsed->kind == Kind::status) {
+        if (retained) takeRetainedStatus(parsed->unitId, payload);
+        return;
+    }
+    if (parsed->kind != Kind::markRead) return;
+    const std::optional<room_messages::ReadSignatures> report = room_messages::decodeRead(payload);
     // The topic names the unit: a report for another unit in its body is not taken.
-    if (!report || report->unitId != parsed->unitId || !m_configurations.find(report->unitId)) return;
-    mergeReadReport(std::move(*report));
+    if (!report || report->unitId != parsed->unitId) return;
+    queueReadReport(report->unitId, report->signatures);
 }
 
-QCoro::Task<> RoomPublisher::mergeReadReport(room_messages::ReadSignatures report) {
-    AlertSignatureSet &read = m_read[report.unitId];
-    if (!room_sets::merge(read, report.signatures)) co_return;
-    storeSet(kReadPrefix + report.unitId, read);
-    publishReadSet(report.unitId);
+void RoomPublisher::takeRetainedStatus(const QString &unitId, const QByteArray &payload) {
+    const std::optional<room_messages::UnitStatus> status = room_messages::decodeStatus(payload);
+    if (!status || status->unitId != unitId || !status->since.isValid()) return;
+    m_retained.insert(unitId, RetainedStatus{status->status, status->since});
+    // Late: this run has published the unit's first status already, with a later since-time.
+    const auto shown = m_statuses.find(unitId);
+    if (shown == m_statuses.end() || shown->body.isEmpty() || shown->changedThisRun ||
+        shown->status != status->status || status->since >= shown->since)
+        return;
+    shown->body.clear();
+    publishStatuses();
+}
+
+// A report takes effect at the next turn of the event loop, together with every other report for
+// the unit by then: a desk sending a thousand a second costs one merge, one store and one
+// message per unit and turn, and a cycle is never held up behind them. Only signatures of the
+// unit's unread alerts count: anybody allowed to report could name others, and those would push
+// the genuine reads out of the bounded read set.
+void RoomPublisher::queueReadReport(const QString &unitId, const AlertSignatureSet &signatures) {
+    const std::optional<QSet<QString>> unread = m_tracking.unreadSignaturesNow(unitId);
+    PendingReads &pending = m_pendingReads[unitId];
+    // Before the unit's stored lists are read nothing can be told apart: a bounded number waits.
+    const qsizetype cap = unread ? room_sets::kept : qsizetype(JsonLimits::received().maxElements);
+    room_sets::appendDistinct(
+        pending.signatures, pending.index, signatures, cap,
+        [&unread](const QString &signature) { return !unread || unread->contains(signature); });
+    if (m_readsScheduled || m_takingReads) return;
+    m_readsScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_readsScheduled = false;
+        takePendingReads();
+    });
+}
+
+QCoro::Task<> RoomPublisher::takePendingReads() {
+    m_takingReads = true;
     QPointer self = this;
-    const QString unitId = report.unitId;
-    co_await m_tracking.removeUnreadAlerts(unitId, report.signatures);
-    if (self) emit self->readSetChanged(unitId);
+    while (!m_pendingReads.isEmpty()) {
+        const auto next = m_pendingReads.begin();
+        const QString unitId = next.key();
+        const AlertSignatureSet reported = std::move(next->signatures);
+        m_pendingReads.erase(next);
+        const QSet<QString> unread = co_await m_tracking.loadUnreadSignatures(unitId);
+        if (!self) co_return;
+        AlertSignatureSet taken = room_sets::among(reported, unread);
+        if (taken.isEmpty()) continue;
+        AlertSignatureSet &read = m_read[unitId];
+        if (room_sets::merge(read, taken)) {
+            storeSet(kReadPrefix + unitId, read);
+            publishReadSet(unitId);
+        }
+        co_await m_tracking.removeUnreadAlerts(unitId, std::move(taken));
+        if (!self) co_return;
+        Q_EMIT readSetChanged(unitId);
+    }
+    m_takingReads = false;
 }
 
 void RoomPublisher::publishReadSet(const QString &unitId) {

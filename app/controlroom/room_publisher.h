@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QSet>
 
+#include <chrono>
+#include <optional>
+
 namespace nubrela {
 
 class AlertTracking;
@@ -29,13 +32,16 @@ class RoomPublisher : public QObject {
     Q_OBJECT
 public:
     // Every reference must outlive the publisher.
+    // `lastGoodRefresh`: how often a status is published again only because its unit's last good
+    // answer is newer; what a card shows (status, reason, since) goes out at its change.
     RoomPublisher(StatusMonitor &monitor, ConfigurationProvider &configurations, AlertTracking &tracking,
                   PreferencesStore &preferences, MqttConnection &connection, qint64 pollIntervalMs,
-                  QObject *parent = nullptr);
+                  std::chrono::milliseconds lastGoodRefresh, QObject *parent = nullptr);
 
-    // The retained presence: "online" now, with the last will standing for "offline".
+    // The retained presence: "online" now, with the last will standing for "offline". The will
+    // is armed before the connection, so its time is when the watcher set out to connect.
     static QByteArray onlinePresence(qint64 pollIntervalMs);
-    static QByteArray offlinePresence();
+    static QByteArray offlinePresence(const QDateTime &since);
 
     // Publishes "offline" before a clean goodbye, when the broker would send no will.
     // Gives the message id, to wait for the broker's acknowledgement.
@@ -43,7 +49,7 @@ public:
 
     qint64 alertsPublished() const { return m_alertsAcknowledged; }
 
-signals:
+Q_SIGNALS:
     // A read report was merged and its entries left the unread lists.
     void readSetChanged(const QString &unitId);
 
@@ -52,10 +58,23 @@ private:
         QString unitId;
         QString signature;
     };
+    // What the retained status of a unit says, as last published by this run.
     struct ShownStatus {
         QByteArray body;
         ConfigMonitorStatus status = ConfigMonitorStatus::unknown;
         QDateTime since;
+        QDateTime lastGoodAt;
+        bool changedThisRun = false; // the status has changed since the first one of this run
+    };
+    // A unit's status as the broker kept it from before this run: its since-time carries over.
+    struct RetainedStatus {
+        ConfigMonitorStatus status = ConfigMonitorStatus::unknown;
+        QDateTime since;
+    };
+    // The signatures reported read for one unit since the last turn of the event loop.
+    struct PendingReads {
+        AlertSignatureSet signatures;
+        QSet<QString> index;
     };
 
     void onConnected();
@@ -64,8 +83,11 @@ private:
     void publishNewAlerts();
     void clearUnitsNoLongerListed();
     void onAcknowledged(int messageId);
-    void onMessage(const QString &topic, const QByteArray &payload);
-    QCoro::Task<> mergeReadReport(room_messages::ReadSignatures report);
+    void onSubscribed(int messageId);
+    void onMessage(const QString &topic, const QByteArray &payload, bool retained);
+    void takeRetainedStatus(const QString &unitId, const QByteArray &payload);
+    void queueReadReport(const QString &unitId, const AlertSignatureSet &signatures);
+    QCoro::Task<> takePendingReads();
     void publishReadSet(const QString &unitId);
     AlertSignatureSet storedSet(const QString &key) const;
     void storeSet(const QString &key, const AlertSignatureSet &set);
@@ -77,6 +99,7 @@ private:
     MqttConnection &m_connection;
     QString m_room;
     qint64 m_pollIntervalMs = 0;
+    std::chrono::milliseconds m_lastGoodRefresh;
 
     QHash<QString, ShownStatus> m_statuses;
     QHash<QString, AlertSignatureSet> m_published; // acknowledged by the broker, per unit
@@ -84,6 +107,14 @@ private:
     QHash<int, SentAlert> m_inFlight;
     QSet<QString> m_inFlightKeys; // unit id + signature of the messages in m_inFlight
     QSet<QString> m_publishedUnits;
+    QHash<QString, RetainedStatus> m_retained;
+    // Statuses wait for the broker to have taken the subscription to the retained ones, so that
+    // the first status of this run does not replace, unseen, the one whose since-time it keeps.
+    std::optional<int> m_statusSubscription;
+    bool m_retainedStatusesAsked = false;
+    QHash<QString, PendingReads> m_pendingReads;
+    bool m_readsScheduled = false;
+    bool m_takingReads = false;
     qint64 m_alertsAcknowledged = 0;
 };
 

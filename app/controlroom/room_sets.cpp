@@ -2,17 +2,37 @@
 
 #include "app/models/json_text.h"
 
+#include <limits>
+
 namespace nubrela::room_sets {
+namespace {
+
+constexpr auto anySignature = [](const QString &) { return true; };
+
+} // namespace
+
+AlertSignatureSet distinct(const AlertSignatureSet &signatures) {
+    AlertSignatureSet result;
+    QSet<QString> index;
+    index.reserve(signatures.size());
+    appendDistinct(result, index, signatures, std::numeric_limits<qsizetype>::max(), anySignature);
+    return result;
+}
+
+AlertSignatureSet among(const AlertSignatureSet &reported, const QSet<QString> &known) {
+    AlertSignatureSet result;
+    QSet<QString> index;
+    appendDistinct(result, index, reported, kept,
+                   [&known](const QString &signature) { return known.contains(signature); });
+    return result;
+}
 
 bool merge(AlertSignatureSet &set, const AlertSignatureSet &added) {
-    bool changed = false;
-    for (const QString &signature : added) {
-        if (set.contains(signature)) continue;
-        set.append(signature);
-        changed = true;
-    }
+    QSet<QString> index(set.cbegin(), set.cend());
+    const qsizetype appended =
+        appendDistinct(set, index, added, std::numeric_limits<qsizetype>::max(), anySignature);
     if (set.size() > kept) set.erase(set.begin(), set.begin() + (set.size() - kept));
-    return changed;
+    return appended > 0;
 }
 
 QString text(const AlertSignatureSet &set) {
@@ -27,7 +47,7 @@ AlertSignatureSet fromText(const QString &stored) {
     if (!json || !json->is_array()) return set;
     for (const Json &element : *json)
         if (element.is_string()) set.append(toQString(element.get<std::string>()));
-    return set;
+    return distinct(set);
 }
 
 } // namespace nubrela::room_sets

@@ -48,6 +48,10 @@ QString anyUnitMarkRead(const QString &room) {
     return root + room + QLatin1String("/units/+/mark-read");
 }
 
+QString anyUnitStatus(const QString &room) {
+    return root + room + QLatin1String("/units/+/status");
+}
+
 std::optional<Parsed> parse(const QString &room, const QString &topic) {
     const QString prefix = root + room + QLatin1Char('/');
     if (!topic.startsWith(prefix)) return std::nullopt;

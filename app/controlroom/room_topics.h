@@ -20,6 +20,7 @@ QString unitAlerts(const QString &room, const QString &unitId);
 QString unitReadSet(const QString &room, const QString &unitId);
 QString unitMarkRead(const QString &room, const QString &unitId);
 QString anyUnitMarkRead(const QString &room);
+QString anyUnitStatus(const QString &room);
 
 // What a received topic of the room is about.
 struct Parsed {

@@ -47,6 +47,10 @@ struct Durations {
     milliseconds alertStoreRetryFirst{1'000};
     milliseconds alertStoreRetryLongest{30'000};
 
+    // A control room's watcher publishes a status again for a newer last good answer alone at
+    // most this often: what a card shows (status, reason, since) goes out when it changes.
+    milliseconds roomLastGoodRefresh{60'000};
+
     static Durations product() { return {}; }
 };
 

@@ -13,6 +13,7 @@ Q_LOGGING_CATEGORY(lcProviders, "nubrela.providers", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcScreens, "nubrela.screens", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcConsole, "nubrela.console", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcHost, "nubrela.host", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcControlRoom, "nubrela.controlroom", QtWarningMsg)
 
 QString currentExceptionText() {
     const std::exception_ptr current = std::current_exception();

@@ -388,6 +388,19 @@ QCoro::Task<UnreadAlertList> AlertTracking::loadUnreadAlerts(QString configId) {
     co_return unread;
 }
 
+QCoro::Task<QSet<QString>> AlertTracking::loadUnreadSignatures(QString configId) {
+    const KeyedSerializer::Turn turn = co_await m_sequences.turnFor(configId);
+    const std::shared_ptr<SystemAlerts> alerts = co_await systemAlerts(configId);
+    QSet<QString> signatures = alerts->unreadSignatures;
+    co_return signatures;
+}
+
+std::optional<QSet<QString>> AlertTracking::unreadSignaturesNow(const QString &configId) const {
+    const auto found = m_systems.constFind(configId);
+    if (found == m_systems.constEnd() || !(*found)->loaded) return std::nullopt;
+    return (*found)->unreadSignatures;
+}
+
 QCoro::Task<> AlertTracking::saveUnreadAlerts(QString configId, UnreadAlertList entries) {
     const KeyedSerializer::Turn turn = co_await m_sequences.turnFor(configId);
     const std::shared_ptr<SystemAlerts> alerts = co_await systemAlerts(configId);

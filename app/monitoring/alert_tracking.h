@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace nubrela {
 
@@ -74,6 +75,10 @@ public:
     // The system's unread list as this run holds it, without waiting for a commit under way;
     // empty while its stored lists have not been read yet.
     UnreadAlertList unreadAlertsNow(const QString &configId) const;
+    // The signatures of the system's unread list: what a read report can change. The one that
+    // answers at once gives nullopt while the stored lists have not been read yet.
+    QCoro::Task<QSet<QString>> loadUnreadSignatures(QString configId);
+    std::optional<QSet<QString>> unreadSignaturesNow(const QString &configId) const;
 
     QCoro::Task<> clearStoredAlertData(QString configId);
 

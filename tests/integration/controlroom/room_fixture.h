@@ -36,6 +36,8 @@ protected:
     std::unique_ptr<QProcess> watcher;
     std::unique_ptr<MqttConnection> spy;
     QList<std::pair<QString, QByteArray>> spied;
+    // Appended to the watcher's command line.
+    QStringList extraWatcherArguments;
 
     void TearDown() override {
         stopWatcher();
@@ -109,6 +111,14 @@ protected:
                 QStringLiteral("--data-dir"),    dir.filePath(QStringLiteral("watch"))};
     }
 
+    // What the spy has seen on one topic, in the order the broker delivered it.
+    QList<QByteArray> spiedOn(const QString &topic) const {
+        QList<QByteArray> bodies;
+        for (const auto &[spiedTopic, payload] : spied)
+            if (spiedTopic == topic) bodies.append(payload);
+        return bodies;
+    }
+
     void startWatcher() {
         QProcess store;
         store.start(QStringLiteral(NUBRELA_WATCH_PROGRAM), watcherArguments()
@@ -121,8 +131,9 @@ protected:
 
         watcher = std::make_unique<QProcess>();
         watcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        watcher->start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
-                       watcherArguments() << QStringLiteral("--import") << configFile());
+        watcher->start(QStringLiteral(NUBRELA_WATCH_PROGRAM), watcherArguments() << extraWatcherArguments
+                                                                                 << QStringLiteral("--import")
+                                                                                 << configFile());
         ASSERT_TRUE(watcher->waitForStarted());
     }
 

@@ -166,5 +166,67 @@ TEST_F(RoomFixture, AWrongBrokerPasswordIsTheBrokerGoneNotAnEmptyRoom) {
         waitUntil([&] { return desk.follower->state() == RoomFollower::RoomState::brokerGone; }, kLimit));
 }
 
+// The watcher retries by itself; what the operator needs from its log is why it cannot connect.
+TEST_F(RoomFixture, TheWatcherSaysWhyItCannotConnectToTheBroker) {
+    addUnit(0);
+    QProcess openssl;
+    const QString otherCa = dir.filePath(QStringLiteral("other-ca.crt"));
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Another CA"),
+                   QStringLiteral("-keyout"), dir.filePath(QStringLiteral("other-ca.key")),
+                   QStringLiteral("-out"), otherCa});
+    ASSERT_TRUE(openssl.waitForFinished(30000));
+    ASSERT_EQ(openssl.exitCode(), 0);
+
+    struct Case {
+        const char *name;
+        QStringList arguments; // in place of the fixture's
+        const char *password;
+        const char *logged;
+    };
+    const auto with = [this](const QString &option, const QString &value) {
+        QStringList arguments = watcherArguments();
+        arguments[arguments.indexOf(option) + 1] = value;
+        return arguments;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a name the certificate is not for", with(QStringLiteral("--broker"), QStringLiteral("127.1")),  kWatcherPassword, "(name mismatch)"},
+        {"a certificate of another CA",       with(QStringLiteral("--ca-file"), otherCa),                 kWatcherPassword, "(unknown CA)"},
+        {"a refused login",                   watcherArguments(),                                         "wrong-password", "the broker refused the login"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess store;
+        store.start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
+                    c.arguments + QStringList{QStringLiteral("--store-broker-password")});
+        ASSERT_TRUE(store.waitForStarted());
+        store.write(QByteArray(c.password) + '\n');
+        store.closeWriteChannel();
+        ASSERT_TRUE(store.waitForFinished(30000));
+        ASSERT_EQ(store.exitCode(), 0);
+
+        QProcess refused;
+        refused.setProcessChannelMode(QProcess::MergedChannels);
+        refused.start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
+                      c.arguments + QStringList{QStringLiteral("--import"), configFile()});
+        ASSERT_TRUE(refused.waitForStarted());
+        QByteArray log;
+        const bool logged = waitUntil(
+            [&] {
+                log += refused.readAll();
+                return log.contains(c.logged);
+            },
+            kLimit);
+        refused.kill();
+        refused.waitForFinished();
+        ASSERT_TRUE(logged) << log.toStdString();
+        EXPECT_FALSE(log.contains(c.password)) << "the log holds the broker password";
+    }
+}
+
 } // namespace
 } // namespace nubrela::testing

@@ -1,0 +1,136 @@
+#include "room_fixture.h"
+
+#include "app/controlroom/room_messages.h"
+#include "app/controlroom/room_sets.h"
+#include "app/monitoring/alert_signature.h"
+#include "tests/support/hostile_json.h"
+
+namespace nubrela::testing {
+namespace {
+
+constexpr auto kLimit = 30s;
+
+QByteArray markReadBody(const QString &unitId, const QStringList &signatures) {
+    return room_messages::encode(
+        room_messages::ReadSignatures{unitId, signatures, QStringLiteral("desk-evil")});
+}
+
+QStringList forged(int count, const QString &prefix = QStringLiteral("9|x|Forged|i|ALLARME|")) {
+    QStringList signatures;
+    signatures.reserve(count);
+    for (int i = 0; i < count; ++i) signatures.append(prefix + QString::number(i));
+    return signatures;
+}
+
+// Everything a desk account may send (and, with the ACL opened, what it may not) that is no
+// genuine read: the watcher's read set keeps the genuine reads only, the desks show nothing new
+// and lose nothing, and every message is over in one pass (no cycle waits behind them).
+TEST_F(RoomFixture, NoDeskCanFreezeOrRewriteTheRoom) {
+    const Configuration unit = addUnit(2);
+    startSpy();
+    HeadlessDesk a(deskSettings(QStringLiteral("desk-a")), configs);
+    HeadlessDesk b(deskSettings(QStringLiteral("desk-b")), configs);
+    ASSERT_TRUE(waitUntil([&] { return a.subscribed && b.subscribed; }, kLimit));
+    startWatcher();
+    ASSERT_TRUE(
+        waitUntil([&] { return a.unreadCount(unit.id()) == 2 && b.unreadCount(unit.id()) == 2; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return following(a) && following(b); }, kLimit));
+    const AlertSignatureSet genuine = alertSignatureSet(a.unread(unit.id()));
+    ASSERT_EQ(genuine.size(), 2);
+
+    // A genuine read first: the read set holds it.
+    const QString readTopic = room_topics::unitReadSet(QStringLiteral("room-1"), unit.id());
+    QCoro::waitFor(a.follower->markRead(unit.id(), {genuine[0]}));
+    ASSERT_TRUE(
+        waitUntil([&] { return b.unreadCount(unit.id()) == 1 && !spiedOn(readTopic).isEmpty(); }, kLimit));
+    const qsizetype readSetsBefore = spiedOn(readTopic).size();
+    const qsizetype shownAtA = a.service.shown.size();
+    const qsizetype shownAtB = b.service.shown.size();
+
+    MqttConnection evil(deskSettings(QStringLiteral("desk-evil")));
+    bool evilConnected = false;
+    QObject::connect(&evil, &MqttConnection::connected, &evil, [&] { evilConnected = true; });
+    QString error;
+    ASSERT_TRUE(evil.start(&error)) << error.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return evilConnected; }, kLimit));
+
+    const QString room = QStringLiteral("room-1");
+    const QString markRead = room_topics::unitMarkRead(room, unit.id());
+    const QByteArray tooLarge = "{\"v\":1,\"id\":\"" + unit.id().toUtf8() + "\",\"signatures\":[" +
+                                paddingString(9 * 1024 * 1024, 0) + "]}";
+    const QByteArray tooDeep =
+        "{\"v\":1,\"id\":\"" + unit.id().toUtf8() + "\",\"signatures\":" + nestedArrays(100) + "}";
+    struct Case {
+        const char *name;
+        QString topic;
+        QByteArray body;
+    };
+    // clang-format off
+    const QList<Case> cases = {
+        {"100,000 signatures of alerts that do not exist", markRead, markReadBody(unit.id(), forged(100'000))},
+        {"one forged signature 100,000 times",             markRead, markReadBody(unit.id(), QStringList(100'000, forged(1)[0]))},
+        {"forged ones and the read one again",             markRead, markReadBody(unit.id(), forged(50) << genuine[0])},
+        {"another unit's id in the body",                  markRead, markReadBody(QStringLiteral("other"), {genuine[1]})},
+        {"another version",                                markRead, QByteArray(markReadBody(unit.id(), {genuine[1]})).replace("\"v\":1", "\"v\":2")},
+        {"not JSON",                                       markRead, "{\"v\":1,\"id\":"},
+        {"an array",                                       markRead, "[1,2,3]"},
+        {"signatures not a list",                          markRead, "{\"v\":1,\"id\":\"" + unit.id().toUtf8() + "\",\"signatures\":\"x\"}"},
+        {"a signature not text",                           markRead, "{\"v\":1,\"id\":\"" + unit.id().toUtf8() + "\",\"signatures\":[1]}"},
+        {"over the size limit",                            markRead, tooLarge},
+        {"nested past the depth limit",                    markRead, tooDeep},
+        {"a status that is no status",                     room_topics::unitStatus(room, unit.id()), "{\"v\":1,\"id\":5}"},
+        {"a status of another version",                    room_topics::unitStatus(room, unit.id()), "{\"v\":2,\"id\":\"" + unit.id().toUtf8() + "\",\"status\":\"unreachable\"}"},
+        {"an alert that is not JSON",                      room_topics::unitAlerts(room, unit.id()), "{{{{"},
+        {"an alert nested past the limit",                 room_topics::unitAlerts(room, unit.id()), "{\"v\":1,\"id\":\"" + unit.id().toUtf8() + "\",\"alert\":{\"x\":" + nestedArrays(100) + "}}"},
+        {"a read set of forged signatures",                room_topics::unitReadSet(room, unit.id()), markReadBody(unit.id(), forged(100'000))},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(evil.publish(c.topic, c.body, 1, false)) << c.name;
+    }
+    // A flood from one desk: a thousand reports of alerts that do not exist.
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(evil.publish(
+            markRead, markReadBody(unit.id(), forged(20, QStringLiteral("flood-%1-").arg(i))), 1, false));
+    // Then a genuine read from the same desk, which the broker hands on after all of the above.
+    ASSERT_TRUE(evil.publish(markRead, markReadBody(unit.id(), {genuine[1]}), 1, false));
+
+    // The watcher's own read sets (a desk's report names the desk), from the genuine read on.
+    const auto watcherReadSets = [&] {
+        QList<AlertSignatureSet> sets;
+        const QList<QByteArray> bodies = spiedOn(readTopic);
+        for (qsizetype i = readSetsBefore; i < bodies.size(); ++i) {
+            const std::optional<room_messages::ReadSignatures> read = room_messages::decodeRead(bodies[i]);
+            if (read && read->desk.isEmpty()) sets.append(read->signatures);
+        }
+        return sets;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return a.unreadCount(unit.id()) == 0 && b.unreadCount(unit.id()) == 0 &&
+                   !watcherReadSets().isEmpty();
+        },
+        kLimit));
+    ASSERT_TRUE(waitForQueuedWork());
+    // One new read set for the one genuine read, holding both genuine reads and nothing else.
+    ASSERT_EQ(watcherReadSets().size(), 1);
+    EXPECT_EQ(watcherReadSets().constFirst().join(QLatin1Char(' ')).toStdString(),
+              genuine.join(QLatin1Char(' ')).toStdString());
+
+    // The desks showed nothing, still follow the room and show the unit as it is.
+    EXPECT_EQ(a.service.shown.size(), shownAtA);
+    EXPECT_EQ(b.service.shown.size(), shownAtB);
+    for (HeadlessDesk *desk : {&a, &b}) {
+        EXPECT_TRUE(following(*desk));
+        EXPECT_EQ(desk->follower->statuses().value(unit.id()).status, ConfigMonitorStatus::ok);
+        // The desk's own read set kept the genuine reads and took none of the forged ones.
+        const AlertSignatureSet kept = room_sets::fromText(
+            desk->preferences.readText(QStringLiteral("room_desk_read_") + unit.id()).value_or(QString()));
+        EXPECT_EQ(QSet<QString>(kept.cbegin(), kept.cend()), QSet<QString>(genuine.cbegin(), genuine.cend()));
+    }
+    EXPECT_EQ(watcher->state(), QProcess::Running);
+}
+
+} // namespace
+} // namespace nubrela::testing
