@@ -17,8 +17,7 @@ struct Durations {
     // Statuses show as their units answer, gathered into one redraw per this, so that the cards do
     // not flicker with every answer.
     milliseconds statusRedrawGathering{250};
-    milliseconds blinkInterval{500}; // card name and bell
-    milliseconds blinkFade{500};     // opacity animation of a blink
+    milliseconds blinkInterval{500}; // card name and bell, a step of opacity at each tick
     milliseconds splashDelay{2'000};
     milliseconds noticeDuration{4'000};  // messages at the bottom of the home screen
     milliseconds autoHideDelay{4'000};   // web console control bar

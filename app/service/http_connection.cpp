@@ -2,9 +2,12 @@
 
 #include "app/models/log_categories.h"
 #include "app/service/certificate_decision.h"
+#include "app/service/certificate_verdicts.h"
 #include "app/service/http_request_text.h"
+#include "app/service/system_roots.h"
 #include "app/service/tls_session_cache.h"
 
+#include <QCryptographicHash>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -102,22 +105,49 @@ std::optional<CertificateCheck> HttpConnection::passedCheck() const {
     return m_certificate;
 }
 
-QList<QSslError> HttpConnection::resumedSessionErrors(const QList<QSslCertificate> &chain) const {
+VerdictKey HttpConnection::verdictKey(const QSslCertificate &peer, const SystemRoots &roots) const {
+    return {m_url.host(),   quint16(effectivePort(m_url)), m_isConfiguredUnit, peer.digest(QCryptographicHash::Sha256),
+            m_trust,        roots.generation()};
+}
+
+QList<QSslError> HttpConnection::resumedSessionErrors(const QList<QSslCertificate> &chain,
+                                                      const SystemRoots &roots) const {
     if (chain.isEmpty()) return {QSslError(QSslError::NoPeerCertificate)};
-    // Checking against every root costs tens of milliseconds; the pin alone decides for an
-    // unverified certificate, and a session's verified certificate was verified when it was kept.
+    // The pin alone decides for an unverified certificate, and a session's verified certificate was
+    // verified when it was kept; only what neither tells is verified against the roots.
     const PresentedCertificate presented = presentedCertificate(chain.first());
     if (!m_trust.pinnedKey.isEmpty() && presented.publicKeySha256 == m_trust.pinnedKey)
         return {QSslError(QSslError::CertificateUntrusted, chain.first())};
     if (presented.fingerprintSha256 ==
         TlsSessionCache::shared().verifiedFingerprint(m_url.host(), quint16(effectivePort(m_url))))
         return {};
-    return QSslCertificate::verify(chain, m_url.host());
+    if (roots.verifies(chain, m_url.host())) return {};
+    return {QSslError(QSslError::CertificateUntrusted, chain.first())};
+}
+
+CertificateCheck HttpConnection::resumedSessionCheck(const QList<QSslCertificate> &chain) const {
+    const std::shared_ptr<const SystemRoots> roots = SystemRoots::current();
+    const auto judge = [&] {
+        return decideCertificate(m_trust, m_isConfiguredUnit, chain, resumedSessionErrors(chain, *roots));
+    };
+    if (chain.isEmpty()) return judge();
+    return CertificateVerdicts::shared().judged(verdictKey(chain.first(), *roots), chain.first().expiryDate(),
+                                                judge);
 }
 
 void HttpConnection::handshakeReported(QSslSocket *secure, const QList<QSslError> &errors) {
     if (m_finished) return;
-    m_certificate = decideCertificate(m_trust, m_isConfiguredUnit, peerChainOf(*secure), errors);
+    const QList<QSslCertificate> chain = peerChainOf(*secure);
+    const CertificateCheck check = decideCertificate(m_trust, m_isConfiguredUnit, chain, errors);
+    // What the handshake's own verification found is what a resumed session of it would be judged by.
+    if (!chain.isEmpty())
+        CertificateVerdicts::shared().keep(verdictKey(chain.first(), *SystemRoots::current()),
+                                           chain.first().expiryDate(), check);
+    settleCertificate(secure, check);
+}
+
+void HttpConnection::settleCertificate(QSslSocket *secure, const CertificateCheck &check) {
+    m_certificate = check;
     m_certificateDecided = true;
     if (acceptsCertificate(m_certificate.verdict)) {
         secure->ignoreSslErrors();
@@ -137,8 +167,8 @@ void HttpConnection::handshakeDone(QSslSocket *secure) {
     if (m_finished) return;
     if (!m_certificateDecided) {
         // A resumed session may skip the library's verification altogether: the chain the session
-        // carries is checked here, as a full handshake's would have been, before anything is sent.
-        handshakeReported(secure, resumedSessionErrors(peerChainOf(*secure)));
+        // carries is judged here, as a full handshake's would have been, before anything is sent.
+        settleCertificate(secure, resumedSessionCheck(peerChainOf(*secure)));
         if (m_finished) return;
     }
     sendRequest();
@@ -209,7 +239,7 @@ void HttpConnection::finish(std::optional<ExchangeFailure> failure) {
         this,
         [this] {
             close();
-            emit finished();
+            Q_EMIT finished();
         },
         Qt::QueuedConnection);
 }

@@ -3,6 +3,7 @@
 #include "app/models/certificate_trust.h"
 #include "app/service/answer_classification.h"
 #include "app/service/certificate_check.h"
+#include "app/service/certificate_verdicts.h"
 #include "app/service/connect_race.h"
 #include "app/service/http_response_parser.h"
 
@@ -19,6 +20,8 @@ class QSslError;
 class QSslSocket;
 
 namespace nubrela {
+
+class SystemRoots;
 
 // One request on a socket of its own, on the calling thread: connect (and for https the TLS
 // handshake), send, read the answer to its end. The socket is closed as soon as the request ends,
@@ -47,7 +50,7 @@ public:
     // What became of the peer's certificate; verdict none over plain HTTP.
     const CertificateCheck &certificateCheck() const { return m_certificate; }
 
-signals:
+Q_SIGNALS:
     void finished();
 
 private:
@@ -55,11 +58,16 @@ private:
     void sendRequest();
     void handshakeReported(QSslSocket *secure, const QList<QSslError> &errors);
     void handshakeDone(QSslSocket *secure);
+    void settleCertificate(QSslSocket *secure, const CertificateCheck &check);
     // What the certificate passed as; nullopt until it passed.
     std::optional<CertificateCheck> passedCheck() const;
+    VerdictKey verdictKey(const QSslCertificate &peer, const SystemRoots &roots) const;
     // What verification would find wrong with a resumed session's certificate, without asking
-    // the system's roots where the pin or the session's own earlier verification already tells.
-    QList<QSslError> resumedSessionErrors(const QList<QSslCertificate> &chain) const;
+    // the roots where the pin or the session's own earlier verification already tells.
+    QList<QSslError> resumedSessionErrors(const QList<QSslCertificate> &chain, const SystemRoots &roots) const;
+    // The decision on a resumed session's certificate: the one already taken on that certificate at
+    // this address under this trust, or a new one.
+    CertificateCheck resumedSessionCheck(const QList<QSslCertificate> &chain) const;
     void readAnswer();
     void peerClosed();
     void socketFailed(int error);

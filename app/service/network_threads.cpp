@@ -5,30 +5,51 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
+#include <tuple>
 #include <vector>
 
 namespace nubrela {
 
 namespace {
 
-// Enough for the handshakes of a cycle over hundreds of units without taking every core from the
-// interface and the unit programs beside it.
-int wantedThreads() {
-    return std::clamp(QThread::idealThreadCount() / 4, 1, 4);
+int threadLimitHere() {
+    return std::max(2, QThread::idealThreadCount());
 }
 
 class Pool {
 public:
-    QObject *next() {
-        QMutexLocker lock(&m_mutex);
-        if (m_threads.empty()) start();
-        const std::size_t index = m_turn++ % m_contexts.size();
-        return m_contexts[index];
+    // The thread with the fewest operations under way; a new one when even that one has its share.
+    std::pair<QObject *, int> take() {
+        const QMutexLocker lock(&m_mutex);
+        if (m_threads.empty()) qAddPostRoutine([] { pool().stop(); });
+        const auto least = std::min_element(m_underWay.begin(), m_underWay.end());
+        int index = int(least - m_underWay.begin());
+        if (m_threads.empty() ||
+            (*least >= NetworkThreads::kOperationsPerThread && int(m_threads.size()) < threadLimitHere()))
+            index = startThread();
+        ++m_underWay[std::size_t(index)];
+        return {m_contexts[std::size_t(index)], index};
+    }
+
+    void release(int index) {
+        const QMutexLocker lock(&m_mutex);
+        if (std::size_t(index) < m_underWay.size()) --m_underWay[std::size_t(index)];
+    }
+
+    int threadCount() {
+        const QMutexLocker lock(&m_mutex);
+        return int(m_threads.size());
+    }
+
+    int underWay() {
+        const QMutexLocker lock(&m_mutex);
+        int total = 0;
+        for (const int count : m_underWay) total += count;
+        return total;
     }
 
     void stop() {
-        QMutexLocker lock(&m_mutex);
+        const QMutexLocker lock(&m_mutex);
         for (std::size_t i = 0; i < m_threads.size(); ++i) {
             // The context is deleted on its own thread, with whatever it still holds.
             QMetaObject::invokeMethod(m_contexts[i], [context = m_contexts[i]] { delete context; });
@@ -40,45 +61,54 @@ public:
         }
         m_threads.clear();
         m_contexts.clear();
+        m_underWay.clear();
     }
 
-private:
-    void start() {
-        for (int i = 0; i < wantedThreads(); ++i) {
-            auto *thread = new QThread;
-            thread->setObjectName(QStringLiteral("nubrela-network-%1").arg(i));
-            auto *context = new QObject;
-            context->moveToThread(thread);
-            thread->start();
-            m_threads.push_back(thread);
-            m_contexts.push_back(context);
-        }
-        // The threads end before the application object: nothing of theirs outlives its event
-        // dispatcher.
-        qAddPostRoutine([] { pool().stop(); });
-    }
-
-public:
     static Pool &pool() {
         static Pool instance;
         return instance;
     }
 
 private:
+    int startThread() {
+        const int index = int(m_threads.size());
+        auto *thread = new QThread;
+        thread->setObjectName(QStringLiteral("nubrela-network-%1").arg(index));
+        auto *context = new QObject;
+        context->moveToThread(thread);
+        thread->start();
+        m_threads.push_back(thread);
+        m_contexts.push_back(context);
+        m_underWay.push_back(0);
+        return index;
+    }
+
     QMutex m_mutex;
     std::vector<QThread *> m_threads;
     std::vector<QObject *> m_contexts;
-    std::size_t m_turn = 0;
+    std::vector<int> m_underWay; // by thread
 };
 
 } // namespace
 
-QObject *NetworkThreads::nextContext() {
-    return Pool::pool().next();
+NetworkThreads::Lease::Lease() {
+    std::tie(m_context, m_thread) = Pool::pool().take();
+}
+
+NetworkThreads::Lease::~Lease() {
+    Pool::pool().release(m_thread);
 }
 
 int NetworkThreads::threadCount() {
-    return wantedThreads();
+    return Pool::pool().threadCount();
+}
+
+int NetworkThreads::threadLimit() {
+    return threadLimitHere();
+}
+
+int NetworkThreads::operationsUnderWay() {
+    return Pool::pool().underWay();
 }
 
 } // namespace nubrela

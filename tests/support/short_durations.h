@@ -18,7 +18,6 @@ inline Durations shortDurations() {
     durations.statusRequestLimit = 1'000ms;
     durations.validationRequestLimit = 1'000ms;
     durations.blinkInterval = 20ms;
-    durations.blinkFade = 20ms;
     durations.splashDelay = 1ms;
     durations.shakeDuration = 40ms;
     return durations;

@@ -6,9 +6,9 @@ import Nubrela.Common
 import Nubrela.Home
 
 // One system on the home screen: its name in the colour of its status, its address, and at the
-// end of the row the alert bell, edit and delete. Everything shown comes in as inputs; the card
-// owns only its blink. A right click, a long press or the menu key (Shift+F10) opens the menu that
-// mutes the system's notifications; the tooltip says why the status is what it is.
+// end of the row the alert bell, edit and delete. Everything shown comes in as inputs, the blink's
+// phase too. A right click, a long press or the menu key (Shift+F10) opens the menu that mutes the
+// system's notifications; the tooltip says why the status is what it is.
 Item {
     id: card
 
@@ -22,8 +22,7 @@ Item {
     property bool muted: false
     property string muteText: ""
     property string statusReason: ""
-    property int blinkIntervalMs: 500
-    property int blinkFadeMs: 500
+    property BlinkPhase blink: null // the screen's one blink; without it nothing blinks
     property QmlTexts texts: null // the page's translations, for the bell's tooltip
 
     signal tapped()
@@ -39,7 +38,8 @@ Item {
     }
 
     // --- the blink
-    property bool blinkVisible: true
+    // Name and bell read the one phase of the screen, so they and every other card are in step.
+    readonly property bool blinkVisible: !blink || blink.bright
     readonly property bool nameBlinks: monitoringEnabled && (status === ConfigMonitorStatus.Unreachable
                                                          || status === ConfigMonitorStatus.CertificateChanged)
     readonly property bool bellBlinks: alertNotificationsEnabled && unreadAlertsCount > 0
@@ -57,42 +57,6 @@ Item {
         case ConfigMonitorStatus.CertificateChanged: return "#9C27B0"
         default: return undefined
         }
-    }
-
-    // One timer drives both blinks, so name and bell are always in the same phase.
-    function setupBlink() {
-        blinkTimer.stop()
-        blinkVisible = true
-        if (nameBlinks || bellBlinks)
-            blinkTimer.start()
-    }
-    // A redraw that changes several inputs at once sets the blink up once; the inputs the card is
-    // created with are its first set-up.
-    property bool shown: false
-    function inputsChanged() {
-        if (shown)
-            setupLater.restart()
-    }
-    onStatusChanged: inputsChanged()
-    onMonitoringEnabledChanged: inputsChanged()
-    onAlertNotificationsEnabledChanged: inputsChanged()
-    onUnreadAlertsCountChanged: inputsChanged()
-    Component.onCompleted: {
-        setupBlink()
-        shown = true
-    }
-
-    Timer {
-        id: setupLater
-        interval: 0
-        onTriggered: card.setupBlink()
-    }
-    Timer {
-        id: blinkTimer
-        objectName: "blinkTimer"
-        interval: card.blinkIntervalMs
-        repeat: true
-        onTriggered: card.blinkVisible = !card.blinkVisible
     }
 
     objectName: "configCard"
@@ -215,7 +179,6 @@ Item {
                     maximumLineCount: 1
                     color: card.statusColor(card.status) ?? Material.foreground
                     opacity: card.nameOpacity
-                    Behavior on opacity { FadeAnimation { duration: card.blinkFadeMs } }
                 }
                 Label {
                     objectName: "cardAddress"
@@ -253,7 +216,6 @@ Item {
                 icon.width: 24
                 icon.height: 24
                 opacity: card.bellOpacity
-                Behavior on opacity { FadeAnimation { duration: card.blinkFadeMs } }
                 Accessible.role: Accessible.Button
                 Accessible.name: tip.text
                 ToolTip {

@@ -62,11 +62,19 @@ Page {
         }
     }
 
+    BlinkPhase {
+        id: cardBlink
+        objectName: "blinkPhase"
+        interval: page.state.blinkIntervalMs
+        running: page.visible
+    }
+
     CardList {
         id: list
         objectName: "configList"
         screen: page.state
         texts: page.texts
+        blink: cardBlink
         anchors.fill: parent
         topMargin: 8
         bottomMargin: bottomBar.height + 24
@@ -90,8 +98,7 @@ Page {
             width: ListView.view.width
             status: statusIndex
             texts: cards.texts
-            blinkIntervalMs: cards.screen.blinkIntervalMs
-            blinkFadeMs: cards.screen.blinkFadeMs
+            blink: cards.blink
             onTapped: cards.screen.tapCard(configId)
             onEditRequested: cards.screen.editCard(configId)
             onDeleteRequested: cards.screen.deleteCard(configId)

@@ -69,9 +69,6 @@ HomeScreenState::~HomeScreenState() = default;
 int HomeScreenState::blinkIntervalMs() const {
     return int(m_ctx.services.durations().blinkInterval.count());
 }
-int HomeScreenState::blinkFadeMs() const {
-    return int(m_ctx.services.durations().blinkFade.count());
-}
 
 // --- frames
 

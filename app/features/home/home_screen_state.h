@@ -41,7 +41,6 @@ class HomeScreenState : public QObject {
     QML_UNCREATABLE("made by the navigator")
     Q_PROPERTY(nubrela::HomeCardModel *cards READ cards CONSTANT)
     Q_PROPERTY(int blinkIntervalMs READ blinkIntervalMs CONSTANT)
-    Q_PROPERTY(int blinkFadeMs READ blinkFadeMs CONSTANT)
     // Why alert data cannot be stored now (AlertStoreProblem); the view shows a lasting notice
     // while it is not none.
     Q_PROPERTY(int alertStoreProblem READ alertStoreProblem NOTIFY alertStoreProblemChanged)
@@ -69,7 +68,6 @@ public:
 
     HomeCardModel *cards() { return &m_cards; }
     int blinkIntervalMs() const;
-    int blinkFadeMs() const;
     int alertStoreProblem() const;
     QString roomNotice() const;
 

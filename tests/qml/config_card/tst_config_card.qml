@@ -9,14 +9,28 @@ Item {
     width: 600
     height: 200
 
+    BlinkPhase {
+        id: phase
+        interval: 40
+        running: true
+    }
+
     Component {
         id: cardComponent
         ConfigCard {
             width: root.width
             name: "Centrale"
             address: "10.0.0.1:80"
-            blinkIntervalMs: 40
-            blinkFadeMs: 20
+            blink: phase
+        }
+    }
+
+    // Every value an item's opacity takes, in order.
+    Component {
+        id: opacityRecorder
+        Connections {
+            property var seen: []
+            function onOpacityChanged() { seen.push(target.opacity) }
         }
     }
 
@@ -76,9 +90,8 @@ Item {
                 compare(part(card, "bellBadgeText").text, data.badge)
             if (data.bell)
                 verify(Qt.colorEqual(part(card, "cardBell").icon.color, data.count > 0 ? "#F44336" : "#9E9E9E"))
-            compare(part(card, "blinkTimer").running, data.nameBlinks || data.bellBlinks)
 
-            // What blinks fades to a quarter and back; what does not stays at full opacity.
+            // What blinks steps to a quarter and back; what does not stays at full opacity.
             if (data.nameBlinks)
                 tryCompare(nameLabel, "opacity", 0.25, 1000)
             if (data.bellBlinks)
@@ -104,40 +117,48 @@ Item {
             compare(phases, 6)
         }
 
-        function test_a_recovered_system_stops_blinking_and_fades_back() {
+        function test_a_recovered_system_stops_blinking_at_once() {
             const card = makeCard({ status: 3, monitoringEnabled: true })
             const nameLabel = part(card, "cardName")
             tryCompare(nameLabel, "opacity", 0.25, 1000)
             card.status = 1
-            tryCompare(part(card, "blinkTimer"), "running", false, 1000)
-            tryCompare(nameLabel, "opacity", 1.0, 1000)
+            compare(nameLabel.opacity, 1.0, "back to full opacity without a fade")
             verify(Qt.colorEqual(nameLabel.color, "#4CAF50"))
-            wait(120)
-            compare(nameLabel.opacity, 1.0)
+            for (let i = 0; i < 4; ++i) {
+                tryCompare(phase, "bright", !phase.bright, 1000)
+                compare(nameLabel.opacity, 1.0)
+            }
         }
 
-        function test_the_blink_is_set_up_again_only_when_its_inputs_change() {
-            const card = makeCard({ status: ConfigMonitorStatus.Unreachable, monitoringEnabled: true })
-            // With something blinking, each set-up stops and restarts the one blink timer.
-            const timer = part(card, "blinkTimer")
-            compare(timer.running, true)
-            const restarts = createTemporaryObject(signalSpyComponent, root,
-                                                   { target: timer, signalName: "runningChanged" })
-            card.name = "Renamed"
-            card.address = "10.0.0.2:81"
-            wait(20)
-            compare(restarts.count, 0)
-            // Several inputs changed by one redraw: one set-up.
-            card.unreadAlertsCount = 3
-            card.alertNotificationsEnabled = true
-            tryCompare(restarts, "count", 2)
-            wait(20)
-            compare(restarts.count, 2)
-            card.monitoringEnabled = false
-            tryCompare(restarts, "count", 4)
-            card.status = ConfigMonitorStatus.Ok
-            tryCompare(restarts, "count", 6)
-            compare(timer.running, true) // the bell still blinks
+        // A step, not a fade: between two ticks the scene has nothing to draw.
+        function test_the_blink_is_a_step_of_opacity() {
+            const card = makeCard({ status: 3, monitoringEnabled: true, alertNotificationsEnabled: true,
+                                    unreadAlertsCount: 2 })
+            const name = createTemporaryObject(opacityRecorder, root, { target: part(card, "cardName") })
+            const bell = createTemporaryObject(opacityRecorder, root, { target: part(card, "cardBell") })
+            for (let i = 0; i < 6; ++i)
+                tryCompare(phase, "bright", !phase.bright, 1000)
+            for (const recorder of [name, bell]) {
+                verify(recorder.seen.length >= 5, "it blinked: " + recorder.seen)
+                for (const value of recorder.seen)
+                    verify(value === 0.25 || value === 1.0, "only the two steps: " + recorder.seen)
+            }
+        }
+
+        // However and whenever a card comes to blink, it blinks with every other card.
+        function test_every_card_blinks_in_the_one_phase() {
+            const first = makeCard({ status: 3, monitoringEnabled: true })
+            tryCompare(phase, "bright", false, 1000) // half a period on
+            const second = makeCard({ alertNotificationsEnabled: true })
+            const third = makeCard({ status: 1, monitoringEnabled: true })
+            second.unreadAlertsCount = 4
+            third.status = 3
+            for (let i = 0; i < 6; ++i) {
+                compare(second.bellOpacity, first.nameOpacity, "phase " + i)
+                compare(third.nameOpacity, first.nameOpacity, "phase " + i)
+                compare(part(second, "cardBell").opacity, part(first, "cardName").opacity, "phase " + i)
+                tryCompare(phase, "bright", !phase.bright, 1000)
+            }
         }
 
         function test_the_buttons_and_the_card_run_their_actions() {
