@@ -184,7 +184,7 @@ QCoro::Task<> RoomPublisher::mergeReadReport(room_messages::ReadSignatures repor
     QPointer self = this;
     const QString unitId = report.unitId;
     co_await m_tracking.removeUnreadAlerts(unitId, report.signatures);
-    if (self) emit self->readSetChanged(unitId);
+    if (self) Q_EMIT self->readSetChanged(unitId);
 }
 
 void RoomPublisher::publishReadSet(const QString &unitId) {

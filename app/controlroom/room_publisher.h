@@ -43,7 +43,7 @@ public:
 
     qint64 alertsPublished() const { return m_alertsAcknowledged; }
 
-signals:
+Q_SIGNALS:
     // A read report was merged and its entries left the unread lists.
     void readSetChanged(const QString &unitId);
 

@@ -209,7 +209,7 @@ void HttpConnection::finish(std::optional<ExchangeFailure> failure) {
         this,
         [this] {
             close();
-            emit finished();
+            Q_EMIT finished();
         },
         Qt::QueuedConnection);
 }

@@ -47,7 +47,7 @@ public:
     // What became of the peer's certificate; verdict none over plain HTTP.
     const CertificateCheck &certificateCheck() const { return m_certificate; }
 
-signals:
+Q_SIGNALS:
     void finished();
 
 private:

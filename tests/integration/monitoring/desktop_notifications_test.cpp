@@ -170,7 +170,7 @@ public:
 
     QList<std::pair<QString, QVariantMap>> updates;
 
-private slots:
+private Q_SLOTS:
     void onUpdate(const QString &app, const QVariantMap &properties) { updates.append({app, properties}); }
 
 private:
