@@ -76,7 +76,7 @@ void AppRoot::openWindow() {
             m_services->preferences().readBool(store_keys::biometricLoginEnabled).value_or(false);
         if (locked) m_screens->replaceAll(QStringLiteral("SplashScreen"));
     }
-    emit windowWanted();
+    Q_EMIT windowWanted();
 }
 
 void AppRoot::plugInScreens() {

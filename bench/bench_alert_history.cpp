@@ -153,7 +153,7 @@ double historyCycleCostMs(SqliteAlertHistory &history, int systemsWithNews) {
         FakePreferencesStore preferences;
         FakeNotificationService service;
         FakeBadgeService badge;
-        AlertNotifications notifications{service, badge, "en"};
+        AlertNotifications notifications{service, badge, QStringLiteral("en")};
         AlertTracking tracking{preferences, notifications};
         std::vector<AlertList> previous = std::vector<AlertList>(kSystems);
         std::vector<double> perCycle;

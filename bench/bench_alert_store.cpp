@@ -186,7 +186,7 @@ public:
     bool held() const { return m_held; }
 
 private:
-    static constexpr auto kName = "bench-foreign-lock";
+    static constexpr QLatin1StringView kName{"bench-foreign-lock"};
     bool m_held = false;
 };
 

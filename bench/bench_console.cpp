@@ -99,7 +99,7 @@ public:
         m_process.start(program, {});
     }
     ~Window() {
-        send("quit");
+        send(QStringLiteral("quit"));
         if (!m_process.waitForFinished(5000)) {
             m_process.kill();
             m_process.waitForFinished(5000);

@@ -80,7 +80,8 @@ long processKiB(qint64 pid, const char *field) {
 
 void runRoom(benchmark::State &state) {
     for (auto _ : state) {
-        MosquittoBroker broker{{{"watcher", "bench-watcher-pw"}, {"desk", "bench-desk-pw"}}};
+        MosquittoBroker broker{{{QStringLiteral("watcher"), QStringLiteral("bench-watcher-pw")},
+                                {QStringLiteral("desk"), QStringLiteral("bench-desk-pw")}}};
         QTemporaryDir dir;
 
         // The desks first: libmosquitto's network loop waits with select(), which takes no socket

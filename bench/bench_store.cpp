@@ -24,14 +24,14 @@ ConfigurationList thousandRecords() {
         list.append(Configuration({.name = QStringLiteral("Sistema %1").arg(i),
                                    .url = QStringLiteral("unit-%1.example.lan").arg(i),
                                    .port = 8000 + i,
-                                   .username = "operatore",
+                                   .username = QStringLiteral("operatore"),
                                    .password = QStringLiteral("pw-%1").arg(i),
                                    .enableVisuale = i % 2 == 0,
                                    .visuale = QStringLiteral("%1").arg(i % 7),
                                    .useHttps = i % 3 == 0,
                                    .enableWebServerAuth = i % 5 == 0,
-                                   .webServerUsername = "admin",
-                                   .webServerPassword = "secret",
+                                   .webServerUsername = QStringLiteral("admin"),
+                                   .webServerPassword = QStringLiteral("secret"),
                                    .enableAlertNotifications = true}));
     return list;
 }
@@ -123,7 +123,7 @@ void BM_PreferencesWriteRead_10000Alerts(benchmark::State &state) {
     const QString key = QStringLiteral("nbr_unread_alerts_bench");
     for (auto _ : state) {
         if (!QCoro::waitFor(store.writeText(key, text)) ||
-            SettingsPreferencesStore(folder.filePath("bench.ini")).readText(key) != text) {
+            SettingsPreferencesStore(folder.filePath(QStringLiteral("bench.ini"))).readText(key) != text) {
             state.SkipWithError("preferences round trip failed");
             break;
         }

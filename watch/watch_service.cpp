@@ -210,7 +210,7 @@ QCoro::Task<bool> WatchService::start(QString *error) {
 
 void WatchService::stop() {
     if (!m || !m->connection) {
-        emit finished();
+        Q_EMIT finished();
         return;
     }
     m->monitor->stopPolling();
@@ -224,7 +224,7 @@ void WatchService::stop() {
         m_stopped = true;
         deadline->stop();
         if (m && m->connection) m->connection->stop();
-        emit finished();
+        Q_EMIT finished();
     };
     connect(m->connection.get(), &MqttConnection::published, this, [finish, goodbye](int messageId) {
         if (goodbye == messageId) finish();

@@ -24,7 +24,7 @@ public:
     // Publishes "offline", waits (briefly) for the broker to take it, disconnects; then finished().
     void stop();
 
-signals:
+Q_SIGNALS:
     void finished();
 
 private:

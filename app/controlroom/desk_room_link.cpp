@@ -72,7 +72,7 @@ QCoro::Task<> DeskRoomLink::reload() {
     m_settings = settings;
     if (!settings) {
         m_monitor.setFollowingRoom(false);
-        emit changed();
+        Q_EMIT changed();
         co_return;
     }
     m_connection = std::make_unique<MqttConnection>(settings->broker);
@@ -122,7 +122,7 @@ QCoro::Task<> DeskRoomLink::commitToMonitor() {
             }
             m_monitor.commitFromRoom(std::move(statuses), reasons, std::move(unread));
         }
-        emit changed();
+        Q_EMIT changed();
     } while (m_commitAgain);
     m_committing = false;
 }

@@ -42,7 +42,7 @@ public:
     // The operator has read these alerts at this desk: the room hears of it.
     QCoro::Task<> alertsRead(QString configId, AlertSignatureSet signatures);
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

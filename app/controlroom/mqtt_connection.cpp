@@ -131,7 +131,7 @@ void MqttConnection::onConnect(mosquitto *, void *self, int code) {
         [connection, code] {
             if (code == 0) {
                 connection->m_connected = true;
-                emit connection->connected();
+                Q_EMIT connection->connected();
             } else {
                 Q_EMIT connection->connectionRefused(QStringLiteral("the broker refused the login: ") +
                                                      QString::fromUtf8(mosquitto_connack_string(code)));
@@ -147,7 +147,7 @@ void MqttConnection::onDisconnect(mosquitto *, void *self, int) {
         [connection] {
             const bool was = connection->m_connected;
             connection->m_connected = false;
-            if (was) emit connection->disconnected();
+            if (was) Q_EMIT connection->disconnected();
         },
         Qt::QueuedConnection);
 }
@@ -155,13 +155,14 @@ void MqttConnection::onDisconnect(mosquitto *, void *self, int) {
 void MqttConnection::onPublish(mosquitto *, void *self, int messageId) {
     auto *connection = static_cast<MqttConnection *>(self);
     QMetaObject::invokeMethod(
-        connection, [connection, messageId] { emit connection->published(messageId); }, Qt::QueuedConnection);
+        connection, [connection, messageId] { Q_EMIT connection->published(messageId); },
+        Qt::QueuedConnection);
 }
 
 void MqttConnection::onSubscribe(mosquitto *, void *self, int messageId, int, const int *) {
     auto *connection = static_cast<MqttConnection *>(self);
     QMetaObject::invokeMethod(
-        connection, [connection, messageId] { emit connection->subscribed(messageId); },
+        connection, [connection, messageId] { Q_EMIT connection->subscribed(messageId); },
         Qt::QueuedConnection);
 }
 
@@ -199,7 +200,7 @@ void MqttConnection::onMessage(mosquitto *, void *self, const mosquitto_message 
     QMetaObject::invokeMethod(
         connection,
         [connection, topic = std::move(topic), payload = std::move(payload), retained] {
-            emit connection->messageReceived(topic, payload, retained);
+            Q_EMIT connection->messageReceived(topic, payload, retained);
         },
         Qt::QueuedConnection);
 }

@@ -42,7 +42,7 @@ public:
 
     const BrokerSettings &settings() const { return m_settings; }
 
-signals:
+Q_SIGNALS:
     // After every successful connection: subscriptions made here are renewed by the caller.
     void connected();
     void disconnected();

@@ -33,11 +33,11 @@ RoomFollower::RoomFollower(ConfigurationProvider &configurations, AlertTracking 
     connect(&m_connection, &MqttConnection::disconnected, this, [this] {
         m_brokerConnected = false;
         m_brokerAnswered = true;
-        emit changed();
+        Q_EMIT changed();
     });
     connect(&m_connection, &MqttConnection::connectionRefused, this, [this] {
         m_brokerAnswered = true;
-        emit changed();
+        Q_EMIT changed();
     });
     connect(&m_connection, &MqttConnection::messageReceived, this,
             [this](const QString &topic, const QByteArray &payload, bool) { onMessage(topic, payload); });
@@ -45,7 +45,7 @@ RoomFollower::RoomFollower(ConfigurationProvider &configurations, AlertTracking 
     QTimer::singleShot(m_connection.settings().keepAlive, this, [this] {
         if (m_brokerConnected) return;
         m_brokerAnswered = true;
-        emit changed();
+        Q_EMIT changed();
     });
     if (m_connection.isConnected()) onConnected();
 }
@@ -79,9 +79,9 @@ void RoomFollower::onConnected() {
     QTimer::singleShot(m_connection.settings().keepAlive, this, [this] {
         if (m_presenceWaitOver) return;
         m_presenceWaitOver = true;
-        emit changed();
+        Q_EMIT changed();
     });
-    emit changed();
+    Q_EMIT changed();
 }
 
 void RoomFollower::onMessage(const QString &topic, const QByteArray &payload) {
@@ -100,7 +100,7 @@ QCoro::Task<> RoomFollower::drainInbox() {
     co_await notifyTaken();
     if (!self) co_return;
     m_draining = false;
-    emit changed();
+    Q_EMIT changed();
     // Messages that came while the last notification was on its way.
     if (!m_inbox.isEmpty()) drainInbox();
 }
@@ -201,7 +201,7 @@ QCoro::Task<> RoomFollower::notifyTaken() {
     co_await m_notifications.updateAppBadgeCount(total);
     if (!self) co_return;
     if (beep && m_beep) m_beep();
-    if (!units.isEmpty()) emit alertsDelivered(units);
+    if (!units.isEmpty()) Q_EMIT alertsDelivered(units);
 }
 
 QCoro::Task<> RoomFollower::markRead(QString unitId, AlertSignatureSet signatures) {
@@ -215,7 +215,7 @@ QCoro::Task<> RoomFollower::markRead(QString unitId, AlertSignatureSet signature
         co_await m_tracking.getUnreadAlertsCountForConfigs(m_configurations.configurations());
     if (!self) co_return;
     co_await m_notifications.updateAppBadgeCount(total);
-    if (self) emit self->changed();
+    if (self) Q_EMIT self->changed();
 }
 
 } // namespace nubrela

@@ -55,7 +55,7 @@ public:
     // and are reported to the room, so that every other desk drops them too.
     QCoro::Task<> markRead(QString unitId, AlertSignatureSet signatures);
 
-signals:
+Q_SIGNALS:
     // Something a card shows has changed: a status, the room's state or an unread list.
     void changed();
     // A burst of alert messages has been handled: the unread lists hold them now.

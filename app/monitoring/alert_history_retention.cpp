@@ -58,7 +58,7 @@ QCoro::Task<std::optional<qint64>> AlertHistoryRetention::applyNow() {
         if (!self) co_return removed;
     } while (m_again);
     m_running = false;
-    emit applied();
+    Q_EMIT applied();
     co_return removed;
 }
 

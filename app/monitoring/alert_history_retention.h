@@ -34,7 +34,7 @@ public:
     // One pass: the number of alerts removed, nullopt when the removal failed. Passes never overlap.
     QCoro::Task<std::optional<qint64>> applyNow();
 
-signals:
+Q_SIGNALS:
     void applied();
 
 private:

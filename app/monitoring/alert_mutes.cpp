@@ -39,14 +39,14 @@ QCoro::Task<bool> AlertMutes::muteUntilUnmuted(QString configId) {
 QCoro::Task<bool> AlertMutes::unmute(QString configId) {
     QPointer self = this;
     const bool removed = co_await m_preferences.remove(store_keys::alertMuteKey(configId));
-    if (self) emit self->changed();
+    if (self) Q_EMIT self->changed();
     co_return removed;
 }
 
 QCoro::Task<bool> AlertMutes::store(QString configId, QString value) {
     QPointer self = this;
     const bool written = co_await m_preferences.writeText(store_keys::alertMuteKey(configId), value);
-    if (self) emit self->changed();
+    if (self) Q_EMIT self->changed();
     co_return written;
 }
 

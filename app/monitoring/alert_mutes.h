@@ -47,7 +47,7 @@ public:
     QDateTime now() const { return m_clock(); }
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
-signals:
+Q_SIGNALS:
     // A mute was set or lifted by the operator (an ending mute does not signal).
     void changed();
 

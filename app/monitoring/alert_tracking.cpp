@@ -184,7 +184,7 @@ QCoro::Task<bool> AlertTracking::readStored(QString configId, std::shared_ptr<Sy
         alerts->storedUnknown = false;
         alerts->unstored = true;
     }
-    emit unreadChanged(configId);
+    Q_EMIT unreadChanged(configId);
     co_return true;
 }
 
@@ -213,7 +213,7 @@ void AlertTracking::appendEntries(SystemAlerts &alerts, const Configuration &con
         alerts.unstored = true;
         appended = true;
     }
-    if (appended) emit unreadChanged(config.id());
+    if (appended) Q_EMIT unreadChanged(config.id());
 }
 
 void AlertTracking::replaceUnread(const QString &configId, SystemAlerts &alerts, UnreadAlertList entries) {
@@ -226,7 +226,7 @@ void AlertTracking::replaceUnread(const QString &configId, SystemAlerts &alerts,
     alerts.unread = std::move(entries);
     alerts.unreadSignatures = std::move(signatures);
     alerts.unstored = true;
-    emit unreadChanged(configId);
+    Q_EMIT unreadChanged(configId);
 }
 
 // Called with the system's turn held, so nothing changes its lists while the commit is on its way.
@@ -292,7 +292,7 @@ void AlertTracking::noteCommit(const QString &configId, const StoreWriteResult &
         m_storeFailure = result.ok() ? m_kept.constBegin().value() : result.failure;
         scheduleRetry();
     }
-    if (m_storeFailure != before) emit storeFailureChanged();
+    if (m_storeFailure != before) Q_EMIT storeFailureChanged();
 }
 
 void AlertTracking::scheduleRetry() {
@@ -472,7 +472,7 @@ QCoro::Task<> AlertTracking::clearStoredAlertData(QString configId) {
     if (!self) co_return;
     const bool hadUnread = m_systems.contains(configId) && !m_systems.value(configId)->unread.isEmpty();
     m_systems.remove(configId);
-    if (hadUnread) emit unreadChanged(configId);
+    if (hadUnread) Q_EMIT unreadChanged(configId);
     StoreBatch batch;
     batch.remove(store_keys::unreadAlertsKey(configId)).remove(store_keys::alertStateKey(configId));
     // A removal that did not land is not kept (the store has logged it): the next start finds the

@@ -89,7 +89,7 @@ public:
     // Tries every kept commit now, as the back-off would.
     QCoro::Task<> retryKeptCommits();
 
-signals:
+Q_SIGNALS:
     void storeFailureChanged();
     // The system's unread list in memory has changed: alerts taken in, read, cleared or merged
     // with what the store held. Emitted before the change is committed.

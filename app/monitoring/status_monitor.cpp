@@ -52,7 +52,7 @@ QCoro::Task<> StatusMonitor::loadMonitoringPrefAndSetup() {
     const bool enabled = m_preferences.readBool(store_keys::homeMonitoringEnabled).value_or(false);
     m_monitoringEnabled = enabled;
     m_monitoringPrefLoaded = true;
-    emit changed();
+    Q_EMIT changed();
     refreshPollingTimer();
     co_return;
 }
@@ -94,14 +94,14 @@ void StatusMonitor::handleLifecycle(AppLifecycleState state) {
 
 void StatusMonitor::setAlertRuntimeActive(bool active) {
     m_alertRuntimeActive = active;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void StatusMonitor::setFollowingRoom(bool following) {
     if (m_followingRoom == following) return;
     m_followingRoom = following;
     refreshPollingTimer();
-    emit changed();
+    Q_EMIT changed();
 }
 
 void StatusMonitor::commitFromRoom(StatusMap statuses, const QHash<QString, ProbeReason> &reasons,
@@ -110,14 +110,14 @@ void StatusMonitor::commitFromRoom(StatusMap statuses, const QHash<QString, Prob
     m_configStatuses = std::move(statuses);
     for (auto it = reasons.cbegin(); it != reasons.cend(); ++it) m_probeReasons.set(it.key(), *it);
     m_unreadAlertsByConfig = std::move(unread);
-    emit changed();
+    Q_EMIT changed();
 }
 
 void StatusMonitor::forgetConfiguration(const QString &configId) {
     m_configStatuses.remove(configId);
     m_probeReasons.forget(configId);
     m_unreadAlertsByConfig.remove(configId);
-    emit changed();
+    Q_EMIT changed();
 }
 
 void StatusMonitor::setUnreadAlerts(const QString &configId, UnreadAlertList entries) {
@@ -125,7 +125,7 @@ void StatusMonitor::setUnreadAlerts(const QString &configId, UnreadAlertList ent
         m_unreadAlertsByConfig.remove(configId);
     else
         m_unreadAlertsByConfig.insert(configId, entries);
-    emit changed();
+    Q_EMIT changed();
 }
 
 void StatusMonitor::commitAnsweredStatus(const QString &configId, const ProbeOutcome &probe) {
@@ -154,7 +154,7 @@ void StatusMonitor::takeUnreadFromMemory(const QString &configId) {
 }
 
 void StatusMonitor::gatheringEnded() {
-    emit changed();
+    Q_EMIT changed();
     if (!m_badgeWaiting) return;
     m_badgeWaiting = false;
     m_notifications.updateAppBadgeCount(totalUnreadAlerts());
@@ -172,7 +172,7 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
     try {
         if (m_configurations.configurations().isEmpty()) {
             m_unreadAlertsByConfig.clear();
-            emit changed();
+            Q_EMIT changed();
             co_await notifications.updateAppBadgeCount(0);
             if (self) self->m_isPolling = false;
             co_return;
@@ -214,7 +214,7 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
         }
         self->m_unreadAlertsByConfig = std::move(newUnread);
         const qint64 total = self->totalUnreadAlerts();
-        emit self->changed();
+        Q_EMIT self->changed();
 
         co_await notifications.updateAppBadgeCount(total);
         // One beep however many systems had new alerts; none once the screen (and its player) is gone.

@@ -94,7 +94,7 @@ public:
     // After the alerts dialog: the reloaded list, or no entry when it is empty.
     void setUnreadAlerts(const QString &configId, UnreadAlertList entries);
 
-signals:
+Q_SIGNALS:
     // Redraw: something the cards show has changed.
     void changed();
 

@@ -48,7 +48,7 @@ QCoro::Task<bool> SpeechDispatcherService::run(std::function<bool(QTextToSpeech 
     }
     auto *call = new SpeechCall;
     SpeechEngineThread::instance().post(call, std::move(job), [call](bool ok) {
-        emit call->finished(ok);
+        Q_EMIT call->finished(ok);
         call->deleteLater();
     });
     const auto answer = co_await waitForSignal(call, &SpeechCall::finished, m_callLimit);

@@ -55,7 +55,7 @@ void SystemTrayIcon::makeIcon() {
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // The context menu asks for itself; every other activation means "show me the window".
-        if (reason != QSystemTrayIcon::Context) emit openRequested();
+        if (reason != QSystemTrayIcon::Context) Q_EMIT openRequested();
     });
 }
 

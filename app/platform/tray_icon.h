@@ -23,7 +23,7 @@ public:
                       const QString &quitText) = 0;
     virtual void hide() = 0;
 
-signals:
+Q_SIGNALS:
     // The icon was activated, or "open" chosen in its menu.
     void openRequested();
     void quitRequested();

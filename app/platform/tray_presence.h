@@ -48,7 +48,7 @@ public:
 
     void retranslate() { refreshIcon(); }
 
-signals:
+Q_SIGNALS:
     void openRequested();
     void quitRequested();
 

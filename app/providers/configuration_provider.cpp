@@ -52,7 +52,7 @@ QCoro::Task<ConfigurationLoadResult> ConfigurationProvider::loadConfigurations()
         m_writesAllowed = true;
         // The list in memory stays, with the newer changes; their saves were withheld.
         if (!newerChanges.empty()) saveConfigurations();
-        emit changed();
+        Q_EMIT changed();
         co_return ConfigurationLoadResult{ConfigurationLoadResult::Outcome::nothingStored, {}, false};
     }
 
@@ -80,7 +80,7 @@ QCoro::Task<ConfigurationLoadResult> ConfigurationProvider::loadConfigurations()
     m_writesAllowed = true;
     if (!newerChanges.empty()) saveConfigurations();
     qCInfo(lcProviders) << "list of systems loaded:" << m_configurations.size() << "systems";
-    emit changed();
+    Q_EMIT changed();
     co_return ConfigurationLoadResult{ConfigurationLoadResult::Outcome::loaded, {}, false};
 }
 
@@ -103,7 +103,7 @@ QCoro::Task<bool> ConfigurationProvider::continueWithEmptyList() {
     m_configurations.clear();
     m_lastLoadFailed = false;
     m_writesAllowed = true;
-    emit changed();
+    Q_EMIT changed();
     co_return true;
 }
 
@@ -152,7 +152,7 @@ void ConfigurationProvider::makeChange(const Change &change) {
     ++m_changesMade;
     if (m_loadsUnderWay > 0) m_changesDuringLoads.push_back({m_changesMade, change});
     saveConfigurations();
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ConfigurationProvider::addConfiguration(Configuration configuration) {

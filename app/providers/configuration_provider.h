@@ -83,7 +83,7 @@ public:
     // True from a failed load until a later load succeeds or continueWithEmptyList() succeeds.
     bool isBlockedByFailedLoad() const { return !m_writesAllowed && m_lastLoadFailed; }
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

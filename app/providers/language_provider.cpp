@@ -30,7 +30,7 @@ QCoro::Task<bool> LanguageProvider::loadLocale() {
         co_return false;
     }
     m_locale = *stored;
-    emit changed();
+    Q_EMIT changed();
     co_return true;
 }
 
@@ -39,7 +39,7 @@ QCoro::Task<bool> LanguageProvider::setLocale(QString languageCode) {
     m_locale = languageCode;
     const bool written = co_await m_preferences.writeText(store_keys::languageCode, languageCode);
     if (!written) qCWarning(lcProviders) << "language choice not stored";
-    if (self && written) emit changed();
+    if (self && written) Q_EMIT changed();
     co_return written;
 }
 

@@ -25,7 +25,7 @@ public:
     // store fails.
     QCoro::Task<bool> setLocale(QString languageCode);
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

@@ -29,7 +29,7 @@ QCoro::Task<SecureStoreResult> PinProvider::loadPin() {
     // The held value is newer than the one read; the store gets it from the change's own write.
     if (m_changesMade != changesBefore) co_return SecureStoreResult::success();
     m_pin = stored.found() ? std::optional<QString>(stored.text) : std::nullopt;
-    emit changed();
+    Q_EMIT changed();
     co_return SecureStoreResult::success();
 }
 
@@ -39,7 +39,7 @@ QCoro::Task<SecureStoreResult> PinProvider::setPin(QString pin) {
     m_pin = pin;
     const SecureStoreResult written = co_await m_secureStore.write(store_keys::pin, pin);
     if (!written) qCWarning(lcProviders).noquote() << "PIN not stored:" << written.error;
-    if (self && written) emit changed();
+    if (self && written) Q_EMIT changed();
     co_return written;
 }
 
@@ -49,7 +49,7 @@ QCoro::Task<SecureStoreResult> PinProvider::removePin() {
     m_pin.reset();
     const SecureStoreResult removed = co_await m_secureStore.remove(store_keys::pin);
     if (!removed) qCWarning(lcProviders).noquote() << "PIN not removed:" << removed.error;
-    if (self && removed) emit changed();
+    if (self && removed) Q_EMIT changed();
     co_return removed;
 }
 

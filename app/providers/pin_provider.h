@@ -29,7 +29,7 @@ public:
     QCoro::Task<SecureStoreResult> setPin(QString pin);
     QCoro::Task<SecureStoreResult> removePin();
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

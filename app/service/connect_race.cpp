@@ -56,7 +56,7 @@ void ConnectRace::race(const QList<QHostAddress> &addresses) {
     m_waiting = attemptOrder(addresses);
     if (m_waiting.isEmpty()) {
         m_decided = true;
-        emit failed(QAbstractSocket::HostNotFoundError);
+        Q_EMIT failed(QAbstractSocket::HostNotFoundError);
         return;
     }
     startNextAttempt();
@@ -89,7 +89,7 @@ void ConnectRace::attemptFailed(QAbstractSocket *socket, QAbstractSocket::Socket
     }
     if (!m_attempts.isEmpty()) return;
     m_decided = true;
-    emit failed(m_lastError);
+    Q_EMIT failed(m_lastError);
 }
 
 void ConnectRace::won(QAbstractSocket *socket) {
@@ -100,7 +100,7 @@ void ConnectRace::won(QAbstractSocket *socket) {
     for (QAbstractSocket *loser : QList(m_attempts)) dropAttempt(loser);
     socket->disconnect(this);
     socket->setParent(nullptr);
-    emit connected(socket);
+    Q_EMIT connected(socket);
 }
 
 void ConnectRace::dropAttempt(QAbstractSocket *socket) {

@@ -39,7 +39,7 @@ public:
     // The order attempts go in: the first address's family first, then the families in turn.
     static QList<QHostAddress> attemptOrder(const QList<QHostAddress> &addresses);
 
-signals:
+Q_SIGNALS:
     // The winner, without a parent: the receiver takes it. At most one of the two is emitted.
     void connected(QAbstractSocket *socket);
     void failed(QAbstractSocket::SocketError error);

@@ -58,7 +58,7 @@ public:
     ConfigurationProvider provider{secureStore, preferences};
     FakeNotificationService service;
     FakeBadgeService badge;
-    AlertNotifications notifications{service, badge, "en"};
+    AlertNotifications notifications{service, badge, QStringLiteral("en")};
     AlertTracking tracking{preferences, notifications};
     std::unique_ptr<MqttConnection> connection;
     // The broker has taken the desk's subscription: an alert published from now on reaches it.

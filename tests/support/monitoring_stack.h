@@ -39,7 +39,7 @@ struct MonitoringStack {
     ConfigurationProvider provider{secureStore, preferences};
     FakeNotificationService service;
     FakeBadgeService badge;
-    AlertNotifications notifications{service, badge, "en"};
+    AlertNotifications notifications{service, badge, QStringLiteral("en")};
     AlertTracking tracking{preferences, notifications};
     FakeAlertSoundPlayer *player = nullptr; // owned by beep
     std::unique_ptr<AlertBeep> beep;

@@ -84,24 +84,30 @@ private:
         process.start(program, arguments);
         if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
             process.exitCode() != 0)
-            throw std::runtime_error((program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) +
-                                      QLatin1String(": ") + QString::fromUtf8(process.readAll()))
+            throw std::runtime_error(QString(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) +
+                                             QLatin1String(": ") + QString::fromUtf8(process.readAll()))
                                          .toStdString());
     }
 
     void makeCertificates() {
         const QString openssl = QStringLiteral("openssl");
-        run(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                      "/CN=Test room CA", "-keyout", path("ca.key"), "-out", path("ca.crt")});
-        run(openssl, {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout",
-                      path("server.key"), "-out", path("server.csr")});
+        run(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                      QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                      QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Test room CA"),
+                      QStringLiteral("-keyout"), path("ca.key"), QStringLiteral("-out"), path("ca.crt")});
+        run(openssl,
+            {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+             QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+             QStringLiteral("-keyout"), path("server.key"), QStringLiteral("-out"), path("server.csr")});
         QFile extensions(path("server.ext"));
         if (!extensions.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write server.ext");
         extensions.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n");
         extensions.close();
         run(openssl,
-            {"x509", "-req", "-in", path("server.csr"), "-CA", path("ca.crt"), "-CAkey", path("ca.key"),
-             "-CAcreateserial", "-days", "2", "-extfile", path("server.ext"), "-out", path("server.crt")});
+            {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), path("server.csr"),
+             QStringLiteral("-CA"), path("ca.crt"), QStringLiteral("-CAkey"), path("ca.key"),
+             QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"),
+             QStringLiteral("-extfile"), path("server.ext"), QStringLiteral("-out"), path("server.crt")});
     }
 
     void writePasswordFile() {

@@ -25,7 +25,7 @@ TerminationSignals::TerminationSignals(QObject *parent)
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(g_signalSockets[1], &byte, 1);
-        emit terminationRequested();
+        Q_EMIT terminationRequested();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

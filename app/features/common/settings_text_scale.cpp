@@ -48,7 +48,7 @@ QCoro::Task<> TextScale::readDesktopFactor() {
     const double factor = clamped(reported);
     if (factor == m_factor) co_return;
     m_factor = factor;
-    emit factorChanged();
+    Q_EMIT factorChanged();
 }
 
 } // namespace nubrela

@@ -32,7 +32,7 @@ public:
     // Anything that is not a usable factor counts as 1.0.
     static double clamped(double reported);
 
-signals:
+Q_SIGNALS:
     void factorChanged();
 
 private:

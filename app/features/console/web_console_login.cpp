@@ -58,7 +58,7 @@ bool WebConsoleScreenState::onCertificateError(const QString &host, int port,
 QCoro::Task<> WebConsoleScreenState::logoutAndCloseFlow() {
     if (m_isClosing) co_return;
     m_isClosing = true;
-    emit changed();
+    Q_EMIT changed();
     const StillShown self(this);
     co_await m_tts->stop();
     if (!self) co_return;
@@ -73,7 +73,7 @@ QCoro::Task<> WebConsoleScreenState::logoutAndCloseFlow() {
         }
     }
     m_closeAllowed = true;
-    emit changed();
+    Q_EMIT changed();
     m_ctx.navigator.pop(this);
 }
 

@@ -32,7 +32,7 @@ QCoro::Task<> WebConsoleScreenState::goHomeFlow() {
     co_await m_tts->stop();
     if (!self) co_return;
     m_loadError.reset();
-    emit changed();
+    Q_EMIT changed();
     loadLoginPage();
 }
 
@@ -48,7 +48,7 @@ QCoro::Task<> WebConsoleScreenState::reloadFlow() {
     co_await m_tts->stop();
     if (!self) co_return;
     m_loadError.reset();
-    emit changed();
+    Q_EMIT changed();
     if (!m_browserView) co_return;
     const QString clearCache = QStringLiteral("Network.clearBrowserCache");
     const QString pageReload = QStringLiteral("Page.reload");

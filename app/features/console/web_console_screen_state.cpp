@@ -59,8 +59,8 @@ void WebConsoleScreenState::retryInitialization() {
     m_initError.reset();
     m_browserView.reset();
     m_browserEnvironment.reset();
-    emit changed();
-    emit environmentChanged();
+    Q_EMIT changed();
+    Q_EMIT environmentChanged();
     startBrowser();
 }
 
@@ -102,8 +102,8 @@ QCoro::Task<> WebConsoleScreenState::startBrowser() {
         m_initError.reset();
         m_browserEnvironment = std::move(environment);
     }
-    emit changed();
-    emit environmentChanged();
+    Q_EMIT changed();
+    Q_EMIT environmentChanged();
 }
 
 QObject *WebConsoleScreenState::attachView(QObject *viewItem, QObject *channel) {
@@ -123,7 +123,7 @@ QObject *WebConsoleScreenState::attachView(QObject *viewItem, QObject *channel) 
         m_loadProgress = 1.0;
         m_loadError = invalidAddressText(m_config);
     }
-    emit changed();
+    Q_EMIT changed();
     QObject *sink = m_browserView->eventSink();
     // Returned to the view's script, which must never collect it: the screen owns it.
     QQmlEngine::setObjectOwnership(sink, QQmlEngine::CppOwnership);
@@ -140,7 +140,7 @@ BrowserCallbacks WebConsoleScreenState::browserCallbacks() {
     };
     callbacks.progressChanged = [this](int percent) {
         m_loadProgress = std::clamp(percent, 0, 100) / 100.0;
-        emit changed();
+        Q_EMIT changed();
     };
     callbacks.navigationDecision = [this](const QUrl &url) { return onNavigationDecision(url); };
     callbacks.newWindowRequested = [this](const QUrl &url) { onNewWindowRequested(url); };
@@ -156,13 +156,13 @@ void WebConsoleScreenState::onLoadStarted() {
     m_challengeAnswered = false;
     m_loadProgress = 0.0;
     m_loadError.reset();
-    emit changed();
+    Q_EMIT changed();
 }
 
 void WebConsoleScreenState::onLoadStopped() {
     m_loadProgress = 1.0;
-    emit changed();
-    if (m_logoutStarted) emit logoutLoadEnded();
+    Q_EMIT changed();
+    if (m_logoutStarted) Q_EMIT logoutLoadEnded();
     injectSpeechScript();
 }
 
@@ -179,8 +179,8 @@ void WebConsoleScreenState::onLoadError(bool mainFrame, const BrowserLoadError &
     } else {
         m_loadError = error.description;
     }
-    emit changed();
-    if (m_logoutStarted) emit logoutLoadEnded();
+    Q_EMIT changed();
+    if (m_logoutStarted) Q_EMIT logoutLoadEnded();
 }
 
 void WebConsoleScreenState::loadLoginPage() {
@@ -189,7 +189,7 @@ void WebConsoleScreenState::loadLoginPage() {
         m_browserView->load({*login, webServerAuthHeaders(m_config)});
     } else {
         m_loadError = invalidAddressText(m_config);
-        emit changed();
+        Q_EMIT changed();
     }
 }
 

@@ -10,7 +10,7 @@ WebViewControls::WebViewControls(milliseconds autoHideDelay, QObject *parent)
     m_autoHideTimer.setInterval(autoHideDelay);
     connect(&m_autoHideTimer, &QTimer::timeout, this, [this] {
         m_controlsVisible = false;
-        emit changed();
+        Q_EMIT changed();
     });
 }
 
@@ -18,7 +18,7 @@ void WebViewControls::applyAutoHideSetting(bool enabled) {
     m_autoHideEnabled = enabled;
     m_controlsVisible = !enabled;
     m_handlePullOffset = 0.0;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void WebViewControls::handleTapped() {
@@ -34,14 +34,14 @@ void WebViewControls::handleDragStarted() {
     m_isDraggingHandle = true;
     m_dragAccumulator = 0.0;
     cancelAutoHide();
-    emit changed();
+    Q_EMIT changed();
 }
 
 void WebViewControls::handleDragMoved(double dy) {
     if (!m_autoHideEnabled) return;
     m_dragAccumulator += dy;
     m_handlePullOffset = std::clamp(m_handlePullOffset + dy, 0.0, kHandleTravel);
-    emit changed();
+    Q_EMIT changed();
     if (m_dragAccumulator > kDragThreshold) {
         m_dragAccumulator = 0.0;
         showControls();
@@ -56,7 +56,7 @@ void WebViewControls::handleDragEnded() {
     m_isDraggingHandle = false;
     m_dragAccumulator = 0.0;
     m_handlePullOffset = 0.0;
-    emit changed();
+    Q_EMIT changed();
     if (m_controlsVisible) startAutoHide();
 }
 
@@ -78,13 +78,13 @@ void WebViewControls::hideControls() {
     if (!m_autoHideEnabled || !m_controlsVisible) return;
     cancelAutoHide();
     m_controlsVisible = false;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void WebViewControls::showControls() {
     if (!m_autoHideEnabled || m_controlsVisible) return;
     m_controlsVisible = true;
-    emit changed();
+    Q_EMIT changed();
     startAutoHide();
 }
 

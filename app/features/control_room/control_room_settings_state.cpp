@@ -34,7 +34,7 @@ QCoro::Task<> ControlRoomSettingsState::load() {
     if (!self) co_return;
     m_passwordStored = password.found() && !password.text.isEmpty();
     m_loaded = true;
-    emit changed();
+    Q_EMIT changed();
 }
 
 QCoro::Task<> ControlRoomSettingsState::loaded() {
@@ -49,13 +49,13 @@ QCoro::Task<> ControlRoomSettingsState::loaded() {
 void ControlRoomSettingsState::writeText(QLatin1String key, QString *field, const QString &value) {
     if (*field == value) return;
     *field = value;
-    emit changed();
+    Q_EMIT changed();
     m_preferences.writeText(key, value);
 }
 
 void ControlRoomSettingsState::setEnabled(bool on) {
     m_enabled = on;
-    emit changed();
+    Q_EMIT changed();
     m_preferences.writeBool(room_keys::enabled, on);
 }
 
@@ -67,7 +67,7 @@ void ControlRoomSettingsState::setPort(const QString &port) {
     bool ok = false;
     const int value = port.trimmed().toInt(&ok);
     if (!ok || value < 1 || value > 65535) {
-        emit changed(); // the field goes back to the stored port
+        Q_EMIT changed(); // the field goes back to the stored port
         return;
     }
     writeText(room_keys::port, &m_port, QString::number(value));
@@ -75,7 +75,7 @@ void ControlRoomSettingsState::setPort(const QString &port) {
 
 void ControlRoomSettingsState::setTls(bool on) {
     m_tls = on;
-    emit changed();
+    Q_EMIT changed();
     m_preferences.writeBool(room_keys::tls, on);
 }
 
@@ -90,7 +90,7 @@ void ControlRoomSettingsState::setUser(const QString &user) {
 void ControlRoomSettingsState::setRoomName(const QString &name) {
     const QString trimmed = name.trimmed();
     if (!room_topics::isTopicLevel(trimmed)) {
-        emit changed();
+        Q_EMIT changed();
         return;
     }
     writeText(room_keys::room, &m_roomName, trimmed);
@@ -98,7 +98,7 @@ void ControlRoomSettingsState::setRoomName(const QString &name) {
 
 void ControlRoomSettingsState::setFallback(bool on) {
     m_fallback = on;
-    emit changed();
+    Q_EMIT changed();
     m_preferences.writeBool(room_keys::fallback, on);
 }
 
@@ -115,7 +115,7 @@ QCoro::Task<> ControlRoomSettingsState::storePassword(QString password) {
     }
     if (!self) co_return;
     if (result) m_passwordStored = !password.isEmpty();
-    emit changed();
+    Q_EMIT changed();
 }
 
 } // namespace nubrela

@@ -57,7 +57,7 @@ public:
     QCoro::Task<> storePassword(QString password);
     QCoro::Task<> loaded();
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

@@ -85,7 +85,7 @@ QVariantMap ConfigFormScreenState::fieldProblems() const {
 void ConfigFormScreenState::setText(QString &field, const QString &text) {
     if (field == text) return;
     field = text;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ConfigFormScreenState::setName(const QString &text) {
@@ -109,17 +109,17 @@ void ConfigFormScreenState::setWebServerPassword(const QString &text) {
 
 void ConfigFormScreenState::setPort(const QString &text) {
     m_port = digitsOnly(text);
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ConfigFormScreenState::setVisuale(const QString &text) {
     m_visuale = digitsOnly(text);
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ConfigFormScreenState::setSwitch(bool &field, bool on) {
     if (!m_saving) field = on;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ConfigFormScreenState::setUseHttps(bool on) {
@@ -140,18 +140,18 @@ void ConfigFormScreenState::setEnableVisuale(bool on) {
 
 void ConfigFormScreenState::setPasswordHidden(bool hidden) {
     m_passwordHidden = hidden;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ConfigFormScreenState::setWebServerPasswordHidden(bool hidden) {
     m_webServerPasswordHidden = hidden;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ConfigFormScreenState::setSaving(bool saving) {
     if (m_saving == saving) return;
     m_saving = saving;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ConfigFormScreenState::save() {
@@ -239,10 +239,10 @@ ConfigFormScreenState::settleCertificate(Configuration record) {
 
 QCoro::Task<> ConfigFormScreenState::saveConfiguration() {
     if (m_saving) co_return;
-    emit focusReleaseRequested();
+    Q_EMIT focusReleaseRequested();
     if (!m_attempted) {
         m_attempted = true;
-        emit changed();
+        Q_EMIT changed();
     }
     if (!failingFields().isEmpty()) co_return;
 

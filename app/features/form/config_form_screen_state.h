@@ -101,7 +101,7 @@ public:
     // The save sequence, for callers that wait for its end (the press itself does not).
     QCoro::Task<> saveConfiguration();
 
-signals:
+Q_SIGNALS:
     void changed();
     // The view takes the keyboard focus away from the field that has it.
     void focusReleaseRequested();

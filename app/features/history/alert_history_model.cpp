@@ -54,7 +54,7 @@ bool AlertHistoryModel::canFetchMore(const QModelIndex &parent) const {
 void AlertHistoryModel::fetchMore(const QModelIndex &parent) {
     if (!canFetchMore(parent)) return;
     m_loading = true;
-    emit loadingChanged();
+    Q_EMIT loadingChanged();
     loadPage(m_generation);
 }
 
@@ -72,8 +72,8 @@ void AlertHistoryModel::reload() {
     m_failed = false;
     m_loading = false;
     endResetModel();
-    emit countChanged();
-    emit loadingChanged();
+    Q_EMIT countChanged();
+    Q_EMIT loadingChanged();
     fetchMore({});
 }
 
@@ -88,8 +88,8 @@ QCoro::Task<> AlertHistoryModel::loadPage(quint64 generation) {
     m_loading = false;
     if (!page.ok) {
         m_failed = true;
-        emit loadingChanged();
-        emit pageArrived();
+        Q_EMIT loadingChanged();
+        Q_EMIT pageArrived();
         co_return;
     }
     m_atEnd = page.rows.size() < limit;
@@ -99,10 +99,10 @@ QCoro::Task<> AlertHistoryModel::loadPage(quint64 generation) {
         m_texts.resize(first + page.rows.size());
         m_rows.append(std::move(page.rows));
         endInsertRows();
-        emit countChanged();
+        Q_EMIT countChanged();
     }
-    emit loadingChanged();
-    emit pageArrived();
+    Q_EMIT loadingChanged();
+    Q_EMIT pageArrived();
 }
 
 } // namespace nubrela

@@ -63,7 +63,7 @@ public:
     bool complete() const { return m_atEnd; }
     const AlertHistoryRow &rowAt(int index) const { return m_rows.at(index); }
 
-signals:
+Q_SIGNALS:
     void countChanged();
     void loadingChanged();
     // A page has been added (or the first page of a filter has come, perhaps empty).

@@ -88,21 +88,21 @@ void AlertHistoryScreenState::applyFilter() {
 void AlertHistoryScreenState::setSearchText(const QString &text) {
     if (text == m_searchText) return;
     m_searchText = text;
-    emit changed();
+    Q_EMIT changed();
     applyFilter();
 }
 
 void AlertHistoryScreenState::setSystemId(const QString &systemId) {
     if (systemId == m_systemId) return;
     m_systemId = systemId;
-    emit changed();
+    Q_EMIT changed();
     applyFilter();
 }
 
 void AlertHistoryScreenState::setRangeChoice(int range) {
     if (range < AnyTime || range > ChosenRange) return;
     m_range = Range(range);
-    emit changed();
+    Q_EMIT changed();
     // Relative ranges move with the clock: choosing one again brings it up to now.
     m_rows.setFilter(currentFilter());
 }
@@ -110,14 +110,14 @@ void AlertHistoryScreenState::setRangeChoice(int range) {
 void AlertHistoryScreenState::setReadChoice(int choice) {
     if (choice < ReadOrUnread || choice > OnlyRead || choice == m_read) return;
     m_read = ReadChoice(choice);
-    emit changed();
+    Q_EMIT changed();
     applyFilter();
 }
 
 void AlertHistoryScreenState::setChosenRange(const QString &from, const QString &to) {
     m_chosenFrom = from;
     m_chosenTo = to;
-    emit changed();
+    Q_EMIT changed();
     if (m_range == ChosenRange) applyFilter();
 }
 
@@ -148,7 +148,7 @@ QCoro::Task<> AlertHistoryScreenState::loadSystems() {
         if (!listed.contains(system.id)) systems.append(systemEntry(system.id, system.name));
     }
     m_systems = std::move(systems);
-    emit changed();
+    Q_EMIT changed();
 }
 
 QCoro::Task<> AlertHistoryScreenState::showDetails(int row) {
@@ -176,7 +176,7 @@ QCoro::Task<> AlertHistoryScreenState::showDetails(int row) {
 QCoro::Task<> AlertHistoryScreenState::exportCsv() {
     const StillShown self(this);
     m_exporting = true;
-    emit changed();
+    Q_EMIT changed();
     Services &services = m_ctx.services;
     TranslateKey translate = [&services](const QString &key) { return services.tr(key); };
     AlertHistoryFilter filter = currentFilter();
@@ -184,7 +184,7 @@ QCoro::Task<> AlertHistoryScreenState::exportCsv() {
         co_await exportHistoryCsv(*m_history, services.platform().fileDialogs, std::move(filter), translate);
     if (!self) co_return;
     m_exporting = false;
-    emit changed();
+    Q_EMIT changed();
     const auto duration = services.durations().noticeDuration;
     if (outcome.result == HistoryExportOutcome::Result::written)
         m_ctx.dialogs.notice(text("history_export_done").arg(outcome.rows).arg(outcome.path), duration);

@@ -79,7 +79,7 @@ public:
     QCoro::Task<> exportCsv();
     QCoro::Task<> loadSystems();
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

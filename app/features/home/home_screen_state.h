@@ -118,7 +118,7 @@ public:
     UnreadReminder &reminder() { return m_reminder; }
     DeskRoomLink &room() { return m_room; }
 
-signals:
+Q_SIGNALS:
     void roomNoticeChanged();
     void alertStoreProblemChanged();
 

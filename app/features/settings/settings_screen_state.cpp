@@ -29,7 +29,7 @@ SettingsScreenState::SettingsScreenState(ScreenContext &context, QObject *parent
     connect(&services.language(), &LanguageProvider::changed, this, &SettingsScreenState::redraw);
     connect(&services.pins(), &PinProvider::changed, this, &SettingsScreenState::redraw);
     connect(&services.configurations(), &ConfigurationProvider::changed, this, [this] {
-        emit configurationsChanged();
+        Q_EMIT configurationsChanged();
         redraw();
     });
     loadPrefsAndCapabilities();
@@ -49,7 +49,7 @@ QCoro::Task<> SettingsScreenState::loaded() {
 }
 
 void SettingsScreenState::redraw() {
-    emit changed();
+    Q_EMIT changed();
     if (m_validationScheduled) return;
     m_validationScheduled = true;
     // After the view has taken the new state in, so the check sees what the screen shows.
@@ -108,7 +108,7 @@ QCoro::Task<> SettingsScreenState::loadPrefsAndCapabilities() {
     m_biometricAvailable = available;
     m_prefsLoaded = true;
     redraw();
-    emit loadFinished();
+    Q_EMIT loadFinished();
 }
 
 void SettingsScreenState::setLanguage(const QString &languageCode) {

@@ -105,7 +105,7 @@ public:
     // Completes once the stored options have been read and shown.
     QCoro::Task<> loaded();
 
-signals:
+Q_SIGNALS:
     void changed();
     // Only when the list itself changed, so the system drop-down keeps its entries otherwise.
     void configurationsChanged();

@@ -48,12 +48,12 @@ QCoro::Task<> FakeSecureStore::waitWhileHeld() {
 
 void FakeSecureStore::releaseWrites() {
     m_held = false;
-    emit released();
+    Q_EMIT released();
 }
 
 void FakeSecureStore::releaseReads() {
     m_readsHeld = false;
-    emit readsReleased();
+    Q_EMIT readsReleased();
 }
 
 void FakeSecureStore::setFailing(Operation operation, const QString &key) {

@@ -40,7 +40,7 @@ public:
     QStringList writesTo(const QString &key) const { return m_writeLog.value(key); }
     int pendingWrites() const { return m_pending; }
 
-signals:
+Q_SIGNALS:
     void released();
     void readsReleased();
 

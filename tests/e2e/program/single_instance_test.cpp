@@ -235,7 +235,7 @@ TEST_F(SingleInstanceTest, AFreshHomeGetsOwnerOnlyFolders) {
     Copy running(data, runtime, reachLimit);
     ASSERT_TRUE(running.waitForAny({"first"})) << running.errors().toStdString();
     const QString home = m_root.filePath(QStringLiteral("home"));
-    for (const QString &folder : {home, home + QStringLiteral("/.config"), data}) {
+    for (const QString &folder : {home, QString(home + QStringLiteral("/.config")), data}) {
         SCOPED_TRACE(folder.toStdString());
         EXPECT_EQ(modeOf(folder), 0700u) << std::oct << modeOf(folder);
     }

@@ -29,8 +29,8 @@ const std::string kAuthorization = "Basic " + QByteArray("web:secret").toBase64(
 Configuration withWebServerAuth(const sim::UnitSimulator &unit) {
     return unitConfig(unit, {.useMobileUI = false,
                              .enableWebServerAuth = true,
-                             .webServerUsername = "web",
-                             .webServerPassword = "secret"});
+                             .webServerUsername = QStringLiteral("web"),
+                             .webServerPassword = QStringLiteral("secret")});
 }
 
 TEST(WebConsoleBoundaries, RedirectsOfTheScreensOwnRequestsLeaveTheAuthorizationAtTheUnit) {

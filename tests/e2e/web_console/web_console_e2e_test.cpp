@@ -85,14 +85,14 @@ TEST(WebConsole, TheLoginRequestAndWhichRequestsCarryTheWebServerAuthorization) 
         unit.start();
         unit.setCredentials("op", password.toStdString());
         ConsoleHarness console;
-        const Configuration config = unitConfig(unit, {.username = "op",
+        const Configuration config = unitConfig(unit, {.username = QStringLiteral("op"),
                                                        .password = password,
                                                        .useMobileUI = c.mobile,
                                                        .enableVisuale = c.enableVisuale,
                                                        .visuale = c.visuale,
                                                        .enableWebServerAuth = true,
-                                                       .webServerUsername = "web",
-                                                       .webServerPassword = "secret"});
+                                                       .webServerUsername = QStringLiteral("web"),
+                                                       .webServerPassword = QStringLiteral("secret")});
         const std::string authorization = "Basic " + QByteArray("web:secret").toBase64().toStdString();
         auto state = console.open(config);
         ASSERT_TRUE(waitUntil([&] { return !unit.requests(RequestKind::consoleLogin).empty(); }));
@@ -163,7 +163,8 @@ TEST(WebConsole, TheChallengeOfTheConfiguredHostInAnyCaseGetsTheCredentials) {
     unit.start();
     ConsoleHarness console;
     // No header of its own reaches the unit here: the page's navigation is challenged.
-    auto state = openWithBasicAuth(console, unit, QStringLiteral("secret"), {.url = "LocalHost"});
+    auto state =
+        openWithBasicAuth(console, unit, QStringLiteral("secret"), {.url = QStringLiteral("LocalHost")});
     ASSERT_TRUE(consoleReady(console, state));
     unit.clearRequests();
     console.runScript(QStringLiteral("location.href = '/sim-console/opened'"));
@@ -203,8 +204,8 @@ TEST(WebConsole, TheUnitsAnsweredErrorPagesAreShownAndOnlyAnUnreachedPageGetsThe
         ConsoleHarness console;
         auto state = console.open(unitConfig(unit, {.useMobileUI = false,
                                                     .enableWebServerAuth = true,
-                                                    .webServerUsername = "web",
-                                                    .webServerPassword = "wrong"}));
+                                                    .webServerUsername = QStringLiteral("web"),
+                                                    .webServerPassword = QStringLiteral("wrong")}));
         ASSERT_TRUE(consoleReady(console, state));
         QString address = QStringLiteral("/sim-console/missing");
         if (c.answer == Answer::serverError) {
@@ -309,7 +310,7 @@ TEST_F(OpenWebConsole, ForeignSchemesGoToTheSystemAndNewWindowsLoadInTheSameView
     };
     ASSERT_TRUE(clickUntilLaunched(QPointF(100, 40), 1)) << "the mail link followed";
     ASSERT_TRUE(clickUntilLaunched(QPointF(100, 140), launched.size() + 1)) << "the tel link followed";
-    EXPECT_EQ(launched.first(), QUrl("mailto:service@example.com"));
+    EXPECT_EQ(launched.first(), QUrl(QStringLiteral("mailto:service@example.com")));
     EXPECT_EQ(launched.last().scheme(), QStringLiteral("tel"));
     const qsizetype launches = launched.size();
     EXPECT_EQ(console.currentUrl(), page);
@@ -364,16 +365,19 @@ TEST_F(OpenWebConsole, ThePageSpeaksThroughTheApplication) {
                                          "document.getElementById('speech-pitch').value = '0.1';"
                                          "document.getElementById('speech-volume').value = '-1';"
                                          "document.getElementById('speak').click();"));
-        return waitUntil([&] { return spoken("Allarme zona 1"); }, 1s);
+        return waitUntil([&] { return spoken(QStringLiteral("Allarme zona 1")); }, 1s);
     }));
-    EXPECT_EQ(calls,
-              (QStringList{"lang en-GB", "rate 1", "pitch 0.5", "volume 0", "stop", "speak Allarme zona 1"}));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("lang en-GB"), QStringLiteral("rate 1"),
+                                  QStringLiteral("pitch 0.5"), QStringLiteral("volume 0"),
+                                  QStringLiteral("stop"), QStringLiteral("speak Allarme zona 1")}));
 
     calls.clear();
     console.runScript(QStringLiteral("var u = new SpeechSynthesisUtterance('  due'); u.rate = '0.3';"
                                      "speechSynthesis.speak(u);"));
-    ASSERT_TRUE(waitUntil([&] { return spoken("  due"); }));
-    EXPECT_EQ(calls, (QStringList{"lang it-IT", "rate 1", "pitch 1", "volume 1", "stop", "speak   due"}));
+    ASSERT_TRUE(waitUntil([&] { return spoken(QStringLiteral("  due")); }));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("lang it-IT"), QStringLiteral("rate 1"),
+                                  QStringLiteral("pitch 1"), QStringLiteral("volume 1"),
+                                  QStringLiteral("stop"), QStringLiteral("speak   due")}));
 
     calls.clear();
     console.runScript(QStringLiteral(
@@ -381,7 +385,7 @@ TEST_F(OpenWebConsole, ThePageSpeaksThroughTheApplication) {
         "speechSynthesis.cancel();"));
     ASSERT_TRUE(waitUntil([&] { return calls.size() >= 2; }));
     waitUntil([&] { return false; }, 300ms);
-    EXPECT_EQ(calls, (QStringList{"stop", "stop"}));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("stop"), QStringLiteral("stop")}));
 
     // Installed once per page: a second run leaves the page's speech as it is now.
     calls.clear();
@@ -390,8 +394,8 @@ TEST_F(OpenWebConsole, ThePageSpeaksThroughTheApplication) {
                        "  nubrelaBridge.callHandler('SpeechBridge', {action: 'speak', text: 'kept'}); };"));
     console.runScript(speechScriptText());
     console.runScript(QStringLiteral("speechSynthesis.speak(new SpeechSynthesisUtterance('x'))"));
-    ASSERT_TRUE(waitUntil([&] { return spoken("kept") || spoken("x"); }));
-    EXPECT_TRUE(spoken("kept"));
+    ASSERT_TRUE(waitUntil([&] { return spoken(QStringLiteral("kept")) || spoken(QStringLiteral("x")); }));
+    EXPECT_TRUE(spoken(QStringLiteral("kept")));
 
     // A new page gets it again.
     state->goHome();
@@ -401,7 +405,7 @@ TEST_F(OpenWebConsole, ThePageSpeaksThroughTheApplication) {
     ASSERT_TRUE(waitUntil([&] {
         calls.clear();
         console.runScript(QStringLiteral("speechSynthesis.speak(new SpeechSynthesisUtterance('di nuovo'))"));
-        return waitUntil([&] { return spoken("di nuovo"); }, 1s);
+        return waitUntil([&] { return spoken(QStringLiteral("di nuovo")); }, 1s);
     }));
     EXPECT_EQ(calls.first(), QStringLiteral("lang it-IT"));
 }
@@ -412,7 +416,7 @@ TEST_F(OpenWebConsole, ControlActionsSilenceSpeechFirst) {
          {&WebConsoleScreenState::goBack, &WebConsoleScreenState::reload, &WebConsoleScreenState::goHome}) {
         calls.clear();
         (state.data()->*action)();
-        EXPECT_EQ(calls, QStringList{"stop"});
+        EXPECT_EQ(calls, QStringList{QStringLiteral("stop")});
     }
 }
 

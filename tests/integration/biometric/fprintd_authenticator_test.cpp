@@ -35,8 +35,9 @@ public:
     explicit FakeFprintd(const QByteArray &parameters) {
         systemLikeBus();
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({"-m", "dbusmock", "--template", NUBRELA_FPRINTD_MOCK, "--parameters",
-                                QString::fromUtf8(parameters)});
+        m_process.setArguments({QStringLiteral("-m"), QStringLiteral("dbusmock"),
+                                QStringLiteral("--template"), QStringLiteral(NUBRELA_FPRINTD_MOCK),
+                                QStringLiteral("--parameters"), QString::fromUtf8(parameters)});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         waitUntil([] { return systemLikeBus().interface()->isServiceRegistered(kService).value(); }, 10s);
@@ -51,8 +52,9 @@ public:
 
     // How often the device's method was called.
     int calls(const QString &method) const {
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kDevicePath, "org.freedesktop.DBus.Mock",
-                                                           "GetMethodCalls");
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kService, kDevicePath, QStringLiteral("org.freedesktop.DBus.Mock"),
+                                           QStringLiteral("GetMethodCalls"));
         call.setArguments({method});
         const QDBusMessage reply = systemLikeBus().call(call);
         if (reply.type() != QDBusMessage::ReplyMessage) return -1;
@@ -129,9 +131,9 @@ TEST(FprintdAuthenticator, TellsWhatTheReaderExpectsAndGivesItsAnswer) {
         EXPECT_EQ(attempt.recognised, c.wantRecognised);
         EXPECT_EQ(attempt.prompts, c.wantPrompts);
         if (c.wantScans < 0) continue;
-        EXPECT_EQ(fprintd.calls("VerifyStart"), c.wantScans);
-        EXPECT_EQ(fprintd.calls("Claim"), 1);
-        EXPECT_EQ(fprintd.calls("Release"), 1) << "the reader is always given back";
+        EXPECT_EQ(fprintd.calls(QStringLiteral("VerifyStart")), c.wantScans);
+        EXPECT_EQ(fprintd.calls(QStringLiteral("Claim")), 1);
+        EXPECT_EQ(fprintd.calls(QStringLiteral("Release")), 1) << "the reader is always given back";
     }
 }
 
@@ -150,13 +152,13 @@ TEST(FprintdAuthenticator, ACancelOrTheTimeLimitEndsTheAttemptAsAFailure) {
         QList<Prompt> prompts;
         QCoro::Task<bool> attempt =
             authenticator.authenticate(QStringLiteral("reason"), [&prompts](Prompt p) { prompts.append(p); });
-        ASSERT_TRUE(waitUntil([&] { return fprintd.calls("VerifyStart") == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return fprintd.calls(QStringLiteral("VerifyStart")) == 1; }));
         EXPECT_EQ(prompts, QList<Prompt>{Prompt::placeFinger});
         if (c.cancel) authenticator.cancel();
         ASSERT_TRUE(waitUntil([&] { return attempt.isReady(); }, 5s));
         EXPECT_FALSE(QCoro::waitFor(std::move(attempt)));
-        EXPECT_EQ(fprintd.calls("VerifyStop"), 1);
-        EXPECT_EQ(fprintd.calls("Release"), 1);
+        EXPECT_EQ(fprintd.calls(QStringLiteral("VerifyStop")), 1);
+        EXPECT_EQ(fprintd.calls(QStringLiteral("Release")), 1);
     }
 
     // Two wake-ups posted at once (a double cancel here, the reader's answer and the time limit
@@ -166,12 +168,12 @@ TEST(FprintdAuthenticator, ACancelOrTheTimeLimitEndsTheAttemptAsAFailure) {
         ASSERT_TRUE(fprintd.isUp());
         FprintdAuthenticator authenticator(systemLikeBus(), 1h);
         QCoro::Task<bool> attempt = authenticator.authenticate(QStringLiteral("reason"), {});
-        ASSERT_TRUE(waitUntil([&] { return fprintd.calls("VerifyStart") == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return fprintd.calls(QStringLiteral("VerifyStart")) == 1; }));
         authenticator.cancel();
         authenticator.cancel();
         ASSERT_TRUE(waitUntil([&] { return attempt.isReady(); }, 5s));
         EXPECT_FALSE(QCoro::waitFor(std::move(attempt)));
-        EXPECT_EQ(fprintd.calls("Release"), 1);
+        EXPECT_EQ(fprintd.calls(QStringLiteral("Release")), 1);
     }
 
     // A cancel with no attempt under way changes nothing for the next one.

@@ -100,7 +100,7 @@ TEST(ConfigFormCertificate, AnUnverifiedCertificateIsShownBeforeAnythingIsSent) 
 
     ASSERT_EQ(f.dialogs.shown().size(), 1);
     const auto &shown = f.dialogs.shown().first();
-    EXPECT_EQ(shown.kind, "confirm");
+    EXPECT_EQ(shown.kind, QStringLiteral("confirm"));
     EXPECT_EQ(shown.title, f.services.tr(QStringLiteral("certificate_unverified_title")));
     EXPECT_TRUE(shown.text.contains(colonHex(certificateOf("unit").fingerprintSha256)));
     EXPECT_TRUE(shown.text.contains(QStringLiteral("localhost"))); // the subject

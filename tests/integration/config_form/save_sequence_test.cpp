@@ -159,7 +159,7 @@ void runCase(const Case &c) {
     if (c.titleKey) {
         ASSERT_EQ(f.dialogs.shown().size(), 1);
         const auto &shown = f.dialogs.shown().constFirst();
-        EXPECT_EQ(shown.kind, "message");
+        EXPECT_EQ(shown.kind, QStringLiteral("message"));
         EXPECT_EQ(shown.title, f.services.tr(QString::fromLatin1(c.titleKey)));
         EXPECT_EQ(shown.text, f.services.tr(QString::fromLatin1(c.messageKey)));
         EXPECT_EQ(shown.buttons, QStringList{f.services.tr(QStringLiteral("ok"))});
@@ -191,9 +191,9 @@ void runCase(const Case &c) {
     }
     if (c.stored != Stored::nothing) {
         // The whole history was replaced: back cannot return to the form.
-        EXPECT_EQ(f.navigator.calls().last().action, "replaceAll");
+        EXPECT_EQ(f.navigator.calls().last().action, QStringLiteral("replaceAll"));
         EXPECT_EQ(f.navigator.depth(), 1);
-        EXPECT_EQ(f.navigator.topScreen(), homeScreen);
+        EXPECT_EQ(f.navigator.topScreen(), QString::fromLatin1(homeScreen));
         if (c.record) c.record(c.stored == Stored::added ? after.last() : after.first());
     }
 }
@@ -220,9 +220,9 @@ TEST(ConfigFormSave, EveryOutcomeOfTheThreeChecks) {
          .requests = {K::base, K::status},
          .record =
              [](const Configuration &r) {
-                 EXPECT_EQ(r.name(), "Plant"); // trimmed
+                 EXPECT_EQ(r.name(), QStringLiteral("Plant")); // trimmed
                  EXPECT_FALSE(r.enableWebServerAuth());
-                 EXPECT_EQ(r.webServerUsername(), "kept"); // its texts go in even when switched off
+                 EXPECT_EQ(r.webServerUsername(), QStringLiteral("kept")); // its texts go in even when switched off
                  EXPECT_TRUE(r.useMobileUI());
                  EXPECT_FALSE(r.visuale());
              }},
@@ -286,7 +286,7 @@ TEST(ConfigFormSave, EveryOutcomeOfTheThreeChecks) {
          .record = [](const Configuration &r) {
              EXPECT_TRUE(r.enableAlertNotifications());
              EXPECT_TRUE(r.enableWebServerAuth());
-             EXPECT_EQ(r.webServerPassword(), "secret");
+             EXPECT_EQ(r.webServerPassword(), QStringLiteral("secret"));
          }},
         {.name = "view typed with leading zeros",
          .type = [](ConfigFormScreenState &f) {
@@ -305,7 +305,7 @@ TEST(ConfigFormSave, EveryOutcomeOfTheThreeChecks) {
          .stored = Stored::updated,
          .requests = {K::base, K::status},
          .record = [](const Configuration &r) {
-             EXPECT_EQ(r.name(), "Warehouse 2");
+             EXPECT_EQ(r.name(), QStringLiteral("Warehouse 2"));
              EXPECT_EQ(r.visuale(), QStringLiteral("12"));
          }},
         {.name = "edit: view switched off keeps the earlier view",
@@ -332,17 +332,17 @@ TEST(ConfigFormSave, TheAddressAndThePortAreJudgedWithTextsOfTheirOwn) {
     };
     // clang-format off
     const Case cases[] = {
-        {"127.0.0.1",            "0",     {"port"}},
-        {"127.0.0.1",            "99999", {"port"}},
-        {"127.0.0.1",            "65536", {"port"}},
-        {"a b",                  "80",    {"url"}},
-        {"http://unit.local",    "80",    {"url"}},
-        {"unit.local/console",   "80",    {"url"}},
-        {"unit.local:8080",      "80",    {"url"}},
-        {"[::1]",                "80",    {"url"}},
-        {"10.0.0.300",           "80",    {"url"}},
-        {"-unit.local",          "80",    {"url"}},
-        {"http://x/y z",         "0",     {"url", "port"}},
+        {"127.0.0.1",            "0",     {QStringLiteral("port")}},
+        {"127.0.0.1",            "99999", {QStringLiteral("port")}},
+        {"127.0.0.1",            "65536", {QStringLiteral("port")}},
+        {"a b",                  "80",    {QStringLiteral("url")}},
+        {"http://unit.local",    "80",    {QStringLiteral("url")}},
+        {"unit.local/console",   "80",    {QStringLiteral("url")}},
+        {"unit.local:8080",      "80",    {QStringLiteral("url")}},
+        {"[::1]",                "80",    {QStringLiteral("url")}},
+        {"10.0.0.300",           "80",    {QStringLiteral("url")}},
+        {"-unit.local",          "80",    {QStringLiteral("url")}},
+        {"http://x/y z",         "0",     {QStringLiteral("url"), QStringLiteral("port")}},
     };
     // clang-format on
     for (const char *language : {"it", "en"}) {
@@ -360,16 +360,17 @@ TEST(ConfigFormSave, TheAddressAndThePortAreJudgedWithTextsOfTheirOwn) {
             EXPECT_TRUE(f.unit.requests().empty()) << "no check reaches the unit";
             EXPECT_TRUE(f.dialogs.shown().isEmpty());
             const QVariantMap problems = form->fieldProblems();
-            if (c.failing.contains("url")) {
-                EXPECT_EQ(problems.value("url").toString(), f.services.tr("address_invalid"));
+            if (c.failing.contains(QStringLiteral("url"))) {
+                EXPECT_EQ(problems.value(QStringLiteral("url")).toString(), f.services.tr("address_invalid"));
             }
-            if (c.failing.contains("port")) {
-                EXPECT_EQ(problems.value("port").toString(), f.services.tr("port_out_of_range"));
+            if (c.failing.contains(QStringLiteral("port"))) {
+                EXPECT_EQ(problems.value(QStringLiteral("port")).toString(),
+                          f.services.tr("port_out_of_range"));
             }
             f.services.language().setLocale(QStringLiteral("it"));
         }
     }
-    EXPECT_NE(FormFixture().services.tr("port_out_of_range"), "port_out_of_range");
+    EXPECT_NE(FormFixture().services.tr("port_out_of_range"), QStringLiteral("port_out_of_range"));
 }
 
 // What the address field takes: the forms a unit is reached by.
@@ -382,9 +383,10 @@ TEST(ConfigFormRules, AddressesAUnitIsReachedBy) {
          {"", "a b", "http://unit", "unit/x", "unit:80", "[::1]", "[2001:db8::1]", "10.0.0", "10.0.0.256",
           "1.2.3.4.5", "unit..local", "-unit", "unit-", "::g", "unit?x", "unit#x"})
         EXPECT_FALSE(config_form::isUnitAddress(QString::fromUtf8(bad))) << bad;
-    for (const char *good : {"1", "80", "65535"}) EXPECT_TRUE(config_form::isPortInRange(good)) << good;
+    for (const char *good : {"1", "80", "65535"})
+        EXPECT_TRUE(config_form::isPortInRange(QString::fromUtf8(good))) << good;
     for (const char *bad : {"0", "65536", "99999", "", "12345678901234567890"})
-        EXPECT_FALSE(config_form::isPortInRange(bad)) << bad;
+        EXPECT_FALSE(config_form::isPortInRange(QString::fromUtf8(bad))) << bad;
 }
 
 TEST(ConfigFormSave, ASecondPressWhileCheckingDoesNothing) {
@@ -421,7 +423,7 @@ TEST(ConfigFormSave, ClosingTheFormDuringACheckEndsItSilently) {
         ASSERT_TRUE(testing::waitForQueuedWork());
         EXPECT_TRUE(f.dialogs.shown().isEmpty());
         EXPECT_EQ(f.stored().size(), 2);
-        EXPECT_EQ(f.navigator.topScreen(), homeScreen);
+        EXPECT_EQ(f.navigator.topScreen(), QString::fromLatin1(homeScreen));
         EXPECT_EQ(f.navigator.calls().size(), 1); // only the push of the form
     }
 }

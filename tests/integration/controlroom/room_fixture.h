@@ -28,8 +28,9 @@ protected:
     static constexpr const char *kWatcherPassword = "watcher-broker-pw";
     static constexpr const char *kDeskPassword = "desk-broker-pw";
 
-    MosquittoBroker broker{
-        {{"watcher", kWatcherPassword}, {"desk", kDeskPassword}, {"spy", "spy-broker-pw"}}};
+    MosquittoBroker broker{{{QStringLiteral("watcher"), QString::fromLatin1(kWatcherPassword)},
+                            {QStringLiteral("desk"), QString::fromLatin1(kDeskPassword)},
+                            {QStringLiteral("spy"), QStringLiteral("spy-broker-pw")}}};
     QTemporaryDir dir;
     std::vector<std::unique_ptr<sim::UnitSimulator>> units;
     ConfigurationList configs;

@@ -78,13 +78,13 @@ TEST(WidgetFileDialogs, OnAFreshHomeTheSaveDialogOpensInTheHomeAndTakesATypedAbs
     QDir().mkpath(QFileInfo(typed).absolutePath());
     const std::optional<QString> chosen = runWidgetDialog(true, [&](QFileDialog &dialog) {
         EXPECT_EQ(QDir(dialog.directory()).absolutePath(), QDir::homePath()) << "no ~/Documents: the home";
-        EXPECT_EQ(dialog.windowTitle(), "Esporta configurazioni");
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Esporta configurazioni"));
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
-        EXPECT_EQ(dialog.labelText(QFileDialog::Accept), "Salva");
-        EXPECT_EQ(dialog.nameFilters(), QStringList{"Configurazioni Nubrela (*.nbr)"});
+        EXPECT_EQ(dialog.labelText(QFileDialog::Accept), QStringLiteral("Salva"));
+        EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("Configurazioni Nubrela (*.nbr)")});
         auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
-        EXPECT_EQ(name->text(), "config.nbr");
+        EXPECT_EQ(name->text(), QStringLiteral("config.nbr"));
         name->setText(typed);
         QMetaObject::invokeMethod(&dialog, "accept");
     });
@@ -109,13 +109,14 @@ TEST(WidgetFileDialogs, TheOpenFilterShowsConfigurationFilesInAnyCaseAndCancelGi
         QFile(QDir(documents()).filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
     QStringList shown;
     const std::optional<QString> chosen = runWidgetDialog(false, [&](QFileDialog &dialog) {
-        EXPECT_EQ(dialog.labelText(QFileDialog::Accept), "Apri");
+        EXPECT_EQ(dialog.labelText(QFileDialog::Accept), QStringLiteral("Apri"));
         EXPECT_TRUE(waitUntil([&] { return shownNames(dialog).size() >= 3; }));
         shown = shownNames(dialog);
         dialog.reject();
     });
     shown.sort();
-    EXPECT_EQ(shown, (QStringList{"CONFIG.NBR", "Config.Nbr", "config.nbr"}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("CONFIG.NBR"), QStringLiteral("Config.Nbr"),
+                                  QStringLiteral("config.nbr")}));
     EXPECT_EQ(chosen, std::nullopt);
     QDir(documents()).removeRecursively();
 }
@@ -124,8 +125,8 @@ TEST(WidgetFileDialogs, TheOpenFilterShowsConfigurationFilesInAnyCaseAndCancelGi
 struct FakePortal {
     explicit FakePortal(const QString &answer) {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral(NUBRELA_TEST_DIR "/fake_portal.py"), record.filePath("calls"), answer});
+        process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(NUBRELA_TEST_DIR "/fake_portal.py"),
+                                                           record.filePath(QStringLiteral("calls")), answer});
         ready = process.waitForReadyRead(20'000) && process.readLine().startsWith("ready");
     }
     ~FakePortal() {
@@ -133,7 +134,7 @@ struct FakePortal {
         process.waitForFinished(5'000);
     }
     QJsonObject lastCall() const {
-        QFile file(record.filePath("calls"));
+        QFile file(record.filePath(QStringLiteral("calls")));
         if (!file.open(QIODevice::ReadOnly)) return {};
         const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
         return QJsonDocument::fromJson(lines.last()).object();
@@ -153,21 +154,26 @@ TEST(PortalFileDialogs, TheSaveIsAskedInTheOperatorsWordsAndItsAnswerIsTheChosen
     PortalFileDialogs dialogs;
     EXPECT_EQ(QCoro::waitFor(dialogs.saveFile(kSave)), QStringLiteral("/home/op/Scrivania/config nuova.nbr"));
     const QJsonObject call = portal.lastCall();
-    EXPECT_EQ(call.value("method").toString(), "SaveFile");
-    EXPECT_EQ(call.value("title").toString(), "Esporta configurazioni");
-    const QJsonObject options = call.value("options").toObject();
-    EXPECT_EQ(options.value("accept_label").toString(), "Salva");
-    EXPECT_EQ(options.value("current_name").toString(), "config.nbr");
-    EXPECT_EQ(options.value("current_folder").toString(), QDir::homePath() + QChar(u'\0'));
-    EXPECT_TRUE(options.value("modal").toBool());
-    const QString filters =
-        QString::fromUtf8(QJsonDocument(options.value("filters").toArray()).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(call.value(QStringLiteral("method")).toString(), QStringLiteral("SaveFile"));
+    EXPECT_EQ(call.value(QStringLiteral("title")).toString(), QStringLiteral("Esporta configurazioni"));
+    const QJsonObject options = call.value(QStringLiteral("options")).toObject();
+    EXPECT_EQ(options.value(QStringLiteral("accept_label")).toString(), QStringLiteral("Salva"));
+    EXPECT_EQ(options.value(QStringLiteral("current_name")).toString(), QStringLiteral("config.nbr"));
+    EXPECT_EQ(options.value(QStringLiteral("current_folder")).toString(), QDir::homePath() + QChar(u'\0'));
+    EXPECT_TRUE(options.value(QStringLiteral("modal")).toBool());
+    const QString filters = QString::fromUtf8(
+        QJsonDocument(options.value(QStringLiteral("filters")).toArray()).toJson(QJsonDocument::Compact));
     const char *const wantFilters = R"json([["Configurazioni Nubrela (*.nbr)",[[0,"*.[nN][bB][rR]"]]]])json";
     EXPECT_EQ(filters, QString::fromUtf8(wantFilters));
 
     EXPECT_EQ(QCoro::waitFor(dialogs.openFile(kOpen)), QStringLiteral("/home/op/Scrivania/config nuova.nbr"));
-    EXPECT_EQ(portal.lastCall().value("method").toString(), "OpenFile");
-    EXPECT_EQ(portal.lastCall().value("options").toObject().value("accept_label").toString(), "Apri");
+    EXPECT_EQ(portal.lastCall().value(QStringLiteral("method")).toString(), QStringLiteral("OpenFile"));
+    EXPECT_EQ(portal.lastCall()
+                  .value(QStringLiteral("options"))
+                  .toObject()
+                  .value(QStringLiteral("accept_label"))
+                  .toString(),
+              QStringLiteral("Apri"));
 }
 
 TEST(PortalFileDialogs, ACancelledDialogGivesNothing) {

@@ -87,8 +87,8 @@ TEST_F(SecretsNotLogged, UnitExchangesSayWhatHappenedAndNothingSecret) {
     EXPECT_EQ(QCoro::waitFor(probeConfigOnce(config, loopback())), ConfigMonitorStatus::ok);
     const AlertPollResult alerts = QCoro::waitFor(fetchRecentAlerts(config, loopback()));
     EXPECT_EQ(alerts.alerts.size(), 1u);
-    EXPECT_EQ(QCoro::waitFor(validateNbrWebService(config.copyWith({.webServerPassword = QString("wrong")}),
-                                                   loopback())),
+    EXPECT_EQ(QCoro::waitFor(validateNbrWebService(
+                  config.copyWith({.webServerPassword = QString(QStringLiteral("wrong"))}), loopback())),
               NbrValidationResult::wrongWebServerCredentials);
     unit.stop();
     EXPECT_EQ(QCoro::waitFor(probeConfigOnce(config, loopback())), ConfigMonitorStatus::unreachable);

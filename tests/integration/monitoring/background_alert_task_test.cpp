@@ -70,14 +70,14 @@ TEST_F(BackgroundAlertTask, PollsTheStoredListUpToItsFirstDamagedElement) {
          {1, 1, 0, 0},
          2},
         {"a blank list",
-         QString("  \n"),
+         QString(QStringLiteral("  \n")),
          std::nullopt,
          NotificationService::StartResult::started,
          true,
          {0, 0, 0, 0},
          0},
         {"not an array",
-         QString(R"({"id":1})"),
+         QString(QStringLiteral(R"({"id":1})")),
          std::nullopt,
          NotificationService::StartResult::started,
          true,
@@ -120,7 +120,7 @@ TEST_F(BackgroundAlertTask, PollsTheStoredListUpToItsFirstDamagedElement) {
         else
             EXPECT_TRUE(badge.counts.isEmpty());
     }
-    EXPECT_TRUE(events.filter("beep").isEmpty());
+    EXPECT_TRUE(events.filter(QStringLiteral("beep")).isEmpty());
 }
 
 } // namespace

@@ -43,9 +43,11 @@ Configuration system(const QString &id, const QString &name) {
 class NotificationServer {
 public:
     explicit NotificationServer(const QString &capabilities = {}) {
-        QStringList arguments{"-m", "dbusmock", "--template", "notification_daemon"};
+        QStringList arguments{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+                              QStringLiteral("notification_daemon")};
         if (!capabilities.isEmpty())
-            arguments << "--parameters" << QStringLiteral(R"({"capabilities": "%1"})").arg(capabilities);
+            arguments << QStringLiteral("--parameters")
+                      << QStringLiteral(R"({"capabilities": "%1"})").arg(capabilities);
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
         m_process.setArguments(arguments);
         m_process.start();
@@ -65,7 +67,8 @@ public:
 
     std::vector<RecordedCall> calls(const QString &method) const {
         const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-            notificationsService, "/org/freedesktop/Notifications", "org.freedesktop.DBus.Mock", "GetCalls"));
+            notificationsService, QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetCalls")));
         std::vector<RecordedCall> found;
         if (reply.type() != QDBusMessage::ReplyMessage) return found;
         const QDBusArgument all = reply.arguments().constFirst().value<QDBusArgument>();
@@ -102,48 +105,55 @@ TEST(FreedesktopNotifications, EachSystemsNotificationReplacesItsPreviousOne) {
     ASSERT_TRUE(server.isUp());
     FreedesktopNotifications service;
     LauncherEntryBadge badge;
-    AlertNotifications notifications(service, badge, "en");
+    AlertNotifications notifications(service, badge, QStringLiteral("en"));
 
     const AlertList alerts{*parseJson(QByteArray(R"({"device":"<b>Sensore</b> & co","state":"ALLARME"})"))};
-    QCoro::waitFor(notifications.showAlertNotification(system("a", "Centrale"), alerts));
-    QCoro::waitFor(notifications.showAlertNotification(system("a", "Centrale"), alerts));
-    QCoro::waitFor(notifications.showAlertNotification(system("b", "Magazzino"), alerts));
+    QCoro::waitFor(
+        notifications.showAlertNotification(system(QStringLiteral("a"), QStringLiteral("Centrale")), alerts));
+    QCoro::waitFor(
+        notifications.showAlertNotification(system(QStringLiteral("a"), QStringLiteral("Centrale")), alerts));
+    QCoro::waitFor(notifications.showAlertNotification(
+        system(QStringLiteral("b"), QStringLiteral("Magazzino")), alerts));
 
-    EXPECT_EQ(server.calls("GetServerInformation").size(), 1u);
-    const auto notify = server.calls("Notify");
+    EXPECT_EQ(server.calls(QStringLiteral("GetServerInformation")).size(), 1u);
+    const auto notify = server.calls(QStringLiteral("Notify"));
     ASSERT_EQ(notify.size(), 3u);
-    EXPECT_EQ(notify[0].args.at(0).toString(), "Nubrela");
+    EXPECT_EQ(notify[0].args.at(0).toString(), QStringLiteral("Nubrela"));
     EXPECT_EQ(notify[0].args.at(1).toUInt(), 0u);
     EXPECT_EQ(notify[1].args.at(1).toUInt(), 1u); // the id the server gave the first
     EXPECT_EQ(notify[2].args.at(1).toUInt(), 0u); // another system: a notification of its own
-    EXPECT_EQ(notify[0].args.at(3).toString(), "Alert: Centrale");
-    EXPECT_EQ(notify[2].args.at(3).toString(), "Alert: Magazzino");
+    EXPECT_EQ(notify[0].args.at(3).toString(), QStringLiteral("Alert: Centrale"));
+    EXPECT_EQ(notify[2].args.at(3).toString(), QStringLiteral("Alert: Magazzino"));
     // The server reads bodies as markup: the unit's texts arrive escaped and show as written.
     EXPECT_EQ(notify[0].args.at(4).toString(),
               QStringLiteral("&lt;b&gt;Sensore&lt;/b&gt; &amp; co \u2022 ALLARME"));
     // Only the body click, which opens the window.
-    EXPECT_EQ(notify[0].args.at(5).toStringList(), (QStringList{"default", "Nubrela"}));
-    EXPECT_EQ(hintsOf(notify[0]).value("desktop-entry").toString(), "nubrela");
+    EXPECT_EQ(notify[0].args.at(5).toStringList(),
+              (QStringList{QStringLiteral("default"), QStringLiteral("Nubrela")}));
+    EXPECT_EQ(hintsOf(notify[0]).value(QStringLiteral("desktop-entry")).toString(),
+              QStringLiteral("nubrela"));
     EXPECT_EQ(notify[0].args.at(7).toInt(), -1);
 }
 
 TEST(FreedesktopNotifications, APlainTextServerGetsTheBodyAsItIs) {
-    NotificationServer server("body");
+    NotificationServer server(QStringLiteral("body"));
     ASSERT_TRUE(server.isUp());
     FreedesktopNotifications service;
     ASSERT_EQ(QCoro::waitFor(service.start()), NotificationService::StartResult::started);
-    EXPECT_TRUE(QCoro::waitFor(service.show(7, "Alert: A", "a < b & c", "A")));
-    const auto notify = server.calls("Notify");
+    EXPECT_TRUE(QCoro::waitFor(
+        service.show(7, QStringLiteral("Alert: A"), QStringLiteral("a < b & c"), QStringLiteral("A"))));
+    const auto notify = server.calls(QStringLiteral("Notify"));
     ASSERT_EQ(notify.size(), 1u);
-    EXPECT_EQ(notify[0].args.at(4).toString(), "a < b & c");
+    EXPECT_EQ(notify[0].args.at(4).toString(), QStringLiteral("a < b & c"));
 }
 
 TEST(FreedesktopNotifications, WithoutAServerTheStartFailsAndIsTriedAgain) {
     FreedesktopNotifications service;
     LauncherEntryBadge badge;
-    AlertNotifications notifications(service, badge, "en");
+    AlertNotifications notifications(service, badge, QStringLiteral("en"));
     EXPECT_FALSE(QCoro::waitFor(notifications.ensureNotificationsReady()));
-    EXPECT_FALSE(QCoro::waitFor(service.show(1, "t", "b", "s")));
+    EXPECT_FALSE(
+        QCoro::waitFor(service.show(1, QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("s"))));
 
     NotificationServer server;
     ASSERT_TRUE(server.isUp());
@@ -156,11 +166,12 @@ class BadgeListener : public QObject {
     Q_OBJECT
 public:
     BadgeListener()
-        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "badge-listener")) {
-        m_bus.connect({}, {}, "com.canonical.Unity.LauncherEntry", "Update", this,
-                      SLOT(onUpdate(QString, QVariantMap)));
+        : m_bus(
+              QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("badge-listener"))) {
+        m_bus.connect({}, {}, QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"),
+                      this, SLOT(onUpdate(QString, QVariantMap)));
     }
-    ~BadgeListener() override { QDBusConnection::disconnectFromBus("badge-listener"); }
+    ~BadgeListener() override { QDBusConnection::disconnectFromBus(QStringLiteral("badge-listener")); }
 
     // The bus handles a connection's messages in order: once it has answered a call sent after
     // the match rule, the rule is in place.
@@ -170,7 +181,7 @@ public:
 
     QList<std::pair<QString, QVariantMap>> updates;
 
-private slots:
+private Q_SLOTS:
     void onUpdate(const QString &app, const QVariantMap &properties) { updates.append({app, properties}); }
 
 private:
@@ -181,18 +192,18 @@ TEST(LauncherEntryBadge, BroadcastsTheCountForTheApplicationsLauncher) {
     BadgeListener listener;
     FreedesktopNotifications service;
     LauncherEntryBadge badge;
-    AlertNotifications notifications(service, badge, "en");
+    AlertNotifications notifications(service, badge, QStringLiteral("en"));
     ASSERT_TRUE(listener.listening()); // the listener's match rule reaches the bus first
     QCoro::waitFor(notifications.updateAppBadgeCount(4));
     QCoro::waitFor(notifications.updateAppBadgeCount(-3));
     ASSERT_TRUE(waitUntil([&] { return listener.updates.size() >= 2; })) << "the two broadcasts";
 
     ASSERT_EQ(listener.updates.size(), 2);
-    EXPECT_EQ(listener.updates[0].first, "application://nubrela.desktop");
-    EXPECT_EQ(listener.updates[0].second.value("count").toLongLong(), 4);
-    EXPECT_TRUE(listener.updates[0].second.value("count-visible").toBool());
-    EXPECT_EQ(listener.updates[1].second.value("count").toLongLong(), 0);
-    EXPECT_FALSE(listener.updates[1].second.value("count-visible").toBool());
+    EXPECT_EQ(listener.updates[0].first, QStringLiteral("application://nubrela.desktop"));
+    EXPECT_EQ(listener.updates[0].second.value(QStringLiteral("count")).toLongLong(), 4);
+    EXPECT_TRUE(listener.updates[0].second.value(QStringLiteral("count-visible")).toBool());
+    EXPECT_EQ(listener.updates[1].second.value(QStringLiteral("count")).toLongLong(), 0);
+    EXPECT_FALSE(listener.updates[1].second.value(QStringLiteral("count-visible")).toBool());
 }
 
 } // namespace

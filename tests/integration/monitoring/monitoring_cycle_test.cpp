@@ -49,7 +49,7 @@ TEST_F(HomeScreenParts, ACycleAsksEachUnitOneThingAtATimeAndCommitsOnce) {
         EXPECT_EQ(monitor->unreadAlertsCount(config.id()), 2);
     }
     EXPECT_EQ(service.shown.size(), 3);
-    EXPECT_EQ(events, (QStringList{"badge 6", "beep"}));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("badge 6"), QStringLiteral("beep")}));
 }
 
 TEST_F(HomeScreenParts, UnitsThatNeverAnswerDoNotDelayTheSoundOnes) {
@@ -95,7 +95,7 @@ TEST_F(HomeScreenParts, UnitsThatNeverAnswerDoNotDelayTheSoundOnes) {
         EXPECT_EQ(monitor->shownStatus(config.id()), ConfigMonitorStatus::ok);
         EXPECT_EQ(monitor->unreadAlertsCount(config.id()), 1);
     }
-    EXPECT_EQ(events, (QStringList{"badge 5", "beep"}));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("badge 5"), QStringLiteral("beep")}));
 }
 
 TEST_F(HomeScreenParts, ALiveStatusIsDrawnWhileADeadUnitStillHoldsTheCycle) {
@@ -119,7 +119,8 @@ TEST_F(HomeScreenParts, ALiveStatusIsDrawnWhileADeadUnitStillHoldsTheCycle) {
     EXPECT_EQ(monitor->shownStatus(dead.id()), ConfigMonitorStatus::unknown);
     // The live unit's notified alert is counted, on the card and the badge, without waiting for
     // the cycle's end; only the beep does.
-    ASSERT_TRUE(waitUntil([&] { return service.shown.size() == 1 && events == QStringList{"badge 1"}; }, 30s))
+    ASSERT_TRUE(waitUntil(
+        [&] { return service.shown.size() == 1 && events == QStringList{QStringLiteral("badge 1")}; }, 30s))
         << "the live unit's notification and its badge";
     EXPECT_EQ(monitor->unreadAlertsCount(live.id()), 1);
     EXPECT_TRUE(monitor->isPolling());
@@ -129,7 +130,8 @@ TEST_F(HomeScreenParts, ALiveStatusIsDrawnWhileADeadUnitStillHoldsTheCycle) {
     ASSERT_FALSE(monitor->isPolling());
     EXPECT_EQ(monitor->shownStatus(dead.id()), ConfigMonitorStatus::unreachable);
     EXPECT_EQ(monitor->unreadAlertsCount(live.id()), 1);
-    EXPECT_EQ(events, (QStringList{"badge 1", "badge 1", "beep"}));
+    EXPECT_EQ(events,
+              (QStringList{QStringLiteral("badge 1"), QStringLiteral("badge 1"), QStringLiteral("beep")}));
 }
 
 TEST_F(HomeScreenParts, StatusesAnsweredWithinTheGatheringShareOneRedraw) {
@@ -319,11 +321,12 @@ TEST_F(HomeScreenParts, NewAlertsOnTwoSystemsGiveOneBeepAfterTheBadge) {
     addUnit(true, 1);
     monitor->setAlertRuntimeActive(true);
     QCoro::waitFor(monitor->pollAllOnce());
-    EXPECT_EQ(events, (QStringList{"badge 2", "beep"}));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("badge 2"), QStringLiteral("beep")}));
     EXPECT_EQ(service.shown.size(), 2);
 
     QCoro::waitFor(monitor->pollAllOnce()); // nothing new: no notification, no beep
-    EXPECT_EQ(events, (QStringList{"badge 2", "beep", "badge 2"}));
+    EXPECT_EQ(events,
+              (QStringList{QStringLiteral("badge 2"), QStringLiteral("beep"), QStringLiteral("badge 2")}));
     EXPECT_EQ(service.shown.size(), 2);
 }
 

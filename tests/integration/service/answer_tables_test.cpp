@@ -206,11 +206,11 @@ TEST_P(AnswerTables, HostileStatusAnswersAreMalformedTextOrTooLarge) {
     const JsonLimits limits = JsonLimits::received();
     const QByteArray head = R"({"response":{"status":"1","x":)";
     // The object and "response" are two levels; the rest is nested under "x".
-    const auto deep = [&](int depth) { return head + nestedArrays(depth - 2) + "}}"; };
-    const auto wide = [&](std::size_t members) {
+    const auto deep = [&](int depth) -> QByteArray { return head + nestedArrays(depth - 2) + "}}"; };
+    const auto wide = [&](std::size_t members) -> QByteArray {
         return R"({"response":{"status":"1",)" + testing::numberedMembers(members - 1) + "}}";
     };
-    const auto sized = [&](qsizetype size) {
+    const auto sized = [&](qsizetype size) -> QByteArray {
         return head + testing::paddingString(size, head.size() + 2) + "}}";
     };
     struct Case {
@@ -249,15 +249,15 @@ TEST_P(AnswerTables, HostileAlertAnswersGiveNoAlertsPastALimitAndAllWithinIt) {
     const JsonLimits limits = JsonLimits::received();
     const QByteArray head = R"({"count":1,"alerts":[{"id":"1","x":)";
     // The object, "alerts" and the alert are three levels.
-    const auto deep = [&](int depth) { return head + nestedArrays(depth - 3) + "}]}"; };
-    const auto wideAlert = [&](std::size_t members) {
+    const auto deep = [&](int depth) -> QByteArray { return head + nestedArrays(depth - 3) + "}]}"; };
+    const auto wideAlert = [&](std::size_t members) -> QByteArray {
         return R"({"count":1,"alerts":[{"id":"1",)" + testing::numberedMembers(members - 1) + "}]}";
     };
-    const auto longList = [&](std::size_t alerts) {
+    const auto longList = [&](std::size_t alerts) -> QByteArray {
         return R"({"count":)" + QByteArray::number(qulonglong(alerts)) + R"(,"alerts":[)" +
                testing::repeatedElements(alerts, R"({"id":"1"})") + "]}";
     };
-    const auto sized = [&](qsizetype size) {
+    const auto sized = [&](qsizetype size) -> QByteArray {
         return head + testing::paddingString(size, head.size() + 3) + "}]}";
     };
     struct Case {

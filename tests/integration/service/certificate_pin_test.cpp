@@ -73,7 +73,7 @@ TEST_F(CertificatePin, TheKeyDigestAndFingerprintAreWhatOpensslComputes) {
         EXPECT_TRUE(spki.endsWith(presented.publicKeySha256.toHex())) << spki.toStdString();
         const QByteArray fingerprint =
             openssl(QStringLiteral("openssl x509 -in '%1' -noout -fingerprint -sha256").arg(file));
-        EXPECT_TRUE(fingerprint.endsWith("=" + colonHex(presented.fingerprintSha256).toLatin1()))
+        EXPECT_TRUE(fingerprint.endsWith(QByteArray("=" + colonHex(presented.fingerprintSha256).toLatin1())))
             << fingerprint.toStdString();
     }
     EXPECT_NE(certificateOf("unit").publicKeySha256, certificateOf("unit-other").publicKeySha256);

@@ -66,12 +66,13 @@ TEST(UnitCheck, EachOperationPrintsOneLine) {
 TEST(UnitCheck, HostileAnswersGiveTheirResultAndNoCrash) {
     SimUnit unit;
     const QByteArray deep = testing::nestedArrays(100'000);
-    unit.sim->setFault(
-        sim::RequestKind::status,
-        sim::Fault{.statusCode = 200, .body = (R"({"response":{"x":)" + deep + "}}").toStdString()});
-    unit.sim->setFault(sim::RequestKind::alerts,
+    unit.sim->setFault(sim::RequestKind::status,
                        sim::Fault{.statusCode = 200,
-                                  .body = (R"({"count":1,"alerts":[{"x":)" + deep + "}]}").toStdString()});
+                                  .body = QByteArray(R"({"response":{"x":)" + deep + "}}").toStdString()});
+    unit.sim->setFault(
+        sim::RequestKind::alerts,
+        sim::Fault{.statusCode = 200,
+                   .body = QByteArray(R"({"count":1,"alerts":[{"x":)" + deep + "}]}").toStdString()});
     const QByteArray record = compactJsonUtf8(unit.config().toJson());
     EXPECT_EQ(runCheck({QStringLiteral("probe")}, record).out, "unknown\n");
     EXPECT_EQ(runCheck({QStringLiteral("check")}, record).out, "incompatible\n");

@@ -75,7 +75,7 @@ SpeechDaemon::~SpeechDaemon() {
 }
 
 QString SpeechDaemon::address() const {
-    return QStringLiteral("unix_socket:") + m_folder.filePath("speechd.sock");
+    return QStringLiteral("unix_socket:") + m_folder.filePath(QStringLiteral("speechd.sock"));
 }
 
 bool SpeechDaemon::startAudio() {
@@ -107,7 +107,7 @@ bool SpeechDaemon::startSpeech() {
         m_failure = QStringLiteral("speech-dispatcher is not installed");
         return false;
     }
-    QFile config(m_folder.filePath("speechd.conf"));
+    QFile config(m_folder.filePath(QStringLiteral("speechd.conf")));
     if (!config.open(QIODevice::WriteOnly)) {
         m_failure = QStringLiteral("cannot write the daemon's configuration");
         return false;
@@ -118,14 +118,15 @@ bool SpeechDaemon::startSpeech() {
     config.write(QStringLiteral("LogDir \"%1\"\n").arg(m_folder.path()).toUtf8());
     config.close();
     QString output;
-    const bool started = run(QStringLiteral("speech-dispatcher"),
-                             {QStringLiteral("--run-daemon"), QStringLiteral("--config-dir"), m_folder.path(),
-                              QStringLiteral("--pid-file"), m_folder.filePath("speechd.pid"),
-                              QStringLiteral("--communication-method"), QStringLiteral("unix_socket"),
-                              QStringLiteral("--socket-path"), m_folder.filePath("speechd.sock"),
-                              QStringLiteral("--timeout"), QStringLiteral("0")},
-                             &output);
-    const QString socketPath = m_folder.filePath("speechd.sock");
+    const bool started =
+        run(QStringLiteral("speech-dispatcher"),
+            {QStringLiteral("--run-daemon"), QStringLiteral("--config-dir"), m_folder.path(),
+             QStringLiteral("--pid-file"), m_folder.filePath(QStringLiteral("speechd.pid")),
+             QStringLiteral("--communication-method"), QStringLiteral("unix_socket"),
+             QStringLiteral("--socket-path"), m_folder.filePath(QStringLiteral("speechd.sock")),
+             QStringLiteral("--timeout"), QStringLiteral("0")},
+            &output);
+    const QString socketPath = m_folder.filePath(QStringLiteral("speechd.sock"));
     if (!started || !waitFor([&] { return QFileInfo::exists(socketPath); }, 5000)) {
         m_failure = QStringLiteral("speech-dispatcher did not start: ") + output;
         return false;
@@ -138,7 +139,7 @@ bool SpeechDaemon::startSpeech() {
 }
 
 void SpeechDaemon::stopSpeech() {
-    QFile pidFile(m_folder.filePath("speechd.pid"));
+    QFile pidFile(m_folder.filePath(QStringLiteral("speechd.pid")));
     if (!pidFile.open(QIODevice::ReadOnly)) return;
     const pid_t pid = pid_t(pidFile.readAll().trimmed().toLongLong());
     if (!alive(pid)) return;

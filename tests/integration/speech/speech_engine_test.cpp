@@ -28,7 +28,10 @@ using namespace std::chrono_literals;
 using testing::waitUntil;
 
 QJsonArray speakRequest(const QString &text) {
-    return {QJsonObject{{"action", "speak"}, {"text", text}, {"lang", "it-IT"}, {"rate", 0.5}}};
+    return {QJsonObject{{QLatin1StringView("action"), QStringLiteral("speak")},
+                        {QLatin1StringView("text"), text},
+                        {QLatin1StringView("lang"), QStringLiteral("it-IT")},
+                        {QLatin1StringView("rate"), 0.5}}};
 }
 
 // The engine's states as the main thread hears of them.
@@ -116,7 +119,7 @@ TEST_F(SpeechEngine, CancelFromThePageSilencesItAtOnce) {
     for (int i = 1; i <= 40; ++i) longText += QStringLiteral("Allarme numero %1 nella zona nord. ").arg(i);
     QCoro::waitFor(handleSpeechMessage(*service, &owner, speakRequest(longText)));
     ASSERT_TRUE(waitUntil([&] { return stateLog.reached(QTextToSpeech::Speaking); }, 60s)) << "never spoke";
-    const QJsonArray cancel{QJsonObject{{"action", "cancel"}}};
+    const QJsonArray cancel{QJsonObject{{QLatin1StringView("action"), QStringLiteral("cancel")}}};
     QCoro::waitFor(handleSpeechMessage(*service, &owner, cancel));
     // Spoken to its end the text takes well over a minute, longer still on a busy machine: back to
     // Ready within this limit means the cancel silenced it.
@@ -129,8 +132,9 @@ TEST_F(SpeechEngine, CancelFromThePageSilencesItAtOnce) {
 void openAgainstAStaleDaemon() {
     QTemporaryDir folder;
     QLocalServer stale;
-    if (!folder.isValid() || !stale.listen(folder.filePath("stale.sock"))) std::_Exit(2);
-    qputenv("SPEECHD_ADDRESS", ("unix_socket:" + folder.filePath("stale.sock")).toUtf8());
+    if (!folder.isValid() || !stale.listen(folder.filePath(QStringLiteral("stale.sock")))) std::_Exit(2);
+    qputenv("SPEECHD_ADDRESS",
+            (QStringLiteral("unix_socket:") + folder.filePath(QStringLiteral("stale.sock"))).toUtf8());
     QElapsedTimer clock;
     clock.start();
     auto service = std::make_unique<SpeechDispatcherService>(200ms); // what opening the console does

@@ -18,14 +18,14 @@ TEST(ToolkitTexts, QtsOwnTextsFollowTheOperatorsLanguage) {
     AppRoot root;
     LanguageProvider &language = root.services().language();
     QCoro::waitFor(language.setLocale(QStringLiteral("it")));
-    EXPECT_EQ(qtCancel(), "Annulla");
-    EXPECT_EQ(root.toolkitTexts().installedLanguage(), "it");
+    EXPECT_EQ(qtCancel(), QStringLiteral("Annulla"));
+    EXPECT_EQ(root.toolkitTexts().installedLanguage(), QStringLiteral("it"));
 
     QCoro::waitFor(language.setLocale(QStringLiteral("en")));
-    EXPECT_EQ(qtCancel(), "Cancel");
+    EXPECT_EQ(qtCancel(), QStringLiteral("Cancel"));
 
     QCoro::waitFor(language.setLocale(QStringLiteral("it")));
-    EXPECT_EQ(qtCancel(), "Annulla");
+    EXPECT_EQ(qtCancel(), QStringLiteral("Annulla"));
 }
 
 } // namespace

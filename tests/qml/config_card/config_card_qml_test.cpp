@@ -10,7 +10,7 @@ using nubrela::testing::prepareQuickTestEngine;
 
 class Setup : public QObject {
     Q_OBJECT
-public slots:
+public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine) { prepareQuickTestEngine(engine); }
 };
 

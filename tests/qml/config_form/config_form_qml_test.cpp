@@ -39,7 +39,7 @@ private:
 
 class Setup : public QObject {
     Q_OBJECT
-public slots:
+public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine) {
         m_view.prepare(engine);
         m_states = std::make_unique<FormStates>(m_view.context());

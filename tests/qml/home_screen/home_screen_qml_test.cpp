@@ -72,7 +72,7 @@ private:
 
 class Setup : public QObject {
     Q_OBJECT
-public slots:
+public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine) {
         prepareQuickTestEngine(engine);
         m_services = std::make_unique<Services>(m_platform.services());

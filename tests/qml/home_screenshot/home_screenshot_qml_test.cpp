@@ -48,7 +48,7 @@ Durations viewDurations() {
 // Both cycles have run before the view is shown.
 class Setup : public QObject {
     Q_OBJECT
-public slots:
+public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine) {
         prepareQuickTestEngine(engine);
         m_platform.preferences.seed(store_keys::homeMonitoringEnabled, true);

@@ -27,7 +27,7 @@ Durations viewDurations() {
 // The PIN screen as the navigator would show it: a real state (PIN "135790") and the translations.
 class Setup : public QObject {
     Q_OBJECT
-public slots:
+public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine) {
         m_view.platform.secureStore.seed(QStringLiteral("nubrela_pin"), QStringLiteral("135790"));
         m_view.prepare(engine, viewDurations());

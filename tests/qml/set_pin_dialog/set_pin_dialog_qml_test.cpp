@@ -38,7 +38,7 @@ public:
     Q_INVOKABLE void ask() {
         m_answered = false;
         m_answer = QVariant();
-        emit answerChanged();
+        Q_EMIT answerChanged();
         run();
     }
 
@@ -58,7 +58,7 @@ public:
             QStringLiteral("Elimina"), QStringLiteral("Annulla"));
     }
 
-signals:
+Q_SIGNALS:
     void answerChanged();
 
 private:
@@ -67,7 +67,7 @@ private:
             QStringLiteral("Set PIN"), QStringLiteral("Save"), QStringLiteral("Cancel"));
         m_answer = entered ? QVariant(*entered) : QVariant();
         m_answered = true;
-        emit answerChanged();
+        Q_EMIT answerChanged();
     }
 
     QmlDialogPresenter &m_presenter;
@@ -77,7 +77,7 @@ private:
 
 class Setup : public QObject {
     Q_OBJECT
-public slots:
+public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine) {
         prepareQuickTestEngine(engine);
         m_services = std::make_unique<Services>(m_platform.services());

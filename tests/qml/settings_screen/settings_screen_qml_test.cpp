@@ -73,7 +73,7 @@ private:
 
 class Setup : public QObject {
     Q_OBJECT
-public slots:
+public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine) {
         m_view.prepare(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("bench"), &m_bench);

@@ -18,7 +18,7 @@ using namespace nubrela::testing;
 // read and stops there.
 class Setup : public QObject {
     Q_OBJECT
-public slots:
+public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine) {
         m_unreadable.platform.secureStore.seed(QStringLiteral("configurations"),
                                                QStringLiteral("{not a list"));

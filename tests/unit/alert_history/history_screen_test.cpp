@@ -71,7 +71,8 @@ protected:
 TEST_F(HistoryScreenTest, RowsComeAPageAtATimeNewestFirst) {
     QList<AlertHistoryRecord> records;
     for (int i = 0; i < 450; ++i)
-        records.append(alert("s1", QStringLiteral("D%1").arg(i), "Z", "S", kNow.toMSecsSinceEpoch() + i));
+        records.append(alert(QStringLiteral("s1"), QStringLiteral("D%1").arg(i), QStringLiteral("Z"),
+                             QStringLiteral("S"), kNow.toMSecsSinceEpoch() + i));
     ASSERT_TRUE(record(records));
     AlertHistoryModel &rows = *open().rows();
     EXPECT_EQ(rows.rowCount(), AlertHistoryModel::defaultPageSize);
@@ -86,8 +87,10 @@ TEST_F(HistoryScreenTest, RowsComeAPageAtATimeNewestFirst) {
 }
 
 TEST_F(HistoryScreenTest, ARowShowsWhatHappenedAndWhetherItWasNotifiedAndRead) {
-    ASSERT_TRUE(record({alert("s1", "Porta", "Zona 1", "APERTA", kNow.toMSecsSinceEpoch()),
-                        alert("s1", "Finestra", "Zona 2", "ALLARME", kNow.toMSecsSinceEpoch() + 1, false)}));
+    ASSERT_TRUE(record({alert(QStringLiteral("s1"), QStringLiteral("Porta"), QStringLiteral("Zona 1"),
+                              QStringLiteral("APERTA"), kNow.toMSecsSinceEpoch()),
+                        alert(QStringLiteral("s1"), QStringLiteral("Finestra"), QStringLiteral("Zona 2"),
+                              QStringLiteral("ALLARME"), kNow.toMSecsSinceEpoch() + 1, false)}));
     const QString porta = page().rows.at(1).signature;
     ASSERT_TRUE(
         QCoro::waitFor(history->markRead(QStringLiteral("s1"), {porta}, kNow.toMSecsSinceEpoch() + 60'000)));
@@ -108,27 +111,31 @@ TEST_F(HistoryScreenTest, ARowShowsWhatHappenedAndWhetherItWasNotifiedAndRead) {
 
 TEST_F(HistoryScreenTest, SearchAndFiltersChangeTheRowsAndTheLastOneWins) {
     const qint64 now = kNow.toMSecsSinceEpoch();
-    ASSERT_TRUE(record({alert("s1", "Porta ingresso", "Zona 1", "APERTA", now - 3 * 24 * 3600'000),
-                        alert("s2", "Porta carraia", "Zona 2", "APERTA", now - 2 * 3600'000),
-                        alert("s1", "Finestra", "Zona 1", "ALLARME", now - 60'000)}));
+    ASSERT_TRUE(record({alert(QStringLiteral("s1"), QStringLiteral("Porta ingresso"),
+                              QStringLiteral("Zona 1"), QStringLiteral("APERTA"), now - 3 * 24 * 3600'000),
+                        alert(QStringLiteral("s2"), QStringLiteral("Porta carraia"), QStringLiteral("Zona 2"),
+                              QStringLiteral("APERTA"), now - 2 * 3600'000),
+                        alert(QStringLiteral("s1"), QStringLiteral("Finestra"), QStringLiteral("Zona 1"),
+                              QStringLiteral("ALLARME"), now - 60'000)}));
     AlertHistoryScreenState &state = open(QStringLiteral("s1"));
-    EXPECT_EQ(shownDevices(), (QStringList{"Finestra", "Porta ingresso"}));
+    EXPECT_EQ(shownDevices(), (QStringList{QStringLiteral("Finestra"), QStringLiteral("Porta ingresso")}));
 
     // Two changes before the first page comes: only the last filter's rows are shown.
     state.setSystemId(QString());
     state.setSearchText(QStringLiteral("port"));
     waitForRows();
-    EXPECT_EQ(shownDevices(), (QStringList{"Porta carraia", "Porta ingresso"}));
+    EXPECT_EQ(shownDevices(),
+              (QStringList{QStringLiteral("Porta carraia"), QStringLiteral("Porta ingresso")}));
 
     state.setRangeChoice(AlertHistoryScreenState::Today);
     waitForRows();
-    EXPECT_EQ(shownDevices(), QStringList{"Porta carraia"});
+    EXPECT_EQ(shownDevices(), QStringList{QStringLiteral("Porta carraia")});
 
     state.setSearchText(QString());
     state.setRangeChoice(AlertHistoryScreenState::ChosenRange);
     state.setChosenRange(QStringLiteral("2026-12-22"), QStringLiteral("2026-12-22"));
     waitForRows();
-    EXPECT_EQ(shownDevices(), QStringList{"Porta ingresso"});
+    EXPECT_EQ(shownDevices(), QStringList{QStringLiteral("Porta ingresso")});
     state.setChosenRange(QStringLiteral("2026-12-23"), QStringLiteral("2026-12-22"));
     waitForRows();
     EXPECT_FALSE(state.chosenRangeValid());
@@ -138,7 +145,7 @@ TEST_F(HistoryScreenTest, SearchAndFiltersChangeTheRowsAndTheLastOneWins) {
     ASSERT_TRUE(QCoro::waitFor(history->markRead(QStringLiteral("s1"), {page().rows.at(0).signature}, now)));
     state.setReadChoice(AlertHistoryScreenState::OnlyRead);
     waitForRows();
-    EXPECT_EQ(shownDevices(), QStringList{"Finestra"});
+    EXPECT_EQ(shownDevices(), QStringList{QStringLiteral("Finestra")});
 }
 
 TEST_F(HistoryScreenTest, TimeRangesByTable) {
@@ -170,7 +177,10 @@ TEST_F(HistoryScreenTest, TimeRangesByTable) {
 
 TEST_F(HistoryScreenTest, SystemsAreTheListedOnesThenTheDeletedOnesUnderTheirLastName) {
     addSystem(QStringLiteral("s1"), QStringLiteral("Magazzino"));
-    ASSERT_TRUE(record({alert("s1", "Porta", "Z", "S", 1), alert("gone", "Porta", "Z", "S", 2)}));
+    ASSERT_TRUE(record(
+        {alert(QStringLiteral("s1"), QStringLiteral("Porta"), QStringLiteral("Z"), QStringLiteral("S"), 1),
+         alert(QStringLiteral("gone"), QStringLiteral("Porta"), QStringLiteral("Z"), QStringLiteral("S"),
+               2)}));
     AlertHistoryScreenState &state = open();
     ASSERT_TRUE(waitUntil([&] { return state.systems().size() == 3; }));
     const auto name = [&](int i) {
@@ -182,7 +192,8 @@ TEST_F(HistoryScreenTest, SystemsAreTheListedOnesThenTheDeletedOnesUnderTheirLas
 }
 
 TEST_F(HistoryScreenTest, ARowsDetailsShowEveryMember) {
-    ASSERT_TRUE(record({alert("s1", "Porta", "Zona 1", "APERTA", kNow.toMSecsSinceEpoch())}));
+    ASSERT_TRUE(record({alert(QStringLiteral("s1"), QStringLiteral("Porta"), QStringLiteral("Zona 1"),
+                              QStringLiteral("APERTA"), kNow.toMSecsSinceEpoch())}));
     open().openDetails(0);
     ASSERT_TRUE(waitUntil([&] { return !dialogs.shown().isEmpty(); }));
     const FakeDialogPresenter::Shown &shown = dialogs.shown().back();
@@ -198,9 +209,12 @@ TEST_F(HistoryScreenTest, ARowsDetailsShowEveryMember) {
 
 TEST_F(HistoryScreenTest, TheExportWritesWhatIsShownReadableByItsOwnerOnly) {
     const qint64 now = kNow.toMSecsSinceEpoch();
-    ASSERT_TRUE(record({alert("s1", "=Porta", "Zona, 1", "APERTA", now),
-                        alert("s1", "Finestra", "Zona 2", "S", now + 1),
-                        alert("s2", "Porta \"B\"", "Zona 3", "S", now + 2)}));
+    ASSERT_TRUE(record({alert(QStringLiteral("s1"), QStringLiteral("=Porta"), QStringLiteral("Zona, 1"),
+                              QStringLiteral("APERTA"), now),
+                        alert(QStringLiteral("s1"), QStringLiteral("Finestra"), QStringLiteral("Zona 2"),
+                              QStringLiteral("S"), now + 1),
+                        alert(QStringLiteral("s2"), QStringLiteral("Porta \"B\""), QStringLiteral("Zona 3"),
+                              QStringLiteral("S"), now + 2)}));
     AlertHistoryScreenState &state = open();
     state.setSearchText(QStringLiteral("porta"));
     waitForRows();
@@ -215,11 +229,11 @@ TEST_F(HistoryScreenTest, TheExportWritesWhatIsShownReadableByItsOwnerOnly) {
               QFileDevice::Permissions());
     const QList<QByteArray> lines = file.readAll().split('\n');
     ASSERT_EQ(lines.size(), 4); // header, two rows, and nothing after the last CR LF
-    EXPECT_TRUE(lines.at(0).startsWith(services->tr("history_column_received").toUtf8() + ','));
+    EXPECT_TRUE(lines.at(0).startsWith(QByteArray(services->tr("history_column_received").toUtf8() + ',')));
     EXPECT_TRUE(lines.at(1).contains(",\"Porta \"\"B\"\"\",Zona 3,S,")) << lines.at(1).toStdString();
     EXPECT_TRUE(lines.at(2).contains(",\"'=Porta\",\"Zona, 1\",APERTA,")) << lines.at(2).toStdString();
     EXPECT_TRUE(lines.at(3).isEmpty());
-    EXPECT_EQ(platform.fileDialogs.saveRequests, QStringList{"alert-history.csv"});
+    EXPECT_EQ(platform.fileDialogs.saveRequests, QStringList{QStringLiteral("alert-history.csv")});
     EXPECT_EQ(dialogs.notices().value(0), services->tr("history_export_done").arg(2).arg(path));
 
     platform.fileDialogs.savePath = std::nullopt;
@@ -249,7 +263,10 @@ TEST_F(HistoryScreenTest, DeletingASystemAsksWhetherToKeepItsHistoryAndKeepsItUn
     const Configuration kept = addSystem(QStringLiteral("s1"), QStringLiteral("Magazzino"));
     const Configuration removed = addSystem(QStringLiteral("s2"), QStringLiteral("Deposito"));
     const Configuration empty = addSystem(QStringLiteral("s3"), QStringLiteral("Uffici"));
-    ASSERT_TRUE(record({alert("s1", "Porta", "Z", "S", 1), alert("s2", "Finestra", "Z", "S", 2)}));
+    ASSERT_TRUE(record(
+        {alert(QStringLiteral("s1"), QStringLiteral("Porta"), QStringLiteral("Z"), QStringLiteral("S"), 1),
+         alert(QStringLiteral("s2"), QStringLiteral("Finestra"), QStringLiteral("Z"), QStringLiteral("S"),
+               2)}));
     HomeScreenState home(screens->context(), std::nullopt);
 
     dialogs.confirmAnswers = {true, false}; // delete the system; the history question dismissed
@@ -265,7 +282,7 @@ TEST_F(HistoryScreenTest, DeletingASystemAsksWhetherToKeepItsHistoryAndKeepsItUn
     dialogs.confirmAnswers = {true, true};
     QCoro::waitFor(home.deleteConfiguration(removed));
     EXPECT_FALSE(QCoro::waitFor(history->hasAlertsOf(removed.id())));
-    EXPECT_EQ(devices(), QStringList{"Porta"});
+    EXPECT_EQ(devices(), QStringList{QStringLiteral("Porta")});
 
     dialogs.confirmAnswers = {true};
     QCoro::waitFor(home.deleteConfiguration(empty));

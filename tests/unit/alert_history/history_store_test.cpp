@@ -45,12 +45,14 @@ private:
 using HistoryStoreTest = HistoryFixture;
 
 TEST_F(HistoryStoreTest, AnAlertRecordedAgainStaysOneRow) {
-    const AlertHistoryRecord first = alert("s1", "Door", "Zone 1", "OPEN", kNowMs);
+    const AlertHistoryRecord first = alert(QStringLiteral("s1"), QStringLiteral("Door"),
+                                           QStringLiteral("Zone 1"), QStringLiteral("OPEN"), kNowMs);
     ASSERT_TRUE(record({first}));
     AlertHistoryRecord again = first;
     again.receivedAt = kNowMs + 10'000;
     again.systemName = QStringLiteral("Renamed");
-    ASSERT_TRUE(record({again, alert("s2", "Door", "Zone 1", "OPEN", kNowMs)}));
+    ASSERT_TRUE(record({again, alert(QStringLiteral("s2"), QStringLiteral("Door"), QStringLiteral("Zone 1"),
+                                     QStringLiteral("OPEN"), kNowMs)}));
 
     const AlertHistoryPage all = page();
     ASSERT_TRUE(all.ok);
@@ -69,7 +71,8 @@ TEST_F(HistoryStoreTest, AnAlertRecordedAgainStaysOneRow) {
 
 // What a batch of the unread lists' commit can carry: plain inserts of alerts and of reads.
 TEST_F(HistoryStoreTest, PlainInsertsOfAnAlertAgainAndOfAReadNeedNoStatementOfTheirOwn) {
-    ASSERT_TRUE(record({alert("s1", "Door", "Zone 1", "OPEN", kNowMs)}));
+    ASSERT_TRUE(record({alert(QStringLiteral("s1"), QStringLiteral("Door"), QStringLiteral("Zone 1"),
+                              QStringLiteral("OPEN"), kNowMs)}));
     const QString signature = page().rows.at(0).signature;
     {
         Aside aside(databasePath());
@@ -91,14 +94,16 @@ TEST_F(HistoryStoreTest, PlainInsertsOfAnAlertAgainAndOfAReadNeedNoStatementOfTh
 }
 
 TEST_F(HistoryStoreTest, AnAlertHeldByAMuteIsRecordedAsMuted) {
-    ASSERT_TRUE(record({alert("s1", "Door", "Zone 1", "OPEN", kNowMs, false)}));
+    ASSERT_TRUE(record({alert(QStringLiteral("s1"), QStringLiteral("Door"), QStringLiteral("Zone 1"),
+                              QStringLiteral("OPEN"), kNowMs, false)}));
     const AlertHistoryRow row = page().rows.value(0);
     EXPECT_TRUE(row.muted);
     EXPECT_FALSE(row.notifiedAt);
 }
 
 TEST_F(HistoryStoreTest, MembersThatAreNotJsonAreKeptThoughNotSearchable) {
-    AlertHistoryRecord broken = alert("s1", "Door", "Zone 1", "OPEN", kNowMs);
+    AlertHistoryRecord broken = alert(QStringLiteral("s1"), QStringLiteral("Door"), QStringLiteral("Zone 1"),
+                                      QStringLiteral("OPEN"), kNowMs);
     broken.membersJson = QStringLiteral("{\"device\":\"Door");
     ASSERT_TRUE(record({broken}));
     EXPECT_EQ(page().rows.value(0).membersJson, broken.membersJson);
@@ -107,8 +112,10 @@ TEST_F(HistoryStoreTest, MembersThatAreNotJsonAreKeptThoughNotSearchable) {
 }
 
 TEST_F(HistoryStoreTest, ReadingMarksTheFirstReadOnly) {
-    ASSERT_TRUE(record(
-        {alert("s1", "Door", "Zone 1", "OPEN", kNowMs), alert("s1", "Window", "Zone 2", "OPEN", kNowMs)}));
+    ASSERT_TRUE(record({alert(QStringLiteral("s1"), QStringLiteral("Door"), QStringLiteral("Zone 1"),
+                              QStringLiteral("OPEN"), kNowMs),
+                        alert(QStringLiteral("s1"), QStringLiteral("Window"), QStringLiteral("Zone 2"),
+                              QStringLiteral("OPEN"), kNowMs)}));
     const QString door = page().rows.at(1).signature;
     ASSERT_TRUE(QCoro::waitFor(history->markRead(QStringLiteral("s1"), {door}, kNowMs + 100)));
     ASSERT_TRUE(QCoro::waitFor(history->markRead(QStringLiteral("s1"), {door}, kNowMs + 900)));
@@ -122,7 +129,8 @@ TEST_F(HistoryStoreTest, ReadingMarksTheFirstReadOnly) {
 TEST_F(HistoryStoreTest, PagesFollowEachOtherNewestFirstWithoutGapsOrRepeats) {
     QList<AlertHistoryRecord> records;
     for (int i = 0; i < 25; ++i)
-        records.append(alert("s1", QStringLiteral("D%1").arg(i), "Z", "OPEN", kNowMs + i));
+        records.append(alert(QStringLiteral("s1"), QStringLiteral("D%1").arg(i), QStringLiteral("Z"),
+                             QStringLiteral("OPEN"), kNowMs + i));
     ASSERT_TRUE(record(records));
     QStringList seen;
     std::optional<qint64> olderThan;
@@ -148,11 +156,11 @@ struct FilterCase {
 TEST_F(HistoryStoreTest, SearchAndFiltersByTable) {
     // clang-format off
     ASSERT_TRUE(record({
-        alert("s1", "Porta ingresso", "Zona 1", "APERTA",  kNowMs - 10 * kDay),
-        alert("s1", "Finestra retro", "Zona 2", "ALLARME", kNowMs - 2 * kDay),
-        alert("s2", "Porta carraia",  "Zona 3", "CHIUSA",  kNowMs - 3600'000, false),
-        alert("s2", "Sensore €uro",   "eth0/1", "GUASTO",  kNowMs - 60'000),
-        alert("s3", "Città",          "Zona 1", "APERTA",  kNowMs),
+        alert(QStringLiteral("s1"), QStringLiteral("Porta ingresso"), QStringLiteral("Zona 1"), QStringLiteral("APERTA"),  kNowMs - 10 * kDay),
+        alert(QStringLiteral("s1"), QStringLiteral("Finestra retro"), QStringLiteral("Zona 2"), QStringLiteral("ALLARME"), kNowMs - 2 * kDay),
+        alert(QStringLiteral("s2"), QStringLiteral("Porta carraia"),  QStringLiteral("Zona 3"), QStringLiteral("CHIUSA"),  kNowMs - 3600'000, false),
+        alert(QStringLiteral("s2"), QStringLiteral("Sensore €uro"),   QStringLiteral("eth0/1"), QStringLiteral("GUASTO"),  kNowMs - 60'000),
+        alert(QStringLiteral("s3"), QStringLiteral("Città"),          QStringLiteral("Zona 1"), QStringLiteral("APERTA"),  kNowMs),
     }));
     // clang-format on
     const QString read = page().rows.at(3).signature; // Finestra retro
@@ -161,52 +169,57 @@ TEST_F(HistoryStoreTest, SearchAndFiltersByTable) {
     const auto words = [](const char *text) { return AlertHistoryFilter{.words = QString::fromUtf8(text)}; };
     // clang-format off
     const std::vector<FilterCase> cases = {
-        {"no filter",                  {},                           {"Città", "Sensore €uro", "Porta carraia", "Finestra retro", "Porta ingresso"}},
-        {"a device word",              words("porta"),               {"Porta carraia", "Porta ingresso"}},
-        {"a word's beginning",         words("fin"),                 {"Finestra retro"}},
-        {"two words, both needed",     words("porta zona 3"),        {"Porta carraia"}},
-        {"an interface",               words("eth0"),                {"Sensore €uro"}},
-        {"a state, any case",          words("allarme"),             {"Finestra retro"}},
-        {"another member's text",      words("1799999940000"),       {"Sensore €uro"}},
-        {"without its accent",         words("citta"),               {"Città"}},
+        {"no filter",                  {},                           {QStringLiteral("Città"), QStringLiteral("Sensore €uro"), QStringLiteral("Porta carraia"), QStringLiteral("Finestra retro"), QStringLiteral("Porta ingresso")}},
+        {"a device word",              words("porta"),               {QStringLiteral("Porta carraia"), QStringLiteral("Porta ingresso")}},
+        {"a word's beginning",         words("fin"),                 {QStringLiteral("Finestra retro")}},
+        {"two words, both needed",     words("porta zona 3"),        {QStringLiteral("Porta carraia")}},
+        {"an interface",               words("eth0"),                {QStringLiteral("Sensore €uro")}},
+        {"a state, any case",          words("allarme"),             {QStringLiteral("Finestra retro")}},
+        {"another member's text",      words("1799999940000"),       {QStringLiteral("Sensore €uro")}},
+        {"without its accent",         words("citta"),               {QStringLiteral("Città")}},
         {"the index's own syntax",     words("\"porta\" OR NEAR(*"), {}},
-        {"only punctuation",           words("*\"-"),                {"Città", "Sensore €uro", "Porta carraia", "Finestra retro", "Porta ingresso"}},
-        {"a system",                   {.systemId = "s1"},           {"Finestra retro", "Porta ingresso"}},
-        {"a system and a word",        {.words = "porta", .systemId = "s2"}, {"Porta carraia"}},
-        {"from a time",                {.from = kNowMs - 3 * kDay},    {"Città", "Sensore €uro", "Porta carraia", "Finestra retro"}},
-        {"a time range",               {.from = kNowMs - 3 * kDay, .before = kNowMs - 60'000}, {"Porta carraia", "Finestra retro"}},
-        {"unread only",                {.read = AlertHistoryFilter::Read::unread}, {"Città", "Sensore €uro", "Porta carraia", "Porta ingresso"}},
-        {"read only",                  {.read = AlertHistoryFilter::Read::read},   {"Finestra retro"}},
-        {"every filter at once",       {.words = "zona", .systemId = "s1", .from = kNowMs - 30 * kDay, .read = AlertHistoryFilter::Read::unread}, {"Porta ingresso"}},
+        {"only punctuation",           words("*\"-"),                {QStringLiteral("Città"), QStringLiteral("Sensore €uro"), QStringLiteral("Porta carraia"), QStringLiteral("Finestra retro"), QStringLiteral("Porta ingresso")}},
+        {"a system",                   {.systemId = QStringLiteral("s1")},           {QStringLiteral("Finestra retro"), QStringLiteral("Porta ingresso")}},
+        {"a system and a word",        {.words = QStringLiteral("porta"), .systemId = QStringLiteral("s2")}, {QStringLiteral("Porta carraia")}},
+        {"from a time",                {.from = kNowMs - 3 * kDay},    {QStringLiteral("Città"), QStringLiteral("Sensore €uro"), QStringLiteral("Porta carraia"), QStringLiteral("Finestra retro")}},
+        {"a time range",               {.from = kNowMs - 3 * kDay, .before = kNowMs - 60'000}, {QStringLiteral("Porta carraia"), QStringLiteral("Finestra retro")}},
+        {"unread only",                {.read = AlertHistoryFilter::Read::unread}, {QStringLiteral("Città"), QStringLiteral("Sensore €uro"), QStringLiteral("Porta carraia"), QStringLiteral("Porta ingresso")}},
+        {"read only",                  {.read = AlertHistoryFilter::Read::read},   {QStringLiteral("Finestra retro")}},
+        {"every filter at once",       {.words = QStringLiteral("zona"), .systemId = QStringLiteral("s1"), .from = kNowMs - 30 * kDay, .read = AlertHistoryFilter::Read::unread}, {QStringLiteral("Porta ingresso")}},
     };
     // clang-format on
     for (const FilterCase &c : cases) EXPECT_EQ(devices(c.filter), c.devices) << c.what;
 }
 
 TEST_F(HistoryStoreTest, ASearchMatchesAnyMemberValueNestedOnesToo) {
-    AlertHistoryRecord nested = alert("s1", "Door", "Zone", "OPEN", kNowMs);
+    AlertHistoryRecord nested = alert(QStringLiteral("s1"), QStringLiteral("Door"), QStringLiteral("Zone"),
+                                      QStringLiteral("OPEN"), kNowMs);
     nested.membersJson = QStringLiteral(R"({"device":"Door","extra":{"note":"tamper"},"codes":[4711]})");
     ASSERT_TRUE(record({nested}));
-    EXPECT_EQ(devices({.words = "tamper"}), QStringList{"Door"});
-    EXPECT_EQ(devices({.words = "4711"}), QStringList{"Door"});
-    EXPECT_EQ(devices({.words = "note"}), QStringList{}); // member names are not the alert's text
+    EXPECT_EQ(devices({.words = QStringLiteral("tamper")}), QStringList{QStringLiteral("Door")});
+    EXPECT_EQ(devices({.words = QStringLiteral("4711")}), QStringList{QStringLiteral("Door")});
+    EXPECT_EQ(devices({.words = QStringLiteral("note")}),
+              QStringList{}); // member names are not the alert's text
 }
 
 TEST_F(HistoryStoreTest, RemovalByAgeTakesWhatIsOlderAndNothingNewer) {
     QList<AlertHistoryRecord> records;
     // More than one removal batch of old ones, so that the passes follow each other.
     for (int i = 0; i < 12'000; ++i)
-        records.append(alert("s1", QStringLiteral("Old%1").arg(i), "Z", "OPEN", kNowMs - 40 * kDay + i));
-    records.append(alert("s1", "Boundary", "Z", "OPEN", kNowMs - 30 * kDay));
-    records.append(alert("s2", "Recent", "Z", "OPEN", kNowMs - kDay));
+        records.append(alert(QStringLiteral("s1"), QStringLiteral("Old%1").arg(i), QStringLiteral("Z"),
+                             QStringLiteral("OPEN"), kNowMs - 40 * kDay + i));
+    records.append(alert(QStringLiteral("s1"), QStringLiteral("Boundary"), QStringLiteral("Z"),
+                         QStringLiteral("OPEN"), kNowMs - 30 * kDay));
+    records.append(alert(QStringLiteral("s2"), QStringLiteral("Recent"), QStringLiteral("Z"),
+                         QStringLiteral("OPEN"), kNowMs - kDay));
     ASSERT_TRUE(record(records));
 
     const std::optional<qint64> removed = QCoro::waitFor(history->removeReceivedBefore(kNowMs - 30 * kDay));
     ASSERT_TRUE(removed);
     EXPECT_EQ(*removed, 12'000);
-    EXPECT_EQ(devices(), (QStringList{"Recent", "Boundary"}));
+    EXPECT_EQ(devices(), (QStringList{QStringLiteral("Recent"), QStringLiteral("Boundary")}));
     // The word index forgot the removed rows along with them.
-    EXPECT_EQ(devices({.words = "old1"}), QStringList{});
+    EXPECT_EQ(devices({.words = QStringLiteral("old1")}), QStringList{});
     Aside aside(databasePath());
     EXPECT_EQ(aside
                   .value(QStringLiteral(
@@ -217,13 +230,15 @@ TEST_F(HistoryStoreTest, RemovalByAgeTakesWhatIsOlderAndNothingNewer) {
 }
 
 TEST_F(HistoryStoreTest, ForgettingASystemKeepsTheOthers) {
-    ASSERT_TRUE(
-        record({alert("s1", "Door", "Z", "OPEN", kNowMs), alert("s2", "Window", "Z", "OPEN", kNowMs)}));
+    ASSERT_TRUE(record({alert(QStringLiteral("s1"), QStringLiteral("Door"), QStringLiteral("Z"),
+                              QStringLiteral("OPEN"), kNowMs),
+                        alert(QStringLiteral("s2"), QStringLiteral("Window"), QStringLiteral("Z"),
+                              QStringLiteral("OPEN"), kNowMs)}));
     EXPECT_TRUE(QCoro::waitFor(history->hasAlertsOf(QStringLiteral("s1"))));
     ASSERT_TRUE(QCoro::waitFor(history->forgetSystem(QStringLiteral("s1"))));
     EXPECT_FALSE(QCoro::waitFor(history->hasAlertsOf(QStringLiteral("s1"))));
-    EXPECT_EQ(devices(), QStringList{"Window"});
-    EXPECT_EQ(devices({.words = "door"}), QStringList{});
+    EXPECT_EQ(devices(), QStringList{QStringLiteral("Window")});
+    EXPECT_EQ(devices({.words = QStringLiteral("door")}), QStringList{});
     Aside aside(databasePath());
     EXPECT_EQ(aside
                   .value(QStringLiteral(
@@ -233,10 +248,14 @@ TEST_F(HistoryStoreTest, ForgettingASystemKeepsTheOthers) {
 }
 
 TEST_F(HistoryStoreTest, SystemsAreNamedAfterTheirNewestAlert) {
-    AlertHistoryRecord renamed = alert("s1", "Window", "Z", "OPEN", kNowMs + 1);
+    AlertHistoryRecord renamed = alert(QStringLiteral("s1"), QStringLiteral("Window"), QStringLiteral("Z"),
+                                       QStringLiteral("OPEN"), kNowMs + 1);
     renamed.systemName = QStringLiteral("Warehouse (new)");
-    ASSERT_TRUE(record(
-        {alert("s1", "Door", "Z", "OPEN", kNowMs), renamed, alert("s2", "Gate", "Z", "OPEN", kNowMs)}));
+    ASSERT_TRUE(record({alert(QStringLiteral("s1"), QStringLiteral("Door"), QStringLiteral("Z"),
+                              QStringLiteral("OPEN"), kNowMs),
+                        renamed,
+                        alert(QStringLiteral("s2"), QStringLiteral("Gate"), QStringLiteral("Z"),
+                              QStringLiteral("OPEN"), kNowMs)}));
     const QList<AlertHistorySystem> systems = QCoro::waitFor(history->systems());
     ASSERT_EQ(systems.size(), 2);
     EXPECT_EQ(systems.at(0).id, QStringLiteral("s2"));
@@ -272,14 +291,15 @@ TEST(HistoryLayoutTest, ADatabaseOfTheFirstLayoutGainsTheHistoryAndKeepsItsTexts
     // Opening it again leaves it as it is.
     EXPECT_TRUE(AlertDatabase::prepare(path).ok);
     SqliteAlertHistory history(path);
-    AlertHistoryRecord one{.systemId = "s",
-                           .systemName = "S",
-                           .membersJson = R"({"device":"Door"})",
-                           .signature = "x",
+    AlertHistoryRecord one{.systemId = QStringLiteral("s"),
+                           .systemName = QStringLiteral("S"),
+                           .membersJson = QStringLiteral(R"({"device":"Door"})"),
+                           .signature = QStringLiteral("x"),
                            .receivedAt = kNowMs,
                            .notifiedAt = kNowMs};
     ASSERT_TRUE(QCoro::waitFor(history.record({one})));
-    EXPECT_EQ(QCoro::waitFor(history.page({.words = "door"}, std::nullopt, 10)).rows.size(), 1);
+    EXPECT_EQ(QCoro::waitFor(history.page({.words = QStringLiteral("door")}, std::nullopt, 10)).rows.size(),
+              1);
 }
 
 TEST(HistoryLayoutTest, ALayoutTwoDatabaseWithoutItsHistoryIsKeptAside) {
@@ -299,7 +319,8 @@ TEST(HistoryLayoutTest, ALayoutTwoDatabaseWithoutItsHistoryIsKeptAside) {
 
 TEST(HistorySearchWordsTest, WordsAreRunsOfLettersAndDigits) {
     EXPECT_EQ(alert_history_queries::searchWords(QStringLiteral("  eth0/1, Città-\"x\"*  ")),
-              (QStringList{"eth0", "1", "Città", "x"}));
+              (QStringList{QStringLiteral("eth0"), QStringLiteral("1"), QStringLiteral("Città"),
+                           QStringLiteral("x")}));
     EXPECT_TRUE(alert_history_queries::searchWords(QStringLiteral(" *-\" ")).isEmpty());
 }
 

@@ -22,10 +22,16 @@ qint64 daysAgo(int days) {
 class RetentionTest : public HistoryFixture {
 protected:
     void recordAges() {
-        ASSERT_TRUE(
-            record({alert("s1", "D400", "Z", "S", daysAgo(400)), alert("s1", "D100", "Z", "S", daysAgo(100)),
-                    alert("s1", "D60", "Z", "S", daysAgo(60)), alert("s2", "D29", "Z", "S", daysAgo(29)),
-                    alert("s2", "D0", "Z", "S", daysAgo(0))}));
+        ASSERT_TRUE(record({alert(QStringLiteral("s1"), QStringLiteral("D400"), QStringLiteral("Z"),
+                                  QStringLiteral("S"), daysAgo(400)),
+                            alert(QStringLiteral("s1"), QStringLiteral("D100"), QStringLiteral("Z"),
+                                  QStringLiteral("S"), daysAgo(100)),
+                            alert(QStringLiteral("s1"), QStringLiteral("D60"), QStringLiteral("Z"),
+                                  QStringLiteral("S"), daysAgo(60)),
+                            alert(QStringLiteral("s2"), QStringLiteral("D29"), QStringLiteral("Z"),
+                                  QStringLiteral("S"), daysAgo(29)),
+                            alert(QStringLiteral("s2"), QStringLiteral("D0"), QStringLiteral("Z"),
+                                  QStringLiteral("S"), daysAgo(0))}));
     }
     FakePreferencesStore preferences;
 };
@@ -37,13 +43,13 @@ TEST_F(RetentionTest, EachChoiceRemovesWhatIsOlderAndNothingNewer) {
     };
     // clang-format off
     const Case cases[] = {
-        {nullptr,   {"D0", "D29", "D60"}},
-        {"30",      {"D0", "D29"}},
-        {"90",      {"D0", "D29", "D60"}},
-        {"365",     {"D0", "D29", "D60", "D100"}},
-        {"forever", {"D0", "D29", "D60", "D100", "D400"}},
-        {"7",       {"D0", "D29", "D60"}}, // not a choice: the default
-        {"garbage", {"D0", "D29", "D60"}},
+        {nullptr,   {QStringLiteral("D0"), QStringLiteral("D29"), QStringLiteral("D60")}},
+        {"30",      {QStringLiteral("D0"), QStringLiteral("D29")}},
+        {"90",      {QStringLiteral("D0"), QStringLiteral("D29"), QStringLiteral("D60")}},
+        {"365",     {QStringLiteral("D0"), QStringLiteral("D29"), QStringLiteral("D60"), QStringLiteral("D100")}},
+        {"forever", {QStringLiteral("D0"), QStringLiteral("D29"), QStringLiteral("D60"), QStringLiteral("D100"), QStringLiteral("D400")}},
+        {"7",       {QStringLiteral("D0"), QStringLiteral("D29"), QStringLiteral("D60")}}, // not a choice: the default
+        {"garbage", {QStringLiteral("D0"), QStringLiteral("D29"), QStringLiteral("D60")}},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -69,11 +75,12 @@ TEST_F(RetentionTest, ItRunsAtStartAndAgainOnEachInterval) {
     QObject::connect(&retention, &AlertHistoryRetention::applied, [&] { ++passes; });
     retention.start();
     ASSERT_TRUE(waitUntil([&] { return passes >= 1; }));
-    EXPECT_EQ(devices(), (QStringList{"D0", "D29"}));
+    EXPECT_EQ(devices(), (QStringList{QStringLiteral("D0"), QStringLiteral("D29")}));
 
-    ASSERT_TRUE(record({alert("s3", "Late", "Z", "S", daysAgo(45))}));
+    ASSERT_TRUE(record({alert(QStringLiteral("s3"), QStringLiteral("Late"), QStringLiteral("Z"),
+                              QStringLiteral("S"), daysAgo(45))}));
     ASSERT_TRUE(waitUntil([&] { return !devices().contains(QStringLiteral("Late")); }));
-    EXPECT_EQ(devices(), (QStringList{"D0", "D29"}));
+    EXPECT_EQ(devices(), (QStringList{QStringLiteral("D0"), QStringLiteral("D29")}));
 }
 
 } // namespace

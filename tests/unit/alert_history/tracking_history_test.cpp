@@ -44,7 +44,7 @@ struct ProgramRun {
         : store(dir.filePath(QStringLiteral("Nubrela.ini")))
         , history(store.alertData().databasePath())
         , mutes(store)
-        , notifications(service, badge, "en")
+        , notifications(service, badge, QStringLiteral("en"))
         , tracking(store, notifications) {
         notifications.setMutes(&mutes);
         tracking.setHistory(&history, [] { return kTrackingNow; });

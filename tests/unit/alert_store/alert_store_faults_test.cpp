@@ -125,7 +125,7 @@ public:
     }
 
 private:
-    static constexpr auto kName = "test-other-program";
+    static constexpr QLatin1StringView kName{"test-other-program"};
 };
 
 class AlertStoreFaults : public ::testing::Test {
@@ -240,7 +240,8 @@ TEST_F(AlertStoreFaults, ADatabaseUnusableAtStartIsUsedOnceItsCauseGoes) {
         LocalPreferencesStore first(iniPath());
         StoreBatch batch;
         batch.set(store_keys::unreadAlertsKey(QStringLiteral("cfg")),
-                  compactJson(Json::array({unreadEntryFor("cfg", "Centrale", alertNumbered(9))})));
+                  compactJson(Json::array({unreadEntryFor(QStringLiteral("cfg"), QStringLiteral("Centrale"),
+                                                          alertNumbered(9))})));
         ASSERT_TRUE(QCoro::waitFor(first.commit(std::move(batch))).ok());
     }
     const QString aside = dir.filePath(QStringLiteral("kept"));
@@ -332,14 +333,15 @@ TEST(AlertStoreModes, OwnerOnlyAfterAFirstStartUnderUmask022) {
             unsigned want;
         };
         QList<Row> rows = {
-            {"configuration folder", folder, 0700},
-            {"INI file", folder + "/Nubrela.ini", 0600},
-            {"alert database", folder + "/Nubrela-alerts.sqlite", 0600},
-            {"its -wal", folder + "/Nubrela-alerts.sqlite-wal", 0600},
-            {"its -shm", folder + "/Nubrela-alerts.sqlite-shm", 0600},
+            {QStringLiteral("configuration folder"), folder, 0700},
+            {QStringLiteral("INI file"), folder + QStringLiteral("/Nubrela.ini"), 0600},
+            {QStringLiteral("alert database"), folder + QStringLiteral("/Nubrela-alerts.sqlite"), 0600},
+            {QStringLiteral("its -wal"), folder + QStringLiteral("/Nubrela-alerts.sqlite-wal"), 0600},
+            {QStringLiteral("its -shm"), folder + QStringLiteral("/Nubrela-alerts.sqlite-shm"), 0600},
         };
         if (folder == older)
-            rows.append({"the .unreadable copy", folder + "/Nubrela-alerts.sqlite.unreadable", 0600});
+            rows.append({QStringLiteral("the .unreadable copy"),
+                         folder + QStringLiteral("/Nubrela-alerts.sqlite.unreadable"), 0600});
         for (const Row &row : rows) {
             SCOPED_TRACE(qPrintable(folder + QStringLiteral(": ") + row.what));
             ASSERT_TRUE(QFileInfo::exists(row.path));
@@ -352,10 +354,12 @@ TEST(AlertStoreModes, OwnerOnlyAfterAFirstStartUnderUmask022) {
     const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString profile = support + QStringLiteral("/https/unit-1/Default");
     ASSERT_TRUE(QDir().mkpath(profile));
-    for (const QString &path : {support, support + "/https", support + "/https/unit-1", profile})
+    for (const QString &path : {support, QString(support + QStringLiteral("/https")),
+                                QString(support + QStringLiteral("/https/unit-1")), profile})
         ::chmod(QFile::encodeName(path).constData(), 0755);
     EXPECT_EQ(StandardPathService().applicationSupportFolder(), support);
-    for (const QString &path : {support, support + "/https", support + "/https/unit-1", profile}) {
+    for (const QString &path : {support, QString(support + QStringLiteral("/https")),
+                                QString(support + QStringLiteral("/https/unit-1")), profile}) {
         SCOPED_TRACE(qPrintable(path));
         EXPECT_EQ(modeOf(path), 0700u) << std::oct << modeOf(path);
     }

@@ -68,9 +68,10 @@ QList<int> numbersOf(const std::optional<QString> &text) {
     const std::optional<Json> decoded = text ? parseJson(*text) : std::nullopt;
     if (!decoded || !decoded->is_array()) return numbers;
     for (const Json &element : *decoded)
-        numbers.append(element.is_string()
-                           ? QString::fromStdString(element.get<std::string>()).section('|', 0, 0).toInt()
-                           : element.value("id", -1));
+        numbers.append(
+            element.is_string()
+                ? QString::fromStdString(element.get<std::string>()).section(QLatin1Char('|'), 0, 0).toInt()
+                : element.value("id", -1));
     return numbers;
 }
 
@@ -262,7 +263,7 @@ TEST_P(AlertStoreUnusableAtStart, EveryAlertOfTheRunReachesTheListsAndTheHistory
     // An earlier run left alert 9 unread, in the history too.
     open();
     ASSERT_EQ(poll(alertsFrom(9, 9)), 1);
-    ASSERT_EQ(historyRows(), QStringList{"cfg 9"});
+    ASSERT_EQ(historyRows(), QStringList{QStringLiteral("cfg 9")});
     close();
     if (const QString cannot = makeUnusable(); !cannot.isEmpty()) GTEST_SKIP() << qPrintable(cannot);
 
@@ -281,7 +282,9 @@ TEST_P(AlertStoreUnusableAtStart, EveryAlertOfTheRunReachesTheListsAndTheHistory
     EXPECT_EQ(tracking->storeFailure(), StoreFailure::none);
     EXPECT_EQ(poll(alertsFrom(1, 4)), 1);
     EXPECT_EQ(tracking->storeFailure(), StoreFailure::none);
-    EXPECT_EQ(historyRows(), (QStringList{"cfg 9", "cfg 1 read", "cfg 2", "cfg 3", "cfg 4"}));
+    EXPECT_EQ(historyRows(),
+              (QStringList{QStringLiteral("cfg 9"), QStringLiteral("cfg 1 read"), QStringLiteral("cfg 2"),
+                           QStringLiteral("cfg 3"), QStringLiteral("cfg 4")}));
     const Stored stored = readDatabase(databasePath(), QStringLiteral("cfg"));
     EXPECT_EQ(stored.unread, (QList<int>{9, 2, 3, 4}));
     EXPECT_EQ(stored.seen, (QList<int>{1, 2, 3, 4}));
@@ -291,7 +294,9 @@ TEST_P(AlertStoreUnusableAtStart, EveryAlertOfTheRunReachesTheListsAndTheHistory
     const qsizetype shown = service.shown.size();
     EXPECT_EQ(poll(alertsFrom(1, 4)), 0);
     EXPECT_EQ(service.shown.size(), shown);
-    EXPECT_EQ(historyRows(), (QStringList{"cfg 9", "cfg 1 read", "cfg 2", "cfg 3", "cfg 4"}));
+    EXPECT_EQ(historyRows(),
+              (QStringList{QStringLiteral("cfg 9"), QStringLiteral("cfg 1 read"), QStringLiteral("cfg 2"),
+                           QStringLiteral("cfg 3"), QStringLiteral("cfg 4")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, AlertStoreUnusableAtStart,
@@ -312,7 +317,9 @@ TEST_F(AlertStoreRecovery, AFileDamagedWhileRunningIsNoticedAtTheNextCommitAndSt
     ASSERT_EQ(poll(alertsFrom(1, 2), QStringLiteral("other")), 2);
     read(1);
     ASSERT_EQ(tracking->storeFailure(), StoreFailure::none);
-    ASSERT_EQ(historyRows(), (QStringList{"cfg 1 read", "cfg 2", "cfg 3", "other 1", "other 2"}));
+    ASSERT_EQ(historyRows(),
+              (QStringList{QStringLiteral("cfg 1 read"), QStringLiteral("cfg 2"), QStringLiteral("cfg 3"),
+                           QStringLiteral("other 1"), QStringLiteral("other 2")}));
     overwriteTheStart(databasePath());
 
     {
@@ -331,13 +338,17 @@ TEST_F(AlertStoreRecovery, AFileDamagedWhileRunningIsNoticedAtTheNextCommitAndSt
     EXPECT_EQ(tracking->storeFailure(), StoreFailure::none);
     // Every connection moves to the fresh file; the last one to leave the damaged file leaves
     // the fresh file's log alone.
-    EXPECT_EQ(historyRows(), (QStringList{"cfg 1 read", "cfg 2", "cfg 3", "other 1", "other 2", "cfg 4"}));
+    EXPECT_EQ(historyRows(),
+              (QStringList{QStringLiteral("cfg 1 read"), QStringLiteral("cfg 2"), QStringLiteral("cfg 3"),
+                           QStringLiteral("other 1"), QStringLiteral("other 2"), QStringLiteral("cfg 4")}));
     EXPECT_FALSE(store->readText(store_keys::unreadAlertsKey(QStringLiteral("never-seen"))));
     for (const QString &log : {QStringLiteral("-wal"), QStringLiteral("-shm")})
         EXPECT_TRUE(QFileInfo::exists(databasePath() + log))
             << "the fresh file's " << qPrintable(log) << " is gone";
     EXPECT_EQ(poll(alertsFrom(1, 5)), 1);
-    const QStringList wanted{"cfg 1 read", "cfg 2", "cfg 3", "other 1", "other 2", "cfg 4", "cfg 5"};
+    const QStringList wanted{QStringLiteral("cfg 1 read"), QStringLiteral("cfg 2"),   QStringLiteral("cfg 3"),
+                             QStringLiteral("other 1"),    QStringLiteral("other 2"), QStringLiteral("cfg 4"),
+                             QStringLiteral("cfg 5")};
     EXPECT_EQ(historyRows(), wanted);
     Stored stored = readDatabase(databasePath(), QStringLiteral("cfg"));
     EXPECT_EQ(stored.unread, (QList<int>{2, 3, 4, 5}));
@@ -367,7 +378,9 @@ TEST_F(AlertStoreRecovery, AFileDeletedWhileRunningComesBackWithWhatTheRunHolds)
 
     EXPECT_EQ(poll(alertsFrom(1, 4)), 1);
     EXPECT_EQ(tracking->storeFailure(), StoreFailure::none);
-    EXPECT_EQ(historyRows(), (QStringList{"cfg 1 read", "cfg 2", "cfg 3", "other 1", "other 2", "cfg 4"}));
+    EXPECT_EQ(historyRows(),
+              (QStringList{QStringLiteral("cfg 1 read"), QStringLiteral("cfg 2"), QStringLiteral("cfg 3"),
+                           QStringLiteral("other 1"), QStringLiteral("other 2"), QStringLiteral("cfg 4")}));
     Stored stored = readDatabase(databasePath(), QStringLiteral("cfg"));
     EXPECT_EQ(stored.unread, (QList<int>{2, 3, 4}));
     EXPECT_EQ(stored.seen, (QList<int>{1, 2, 3, 4}));

@@ -53,17 +53,17 @@ TEST(WatchOptions, TheCommandLineGivesHelpVersionUsageErrorsOrTheWatch) {
     };
     // clang-format off
     const Case cases[] = {
-        {"help",             {"--help"},                       Outcome::helpShown},
-        {"version",          {"--version"},                    Outcome::versionShown},
+        {"help",             {QStringLiteral("--help")},                       Outcome::helpShown},
+        {"version",          {QStringLiteral("--version")},                    Outcome::versionShown},
         {"defaults",         {},                               Outcome::run},
-        {"unknown option",   {"--frobnicate"},                 Outcome::usageError},
-        {"stray argument",   {"config.nbr"},                   Outcome::usageError},
-        {"port not number",  {"--port", "x"},                  Outcome::usageError},
-        {"port too high",    {"--port", "70000"},              Outcome::usageError},
-        {"room with slash",  {"--room", "a/b"},                Outcome::usageError},
-        {"room wildcard",    {"--room", "#"},                  Outcome::usageError},
-        {"interval zero",    {"--interval", "0"},              Outcome::usageError},
-        {"keep-alive short", {"--keep-alive", "1"},            Outcome::usageError},
+        {"unknown option",   {QStringLiteral("--frobnicate")},                 Outcome::usageError},
+        {"stray argument",   {QStringLiteral("config.nbr")},                   Outcome::usageError},
+        {"port not number",  {QStringLiteral("--port"), QStringLiteral("x")},                  Outcome::usageError},
+        {"port too high",    {QStringLiteral("--port"), QStringLiteral("70000")},              Outcome::usageError},
+        {"room with slash",  {QStringLiteral("--room"), QStringLiteral("a/b")},                Outcome::usageError},
+        {"room wildcard",    {QStringLiteral("--room"), QStringLiteral("#")},                  Outcome::usageError},
+        {"interval zero",    {QStringLiteral("--interval"), QStringLiteral("0")},              Outcome::usageError},
+        {"keep-alive short", {QStringLiteral("--keep-alive"), QStringLiteral("1")},            Outcome::usageError},
     };
     // clang-format on
     for (const Case &c : cases) {

@@ -8,7 +8,10 @@ namespace nubrela {
 namespace {
 
 HomeCard card(const QString &id, int unread = 0) {
-    return HomeCard{.configId = id, .name = "name " + id, .address = "h:1", .unreadAlertsCount = unread};
+    return HomeCard{.configId = id,
+                    .name = QStringLiteral("name ") + id,
+                    .address = QStringLiteral("h:1"),
+                    .unreadAlertsCount = unread};
 }
 
 QStringList ids(const HomeCardModel &model) {
@@ -25,16 +28,17 @@ TEST(HomeCardModel, ARedrawChangesOnlyWhatChanged) {
         QList<HomeCard> next;
         int wantChanged, wantInserted, wantRemoved, wantResets;
     };
-    const QList<HomeCard> start{card("a"), card("b"), card("c")};
+    const QList<HomeCard> start{card(QStringLiteral("a")), card(QStringLiteral("b")),
+                                card(QStringLiteral("c"))};
     // clang-format off
     const Case cases[] = {
         {"the same cards", start, 0, 0, 0, 0},
-        {"one count changes", {card("a"), card("b", 5), card("c")}, 1, 0, 0, 0},
-        {"one card deleted", {card("a"), card("c")}, 0, 0, 1, 0},
-        {"one card added in the middle", {card("a"), card("x"), card("b"), card("c")}, 0, 1, 0, 0},
-        {"all replaced by an import", {card("x"), card("y")}, 0, 2, 3, 0},
-        {"a duplicate id added", {card("a"), card("b"), card("c"), card("c")}, 0, 1, 0, 0},
-        {"reordered", {card("c"), card("b"), card("a")}, 0, 0, 0, 1},
+        {"one count changes", {card(QStringLiteral("a")), card(QStringLiteral("b"), 5), card(QStringLiteral("c"))}, 1, 0, 0, 0},
+        {"one card deleted", {card(QStringLiteral("a")), card(QStringLiteral("c"))}, 0, 0, 1, 0},
+        {"one card added in the middle", {card(QStringLiteral("a")), card(QStringLiteral("x")), card(QStringLiteral("b")), card(QStringLiteral("c"))}, 0, 1, 0, 0},
+        {"all replaced by an import", {card(QStringLiteral("x")), card(QStringLiteral("y"))}, 0, 2, 3, 0},
+        {"a duplicate id added", {card(QStringLiteral("a")), card(QStringLiteral("b")), card(QStringLiteral("c")), card(QStringLiteral("c"))}, 0, 1, 0, 0},
+        {"reordered", {card(QStringLiteral("c")), card(QStringLiteral("b")), card(QStringLiteral("a"))}, 0, 0, 0, 1},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -57,9 +61,9 @@ TEST(HomeCardModel, ARedrawChangesOnlyWhatChanged) {
 TEST(HomeCardModel, TheViewReadsEveryInputByRole) {
     HomeCardModel model;
     QSignalSpy counts(&model, &HomeCardModel::countChanged);
-    model.update({HomeCard{.configId = "id-1",
-                           .name = "Centrale",
-                           .address = "10.0.0.1:8080",
+    model.update({HomeCard{.configId = QStringLiteral("id-1"),
+                           .name = QStringLiteral("Centrale"),
+                           .address = QStringLiteral("10.0.0.1:8080"),
                            .status = ConfigMonitorStatus::unreachable,
                            .monitoringEnabled = true,
                            .alertNotificationsEnabled = true,
@@ -69,14 +73,14 @@ TEST(HomeCardModel, TheViewReadsEveryInputByRole) {
     QHash<QByteArray, QVariant> values;
     for (auto it = roles.cbegin(); it != roles.cend(); ++it)
         values.insert(it.value(), model.data(model.index(0), it.key()));
-    EXPECT_EQ(values["configId"], "id-1");
-    EXPECT_EQ(values["name"], "Centrale");
-    EXPECT_EQ(values["address"], "10.0.0.1:8080");
+    EXPECT_EQ(values["configId"], QStringLiteral("id-1"));
+    EXPECT_EQ(values["name"], QStringLiteral("Centrale"));
+    EXPECT_EQ(values["address"], QStringLiteral("10.0.0.1:8080"));
     EXPECT_EQ(values["statusIndex"], 3);
     EXPECT_EQ(values["monitoringEnabled"], true);
     EXPECT_EQ(values["alertNotificationsEnabled"], true);
     EXPECT_EQ(values["unreadAlertsCount"], 7);
-    EXPECT_EQ(ids(model), QStringList{"id-1"});
+    EXPECT_EQ(ids(model), QStringList{QStringLiteral("id-1")});
 }
 
 } // namespace

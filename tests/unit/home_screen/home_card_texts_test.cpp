@@ -84,12 +84,12 @@ TEST(HomeCardTexts, AMuteSaysUntilWhen) {
     const AlertMutes::Mute untilLunch{QDateTime(QDate(2024, 5, 2), QTime(13, 30))};
     const AlertMutes::Mute untilTomorrow{QDateTime(QDate(2024, 5, 3), QTime(1, 30))};
     const AlertMutes::Mute untilUnmuted{};
-    EXPECT_EQ(muteText(untilLunch, en), "Muted until 13:30");
-    EXPECT_EQ(muteText(untilLunch, it), "Silenziato fino alle 13:30");
-    EXPECT_EQ(muteText(untilTomorrow, en), "Muted until 3 May at 01:30");
-    EXPECT_EQ(muteText(untilTomorrow, it), "Silenziato fino al 3 mag alle 01:30");
-    EXPECT_EQ(muteText(untilUnmuted, en), "Muted until you unmute it");
-    EXPECT_EQ(muteText(untilUnmuted, it), "Silenziato fino alla riattivazione");
+    EXPECT_EQ(muteText(untilLunch, en), QStringLiteral("Muted until 13:30"));
+    EXPECT_EQ(muteText(untilLunch, it), QStringLiteral("Silenziato fino alle 13:30"));
+    EXPECT_EQ(muteText(untilTomorrow, en), QStringLiteral("Muted until 3 May at 01:30"));
+    EXPECT_EQ(muteText(untilTomorrow, it), QStringLiteral("Silenziato fino al 3 mag alle 01:30"));
+    EXPECT_EQ(muteText(untilUnmuted, en), QStringLiteral("Muted until you unmute it"));
+    EXPECT_EQ(muteText(untilUnmuted, it), QStringLiteral("Silenziato fino alla riattivazione"));
 }
 
 } // namespace

@@ -23,7 +23,7 @@ TEST_F(HomeFixture, TheAlertsDialogShowsTheNewestFirstWithTheirLines) {
     runOneCycle();
 
     QCoro::waitFor(home->showConfigAlertsDialog(config));
-    ASSERT_EQ(dialogs.shownKinds(), QStringList{"alerts"});
+    ASSERT_EQ(dialogs.shownKinds(), QStringList{QStringLiteral("alerts")});
     const AlertsDialogContent &content = dialogs.shown()[0].alerts;
     EXPECT_EQ(content.title, tr("active_alerts_title"));
     EXPECT_EQ(content.systemName, config.name());
@@ -31,18 +31,22 @@ TEST_F(HomeFixture, TheAlertsDialogShowsTheNewestFirstWithTheirLines) {
 
     auto lines = [](const AlertBox &box) {
         QStringList out;
-        for (const AlertLine &line : box) out << line.label + ": " + line.value;
+        for (const AlertLine &line : box) out << line.label + QStringLiteral(": ") + line.value;
         return out;
     };
     ASSERT_EQ(content.boxes.size(), 3);
     // A blank or missing member leaves its line out; values are trimmed.
     EXPECT_EQ(lines(content.boxes[0]),
-              (QStringList{tr("alert_device") + ": Sensore 2", tr("alert_time") + ": 2024-05-03 08:00:00"}));
+              (QStringList{tr("alert_device") + QStringLiteral(": Sensore 2"),
+                           tr("alert_time") + QStringLiteral(": 2024-05-03 08:00:00")}));
     EXPECT_EQ(lines(content.boxes[1]),
-              (QStringList{tr("alert_state") + ": GUASTO", tr("alert_time") + ": 2024-05-02 23:59:59"}));
+              (QStringList{tr("alert_state") + QStringLiteral(": GUASTO"),
+                           tr("alert_time") + QStringLiteral(": 2024-05-02 23:59:59")}));
     EXPECT_EQ(lines(content.boxes[2]),
-              (QStringList{tr("alert_device") + ": Sensore 1", tr("alert_interface") + ": Zona 1",
-                           tr("alert_state") + ": ALLARME", tr("alert_time") + ": 2024-05-01 10:00:00"}));
+              (QStringList{tr("alert_device") + QStringLiteral(": Sensore 1"),
+                           tr("alert_interface") + QStringLiteral(": Zona 1"),
+                           tr("alert_state") + QStringLiteral(": ALLARME"),
+                           tr("alert_time") + QStringLiteral(": 2024-05-01 10:00:00")}));
 }
 
 TEST_F(HomeFixture, WhatTheDialogShowedIsReadHoweverItClosesButALaterAlertStaysUnread) {
@@ -89,7 +93,7 @@ TEST_F(HomeFixture, AnImportClearsTheOldSystemsAlertDataMapsAndBadge) {
     runOneCycle();
     ASSERT_EQ(home->cards()->cards()[0].unreadAlertsCount, 3);
 
-    const QString file = platform.paths.folder.filePath("one.nbr");
+    const QString file = platform.paths.folder.filePath(QStringLiteral("one.nbr"));
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(R"([{"name":"Nuovo","url":"127.0.0.1","port":1,"username":"u","password":"p"}])");
@@ -100,7 +104,7 @@ TEST_F(HomeFixture, AnImportClearsTheOldSystemsAlertDataMapsAndBadge) {
     ASSERT_TRUE(waitForQueuedWork()); // the redraws the import queued
 
     ASSERT_EQ(home->cards()->count(), 1);
-    EXPECT_EQ(home->cards()->cards()[0].name, "Nuovo");
+    EXPECT_EQ(home->cards()->cards()[0].name, QStringLiteral("Nuovo"));
     EXPECT_EQ(home->monitor().totalUnreadAlerts(), 0);
     EXPECT_TRUE(home->monitor().configStatuses().isEmpty());
     EXPECT_FALSE(platform.preferences.contains(store_keys::unreadAlertsKey(config.id())));
@@ -155,7 +159,7 @@ TEST_F(HomeFixture, ImportingTheSameListAgainKeepsTheBellsAndNotifiesNothingTwic
     ASSERT_EQ(home->monitor().unreadAlertsCount(up.id()), 1);
     ASSERT_EQ(platform.notifications.shown.size(), 2);
 
-    const QString file = platform.paths.folder.filePath("config.nbr");
+    const QString file = platform.paths.folder.filePath(QStringLiteral("config.nbr"));
     platform.fileDialogs.savePath = file;
     QCoro::waitFor(home->exportConfig());
     ASSERT_TRUE(QFile::exists(file));

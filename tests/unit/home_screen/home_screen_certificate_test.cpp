@@ -84,7 +84,7 @@ TEST_F(HomeCertificate, TheNewCertificateIsTrustedOnlyOnConfirmationAndPastTheLo
 
         ASSERT_GT(dialogs.shown().size(), dialogsBefore);
         const auto &asked = dialogs.shown().at(dialogsBefore);
-        EXPECT_EQ(asked.kind, "confirm");
+        EXPECT_EQ(asked.kind, QStringLiteral("confirm"));
         EXPECT_EQ(asked.title, tr("certificate_changed_title"));
         EXPECT_TRUE(asked.text.contains(colonHex(certificateOf("unit").fingerprintSha256)));
         EXPECT_TRUE(asked.text.contains(colonHex(certificateOf("unit-other").fingerprintSha256)));
@@ -95,7 +95,7 @@ TEST_F(HomeCertificate, TheNewCertificateIsTrustedOnlyOnConfirmationAndPastTheLo
             // Trusted now: the check runs again with the new pin, and the console opens.
             EXPECT_EQ(units.back()->requests(RequestKind::status).size(), 1u);
             ASSERT_EQ(navigator.calls().size(), pushesBefore + 1);
-            EXPECT_EQ(navigator.topScreen(), "WebConsoleScreen");
+            EXPECT_EQ(navigator.topScreen(), QStringLiteral("WebConsoleScreen"));
             navigator.popTop();
         } else {
             EXPECT_TRUE(units.back()->requests().empty()) << "nothing was sent to the new key";

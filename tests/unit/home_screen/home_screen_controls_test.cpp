@@ -45,8 +45,9 @@ TEST_F(HomeControls, TheCardsMenuMutesAndTheCardSaysUntilWhen) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.wantText);
         home->muteCard(config.id(), c.choice);
-        ASSERT_TRUE(waitUntil([&] { return card(0).muted == c.wantMuted && card(0).muteText == c.wantText; }))
-            << card(0).muteText.toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            return card(0).muted == c.wantMuted && card(0).muteText == QString::fromUtf8(c.wantText);
+        })) << card(0).muteText.toStdString();
         EXPECT_EQ(services.alertMutes().isMuted(config.id()), c.wantMuted);
     }
 
@@ -70,7 +71,7 @@ TEST_F(HomeControls, TheMuteGoesWithItsSystemOnDeleteAndOnImport) {
     EXPECT_FALSE(platform.preferences.contains(store_keys::alertMuteKey(deleted.id())));
     EXPECT_TRUE(platform.preferences.contains(store_keys::alertMuteKey(replaced.id())));
 
-    const QString file = platform.paths.folder.filePath("one.nbr");
+    const QString file = platform.paths.folder.filePath(QStringLiteral("one.nbr"));
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(R"([{"name":"Nuovo","url":"127.0.0.1","port":1,"username":"u","password":"p"}])");

@@ -41,7 +41,7 @@ TEST_F(HomeFixture, ReturningFromTheSettingsReadsTheOptionAgain) {
     ASSERT_TRUE(waitUntil([this] { return home->cards()->cards()[1].status == ConfigMonitorStatus::ok; }));
 
     home->tapSettings();
-    ASSERT_EQ(navigator.topScreen(), "SettingsScreen");
+    ASSERT_EQ(navigator.topScreen(), QStringLiteral("SettingsScreen"));
     switchMonitoring(false);
     QSignalSpy changed(home->cards(), &QAbstractItemModel::dataChanged);
     closeTopScreen();
@@ -90,7 +90,7 @@ TEST_F(HomeFixture, EveryDrawHandsTheListToTheAlertRuntimeWhichSyncsAfterTheFram
     home->frameDrawn();
     ASSERT_TRUE(
         waitUntil([this] { return platform.secureStore.contains(store_keys::backgroundAlertConfigs); }));
-    EXPECT_EQ(platform.secureStore.value(store_keys::backgroundAlertConfigs), "[]");
+    EXPECT_EQ(platform.secureStore.value(store_keys::backgroundAlertConfigs), QStringLiteral("[]"));
     EXPECT_FALSE(home->monitor().isPollTimerActive());
 
     // The first system with alerts on starts polling with monitoring off, and only alert requests go out.

@@ -52,7 +52,7 @@ TEST_F(HomeFixture, ATapChecksTheUnitThenOpensTheConsoleOrSaysWhyNot) {
         EXPECT_EQ(preparations, wantPreparations);
         if (!c.wantTitle) {
             ASSERT_EQ(navigator.calls().size(), pushesBefore + 1);
-            EXPECT_EQ(navigator.topScreen(), "WebConsoleScreen");
+            EXPECT_EQ(navigator.topScreen(), QStringLiteral("WebConsoleScreen"));
             auto *console = static_cast<OpenedScreen *>(navigator.topState());
             ASSERT_TRUE(console->configuration);
             EXPECT_EQ(console->configuration->id(), configs[i].id());
@@ -62,14 +62,15 @@ TEST_F(HomeFixture, ATapChecksTheUnitThenOpensTheConsoleOrSaysWhyNot) {
             EXPECT_EQ(navigator.calls().size(), pushesBefore) << "no console";
             ASSERT_EQ(dialogs.shown().size(), dialogsBefore + 1);
             const auto &shown = dialogs.shown().back();
-            EXPECT_EQ(shown.kind, "message");
+            EXPECT_EQ(shown.kind, QStringLiteral("message"));
             EXPECT_EQ(shown.title, tr(c.wantTitle));
             // Never probed by the monitor, so no time of a last good answer; the address without its query.
             const QString why = tr("status_reason").arg(tr(c.wantStatusWord), tr(c.wantReason).arg(500));
             const QString address =
                 tr("status_reason_address").arg(QStringLiteral("http://127.0.0.1:%1").arg(configs[i].port()));
             EXPECT_EQ(shown.text.toStdString(),
-                      (tr(c.wantMessage) + "\n\n" + why + "\n" + address).toStdString());
+                      QString(tr(c.wantMessage) + QStringLiteral("\n\n") + why + QLatin1Char('\n') + address)
+                          .toStdString());
             EXPECT_FALSE(shown.text.contains(QStringLiteral("admin"))) << "no login in the dialog";
             EXPECT_EQ(shown.buttons, QStringList{tr("ok")});
         }
@@ -93,7 +94,7 @@ TEST_F(HomeFixture, TheConsolesViewIsReadAfterTheFirstFrameAndItsBrowserOnlyAtAT
 
     QCoro::waitFor(home->openConfiguration(config));
     EXPECT_EQ(preparations, QStringList{QStringLiteral("prepare ") + config.id()});
-    EXPECT_EQ(navigator.topScreen(), "WebConsoleScreen");
+    EXPECT_EQ(navigator.topScreen(), QStringLiteral("WebConsoleScreen"));
     navigator.popTop();
 }
 
@@ -169,12 +170,13 @@ TEST_F(HomeFixture, AutoDirectOpensOnlyTheChosenSystemOnceAfterTheFirstFrame) {
         const bool consoleOpened = navigator.calls().size() > callsBefore;
         EXPECT_EQ(consoleOpened, c.wantConsole);
         if (consoleOpened) {
-            EXPECT_EQ(navigator.topScreen(), "WebConsoleScreen");
+            EXPECT_EQ(navigator.topScreen(), QStringLiteral("WebConsoleScreen"));
             navigator.popTop();
         }
         EXPECT_EQ(dialogs.shown().size(), dialogsBefore + (c.wantUnreachableDialog ? 1 : 0));
         if (c.wantUnreachableDialog) {
-            EXPECT_TRUE(dialogs.shown().back().text.startsWith(tr("system_unreachable") + "\n\n"));
+            EXPECT_TRUE(
+                dialogs.shown().back().text.startsWith(tr("system_unreachable") + QStringLiteral("\n\n")));
             EXPECT_TRUE(dialogs.shown().back().text.contains(tr("reason_http_status").arg(500)));
         }
         provider().removeConfiguration(config.id());
@@ -195,7 +197,7 @@ TEST_F(HomeFixture, DeletingAsksFirstThenRemovesTheSystemItsAlertsAndItsShareOfT
     dialogs.confirmAnswer = false;
     QCoro::waitFor(home->deleteConfiguration(five));
     EXPECT_EQ(home->cards()->count(), 2);
-    EXPECT_EQ(dialogs.shown().back().kind, "confirm");
+    EXPECT_EQ(dialogs.shown().back().kind, QStringLiteral("confirm"));
     EXPECT_EQ(dialogs.shown().back().title, tr("delete_config_confirm_title"));
     EXPECT_EQ(dialogs.shown().back().buttons, (QStringList{tr("cancel"), tr("delete")}));
 
@@ -216,7 +218,7 @@ TEST_F(HomeFixture, DeletingAsksFirstThenRemovesTheSystemItsAlertsAndItsShareOfT
 TEST_F(HomeFixture, TheInformationDialogShowsTheVersionAndBuild) {
     openHome();
     QCoro::waitFor(home->showInfoDialog());
-    ASSERT_EQ(dialogs.shownKinds(), QStringList{"info"});
+    ASSERT_EQ(dialogs.shownKinds(), QStringList{QStringLiteral("info")});
     const InfoDialogContent &info = dialogs.shown()[0].info;
     EXPECT_EQ(info.versionLine, QString::fromUtf8("v1.1.2 \u2022 build 17"));
     EXPECT_EQ(info.title, tr("info_title"));
@@ -234,12 +236,12 @@ TEST_F(HomeFixture, AddEditAndSettingsOpenTheirScreens) {
     const Configuration config = addUnit();
     openHome();
     home->tapAdd();
-    ASSERT_EQ(navigator.topScreen(), "ConfigFormScreen");
+    ASSERT_EQ(navigator.topScreen(), QStringLiteral("ConfigFormScreen"));
     EXPECT_FALSE(static_cast<OpenedScreen *>(navigator.topState())->configuration);
     navigator.popTop();
 
     home->editCard(config.id());
-    ASSERT_EQ(navigator.topScreen(), "ConfigFormScreen");
+    ASSERT_EQ(navigator.topScreen(), QStringLiteral("ConfigFormScreen"));
     ASSERT_TRUE(static_cast<OpenedScreen *>(navigator.topState())->configuration);
     EXPECT_EQ(static_cast<OpenedScreen *>(navigator.topState())->configuration->id(), config.id());
     navigator.popTop();
@@ -249,15 +251,16 @@ TEST_F(HomeFixture, AddEditAndSettingsOpenTheirScreens) {
 
 TEST_F(HomeFixture, ImportAndExportUseTheFileDialogsAndReportAtTheBottom) {
     openHome();
-    const QString path = platform.paths.folder.filePath("out.nbr");
+    const QString path = platform.paths.folder.filePath(QStringLiteral("out.nbr"));
     platform.fileDialogs.savePath = path;
     QCoro::waitFor(home->exportConfig());
-    EXPECT_EQ(platform.fileDialogs.saveRequests, QStringList{"config.nbr"});
-    EXPECT_EQ(dialogs.notices(), QStringList{tr("export_success") + " " + path});
+    EXPECT_EQ(platform.fileDialogs.saveRequests, QStringList{QStringLiteral("config.nbr")});
+    EXPECT_EQ(dialogs.notices(), QStringList{tr("export_success") + QStringLiteral(" ") + path});
 
     platform.fileDialogs.openPath = path;
     QCoro::waitFor(home->importConfig());
-    EXPECT_EQ(platform.fileDialogs.openRequests, QStringList{tr("config_file_kind") + "|nbr"});
+    EXPECT_EQ(platform.fileDialogs.openRequests,
+              QStringList{tr("config_file_kind") + QStringLiteral("|nbr")});
     EXPECT_EQ(dialogs.notices().last(), tr("import_success"));
 }
 

@@ -12,17 +12,18 @@ using namespace nubrela;
 namespace {
 
 TEST(AppLocalizations, SupportsExactlyItalianAndEnglish) {
-    for (const char *code : {"it", "en"}) EXPECT_TRUE(AppLocalizations::isSupported(code)) << code;
+    for (const char *code : {"it", "en"})
+        EXPECT_TRUE(AppLocalizations::isSupported(QString::fromUtf8(code))) << code;
     for (const char *code : {"", "de", "IT", "it_IT", "en-GB", "../it"})
-        EXPECT_FALSE(AppLocalizations::isSupported(code)) << code;
-    EXPECT_FALSE(AppLocalizations::load("de"));
+        EXPECT_FALSE(AppLocalizations::isSupported(QString::fromUtf8(code))) << code;
+    EXPECT_FALSE(AppLocalizations::load(QStringLiteral("de")));
 }
 
 TEST(AppLocalizations, BothShippedFilesLoadWithTheSameKeys) {
     QString error;
-    const auto italian = AppLocalizations::load("it", &error);
+    const auto italian = AppLocalizations::load(QStringLiteral("it"), &error);
     ASSERT_TRUE(italian) << error.toStdString();
-    const auto english = AppLocalizations::load("en", &error);
+    const auto english = AppLocalizations::load(QStringLiteral("en"), &error);
     ASSERT_TRUE(english) << error.toStdString();
 
     const QStringList italianKeys = italian->keys();
@@ -36,27 +37,28 @@ TEST(AppLocalizations, BothShippedFilesLoadWithTheSameKeys) {
         EXPECT_FALSE(italian->translate(key).trimmed().isEmpty()) << key.toStdString();
         EXPECT_FALSE(english->translate(key).trimmed().isEmpty()) << key.toStdString();
     }
-    EXPECT_EQ(italian->translate("connection_error"), "Errore di connessione");
-    EXPECT_EQ(english->translate("connection_error"), "Connection error");
+    EXPECT_EQ(italian->translate(QStringLiteral("connection_error")),
+              QStringLiteral("Errore di connessione"));
+    EXPECT_EQ(english->translate(QStringLiteral("connection_error")), QStringLiteral("Connection error"));
 }
 
 TEST(AppLocalizations, LookUpRules) {
-    const auto table =
-        AppLocalizations::fromJsonText("it", R"({"ok":"Va bene","count":42,"ratio":1.5,"flag":true})");
+    const auto table = AppLocalizations::fromJsonText(
+        QStringLiteral("it"), R"({"ok":"Va bene","count":42,"ratio":1.5,"flag":true})");
     ASSERT_TRUE(table);
-    EXPECT_EQ(table->translate("ok"), "Va bene");
-    EXPECT_EQ(table->translate("count"), "42");
-    EXPECT_EQ(table->translate("ratio"), "1.5");
-    EXPECT_EQ(table->translate("flag"), "true");
-    EXPECT_EQ(table->translate("not_there"), "not_there");
-    EXPECT_EQ(table->translate(""), "");
+    EXPECT_EQ(table->translate(QStringLiteral("ok")), QStringLiteral("Va bene"));
+    EXPECT_EQ(table->translate(QStringLiteral("count")), QStringLiteral("42"));
+    EXPECT_EQ(table->translate(QStringLiteral("ratio")), QStringLiteral("1.5"));
+    EXPECT_EQ(table->translate(QStringLiteral("flag")), QStringLiteral("true"));
+    EXPECT_EQ(table->translate(QStringLiteral("not_there")), QStringLiteral("not_there"));
+    EXPECT_EQ(table->translate(QStringLiteral("")), QStringLiteral(""));
 }
 
 TEST(AppLocalizations, AFileThatIsNotAJsonObjectFails) {
     for (const char *text : {"", "[]", R"("ok")", "{", "{\"a\":\"\xff\"}"}) {
         SCOPED_TRACE(text);
         QString error;
-        EXPECT_FALSE(AppLocalizations::fromJsonText("it", text, &error));
+        EXPECT_FALSE(AppLocalizations::fromJsonText(QStringLiteral("it"), text, &error));
         EXPECT_FALSE(error.isEmpty());
     }
 }
@@ -64,18 +66,20 @@ TEST(AppLocalizations, AFileThatIsNotAJsonObjectFails) {
 // Every key the sources look up, at the call sites of translate(...), translated(...), tr(...)
 // and qsTr(...), must be in both files.
 TEST(AppLocalizations, EveryKeyUsedInTheSourcesIsInBothFiles) {
-    const auto italian = AppLocalizations::load("it");
-    const auto english = AppLocalizations::load("en");
+    const auto italian = AppLocalizations::load(QStringLiteral("it"));
+    const auto english = AppLocalizations::load(QStringLiteral("en"));
     ASSERT_TRUE(italian && english);
     const QStringList itKeys = italian->keys(), enKeys = english->keys();
     const QSet<QString> inIt(itKeys.begin(), itKeys.end()), inEn(enKeys.begin(), enKeys.end());
 
-    const QRegularExpression lookUp(
-        R"re(\b(?:translate|translated|tr|qsTr)\s*\(\s*(?:QStringLiteral\s*\(\s*|QString\s*\(\s*|QLatin1String\s*\(\s*|u)?"([a-z][a-z0-9_]*)")re");
-    const QRegularExpression viewLookUp(R"re(\btexts\.([a-z][a-z0-9_]*)\b(?!\s*\())re");
+    const QRegularExpression lookUp(QStringLiteral(
+        R"re(\b(?:translate|translated|tr|qsTr)\s*\(\s*(?:QStringLiteral\s*\(\s*|QString\s*\(\s*|QLatin1String\s*\(\s*|u)?"([a-z][a-z0-9_]*)")re"));
+    const QRegularExpression viewLookUp(QStringLiteral(R"re(\btexts\.([a-z][a-z0-9_]*)\b(?!\s*\())re"));
     int filesRead = 0, keysSeen = 0;
-    QDirIterator it(QStringLiteral(NUBRELA_SOURCE_DIR "/app"), {"*.cpp", "*.h", "*.qml", "*.js"}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        QStringLiteral(NUBRELA_SOURCE_DIR "/app"),
+        {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml"), QStringLiteral("*.js")},
+        QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

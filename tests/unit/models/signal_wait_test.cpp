@@ -37,11 +37,11 @@ TEST(SignalWait, EmissionsPostedTogetherReachOnlyTheWaitThatWasOpen) {
     Emitter emitter;
     QCoro::Task<QList<int>> values = collect(emitter, 2);
     // Both deliveries are queued before the first wait ends; the second must not reach it after.
-    emit emitter.sent(1);
-    emit emitter.sent(2);
+    Q_EMIT emitter.sent(1);
+    Q_EMIT emitter.sent(2);
     ASSERT_TRUE(waitForQueuedWork());
     ASSERT_FALSE(values.isReady()) << "the second emission belonged to the first wait";
-    emit emitter.sent(3);
+    Q_EMIT emitter.sent(3);
     ASSERT_TRUE(waitUntil([&] { return values.isReady(); }));
     EXPECT_EQ(QCoro::waitFor(std::move(values)), (QList<int>{1, 3}));
 }
@@ -52,7 +52,7 @@ TEST(SignalWait, TheLimitEndsTheWaitAndASignalAlreadyPostedIsDropped) {
     // The signal is posted by a timer that fires in the same pass as the wait's limit.
     QTimer sender;
     sender.setSingleShot(true);
-    QObject::connect(&sender, &QTimer::timeout, &emitter, [&emitter] { emit emitter.pinged(); });
+    QObject::connect(&sender, &QTimer::timeout, &emitter, [&emitter] { Q_EMIT emitter.pinged(); });
     sender.start(0);
     auto wait = [&]() -> QCoro::Task<> { outcome = co_await waitForSignal(&emitter, &Emitter::pinged, 0ms); };
     QCoro::Task<> waiting = wait();
@@ -64,7 +64,7 @@ TEST(SignalWait, TheLimitEndsTheWaitAndASignalAlreadyPostedIsDropped) {
 
     // A new wait with a limit still gets a signal sent in time.
     const auto value = QCoro::waitFor([&]() -> QCoro::Task<std::optional<int>> {
-        QTimer::singleShot(0, &emitter, [&emitter] { emit emitter.sent(7); });
+        QTimer::singleShot(0, &emitter, [&emitter] { Q_EMIT emitter.sent(7); });
         co_return co_await waitForSignal(&emitter, &Emitter::sent, 1h);
     }());
     EXPECT_EQ(value, 7);

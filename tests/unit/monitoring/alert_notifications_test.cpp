@@ -35,7 +35,7 @@ TEST(EnsureNotificationsReady, StartsOncePerProcessAndRetriesOnlyAFailedAttempt)
         SCOPED_TRACE(c.name);
         FakeNotificationService service;
         FakeBadgeService badge;
-        AlertNotifications notifications(service, badge, "en");
+        AlertNotifications notifications(service, badge, QStringLiteral("en"));
         service.startResult = c.answer;
         EXPECT_EQ(QCoro::waitFor(notifications.ensureNotificationsReady()), c.wantOk);
         QCoro::waitFor(notifications.ensureNotificationsReady());
@@ -46,29 +46,32 @@ TEST(EnsureNotificationsReady, StartsOncePerProcessAndRetriesOnlyAFailedAttempt)
 TEST(ShowAlertNotification, StartsTheServiceFirstAndSendsTheSystemsTexts) {
     FakeNotificationService service;
     FakeBadgeService badge;
-    AlertNotifications notifications(service, badge, "it");
+    AlertNotifications notifications(service, badge, QStringLiteral("it"));
 
-    QCoro::waitFor(notifications.showAlertNotification(config("cfg", "Centrale"), {}));
+    QCoro::waitFor(
+        notifications.showAlertNotification(config(QStringLiteral("cfg"), QStringLiteral("Centrale")), {}));
     EXPECT_EQ(service.startCount, 0);
     EXPECT_TRUE(service.shown.isEmpty());
 
     // Alerts can be fetched before anything else has started the service: they must not be lost.
     const AlertList alerts{alert(R"({"device":"Sensore 3","interface":"Zona 1","state":"ALLARME"})")};
-    QCoro::waitFor(notifications.showAlertNotification(config("cfg", "Centrale"), alerts));
-    QCoro::waitFor(notifications.showAlertNotification(config("cfg", "Centrale"), alerts));
+    QCoro::waitFor(notifications.showAlertNotification(
+        config(QStringLiteral("cfg"), QStringLiteral("Centrale")), alerts));
+    QCoro::waitFor(notifications.showAlertNotification(
+        config(QStringLiteral("cfg"), QStringLiteral("Centrale")), alerts));
     EXPECT_EQ(service.startCount, 1);
     ASSERT_EQ(service.shown.size(), 2);
-    EXPECT_EQ(service.shown[0].id, notificationIdForConfig("cfg"));
+    EXPECT_EQ(service.shown[0].id, notificationIdForConfig(QStringLiteral("cfg")));
     EXPECT_EQ(service.shown[1].id, service.shown[0].id);
-    EXPECT_EQ(service.shown[0].title, "Allerta: Centrale");
+    EXPECT_EQ(service.shown[0].title, QStringLiteral("Allerta: Centrale"));
     EXPECT_EQ(service.shown[0].body, QStringLiteral("Sensore 3 \u2022 Zona 1 \u2022 ALLARME"));
-    EXPECT_EQ(service.shown[0].subtitle, "Centrale");
+    EXPECT_EQ(service.shown[0].subtitle, QStringLiteral("Centrale"));
 }
 
 TEST(UpdateAppBadgeCount, NegativeShowsZeroAndUnsupportedSetsNothing) {
     FakeNotificationService service;
     FakeBadgeService badge;
-    AlertNotifications notifications(service, badge, "en");
+    AlertNotifications notifications(service, badge, QStringLiteral("en"));
     for (const qint64 count : {qint64(5), qint64(-3), qint64(0), qint64(1) << 40})
         QCoro::waitFor(notifications.updateAppBadgeCount(count));
     EXPECT_EQ(badge.counts, (QList<int>{5, 0, 0, std::numeric_limits<int>::max()}));
@@ -85,7 +88,9 @@ TEST(AlertBeep, ASecondBeepCutsTheFirstAndStartsAgain) {
     QCoro::waitFor(beep.initAlertBeepPlayer());
     QCoro::waitFor(beep.playAlertBeep());
     QCoro::waitFor(beep.playAlertBeep());
-    EXPECT_EQ(calls.calls, (QStringList{"prepare", "stop", "play 1", "stop", "play 1"}));
+    EXPECT_EQ(calls.calls,
+              (QStringList{QStringLiteral("prepare"), QStringLiteral("stop"), QStringLiteral("play 1"),
+                           QStringLiteral("stop"), QStringLiteral("play 1")}));
 }
 
 TEST(AlertBeep, AFailedPreparationIsTriedAgainAtTheNextBeep) {
@@ -97,7 +102,9 @@ TEST(AlertBeep, AFailedPreparationIsTriedAgainAtTheNextBeep) {
     QCoro::waitFor(beep.playAlertBeep());
     calls.prepareSucceeds = true;
     QCoro::waitFor(beep.playAlertBeep());
-    EXPECT_EQ(calls.calls, (QStringList{"prepare", "prepare", "prepare", "stop", "play 1"}));
+    EXPECT_EQ(calls.calls,
+              (QStringList{QStringLiteral("prepare"), QStringLiteral("prepare"), QStringLiteral("prepare"),
+                           QStringLiteral("stop"), QStringLiteral("play 1")}));
 
     AlertBeep silent(nullptr); // a build without audio
     QCoro::waitFor(silent.playAlertBeep());

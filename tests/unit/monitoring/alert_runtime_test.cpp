@@ -23,14 +23,15 @@ namespace {
 using testing::config;
 
 TEST(AlertSyncFingerprint, ElevenMembersAndOnlyAlertRelevantChangesCount) {
-    const Configuration base = config("cfg", "Centrale", false);
+    const Configuration base = config(QStringLiteral("cfg"), QStringLiteral("Centrale"), false);
     const QString fingerprint = AlertRuntime::buildAlertSyncFingerprint({base});
     EXPECT_EQ(
         fingerprint,
-        R"([{"id":"cfg","name":"Centrale","url":"127.0.0.1","port":1,"username":"admin","password":"admin",)"
-        R"("useHttps":false,"enableWebServerAuth":false,"webServerUsername":"","webServerPassword":"",)"
-        R"("enableAlertNotifications":false}])");
-    EXPECT_EQ(AlertRuntime::buildAlertSyncFingerprint({}), "[]");
+        QStringLiteral(
+            R"([{"id":"cfg","name":"Centrale","url":"127.0.0.1","port":1,"username":"admin","password":"admin",)"
+            R"("useHttps":false,"enableWebServerAuth":false,"webServerUsername":"","webServerPassword":"",)"
+            R"("enableAlertNotifications":false}])"));
+    EXPECT_EQ(AlertRuntime::buildAlertSyncFingerprint({}), QStringLiteral("[]"));
 
     struct Case {
         const char *name;
@@ -39,11 +40,11 @@ TEST(AlertSyncFingerprint, ElevenMembersAndOnlyAlertRelevantChangesCount) {
     };
     // clang-format off
     const Case cases[] = {
-        {"visuale", {.enableVisuale = true, .visuale = QString("v")}, false},
+        {"visuale", {.enableVisuale = true, .visuale = QString(QStringLiteral("v"))}, false},
         {"useMobileUI", {.useMobileUI = false}, false},
-        {"password", {.password = QString("new")}, true},
+        {"password", {.password = QString(QStringLiteral("new"))}, true},
         {"alert notifications", {.enableAlertNotifications = true}, true},
-        {"web-server password", {.webServerPassword = QString("w")}, true},
+        {"web-server password", {.webServerPassword = QString(QStringLiteral("w"))}, true},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -74,22 +75,23 @@ protected:
 };
 
 TEST_F(AlertRuntimeTest, ManyRedrawsOfOneListGiveOneSynchronisation) {
-    const ConfigurationList list{config("a", "A", false)};
+    const ConfigurationList list{config(QStringLiteral("a"), QStringLiteral("A"), false)};
     for (int i = 0; i < 5; ++i) runtime->scheduleAlertRuntimeSync(list);
     runtime->scheduleAlertRuntimeSync({list[0].copyWith({.useMobileUI = false})});
     EXPECT_EQ(pendingFrames.size(), 1u);
     drawFrame();
     EXPECT_EQ(secureStore.writesTo(store_keys::backgroundAlertConfigs).size(), 1);
 
-    runtime->scheduleAlertRuntimeSync({list[0].copyWith({.password = QString("changed")})});
+    runtime->scheduleAlertRuntimeSync({list[0].copyWith({.password = QString(QStringLiteral("changed"))})});
     drawFrame();
     const QStringList writes = secureStore.writesTo(store_keys::backgroundAlertConfigs);
     ASSERT_EQ(writes.size(), 2);
-    EXPECT_EQ(writes.last(), encodeConfigurations({list[0].copyWith({.password = QString("changed")})}));
+    EXPECT_EQ(writes.last(),
+              encodeConfigurations({list[0].copyWith({.password = QString(QStringLiteral("changed"))})}));
 }
 
 TEST_F(AlertRuntimeTest, NothingRunsWhenTheScreenIsGoneBeforeTheFrame) {
-    runtime->scheduleAlertRuntimeSync({config("a", "A", false)});
+    runtime->scheduleAlertRuntimeSync({config(QStringLiteral("a"), QStringLiteral("A"), false)});
     runtime.reset();
     drawFrame();
     EXPECT_TRUE(secureStore.writesTo(store_keys::backgroundAlertConfigs).isEmpty());
@@ -104,19 +106,20 @@ TEST_F(AlertRuntimeTest, StoresTheBackgroundListAndRemovesTheOldCopyOnlyAfterASu
     for (const Case &c :
          {Case{"secure write fails", true, true}, Case{"secure write succeeds", false, false}}) {
         SCOPED_TRACE(c.name);
-        preferences.seed(store_keys::backgroundAlertConfigs, QString("[]"));
+        preferences.seed(store_keys::backgroundAlertConfigs, QString(QStringLiteral("[]")));
         secureStore.clearFailures();
         if (c.secureWriteFails) secureStore.setFailing(FakeSecureStore::Operation::write);
-        QCoro::waitFor(runtime->syncAlertRuntime({config("a", "A", false)}));
+        QCoro::waitFor(runtime->syncAlertRuntime({config(QStringLiteral("a"), QStringLiteral("A"), false)}));
         EXPECT_EQ(preferences.contains(store_keys::backgroundAlertConfigs), c.wantLegacyKept);
         EXPECT_EQ(secureStore.contains(store_keys::backgroundAlertConfigs), !c.secureWriteFails);
     }
 }
 
 TEST_F(AlertRuntimeTest, DeletingEverySystemStoresAnEmptyListAndZeroesTheBadge) {
-    QCoro::waitFor(tracking.appendUnreadAlerts(config("a", "A"), {testing::alert(R"({"id":1})")}));
+    QCoro::waitFor(tracking.appendUnreadAlerts(config(QStringLiteral("a"), QStringLiteral("A")),
+                                               {testing::alert(R"({"id":1})")}));
     QCoro::waitFor(runtime->syncAlertRuntime({}));
-    EXPECT_EQ(secureStore.value(store_keys::backgroundAlertConfigs), "[]");
+    EXPECT_EQ(secureStore.value(store_keys::backgroundAlertConfigs), QStringLiteral("[]"));
     EXPECT_EQ(badge.counts, QList<int>{0});
     EXPECT_FALSE(monitor->alertRuntimeActive());
     EXPECT_FALSE(monitor->isPollTimerActive());

@@ -43,15 +43,16 @@ TEST(AlertSignature, TextFormsInTheirFixedOrder) {
 TEST(AlertSignature, SetKeepsFirstOccurrenceOrderAndOtherMembersDoNotCount) {
     const AlertList alerts{alert(R"({"id":2})"), alert(R"({"id":1,"extra":"x"})"),
                            alert(R"({"id":2,"extra":"y"})"), alert(R"({"id":1})")};
-    EXPECT_EQ(alertSignatureSet(alerts), (QStringList{"2|||||", "1|||||"}));
+    EXPECT_EQ(alertSignatureSet(alerts), (QStringList{QStringLiteral("2|||||"), QStringLiteral("1|||||")}));
 }
 
 TEST(UnreadEntry, SystemMembersInFrontAndAnAlertsOwnValueWins) {
-    EXPECT_EQ(compactJson(unreadEntryFor("cfg", "Centrale", alert(R"({"id":1,"device":"D"})"))),
-              R"({"systemId":"cfg","systemName":"Centrale","id":1,"device":"D"})");
-    EXPECT_EQ(
-        compactJson(unreadEntryFor("cfg", "Centrale", alert(R"({"id":1,"systemName":"Own","device":"D"})"))),
-        R"({"systemId":"cfg","systemName":"Own","id":1,"device":"D"})");
+    EXPECT_EQ(compactJson(unreadEntryFor(QStringLiteral("cfg"), QStringLiteral("Centrale"),
+                                         alert(R"({"id":1,"device":"D"})"))),
+              QStringLiteral(R"({"systemId":"cfg","systemName":"Centrale","id":1,"device":"D"})"));
+    EXPECT_EQ(compactJson(unreadEntryFor(QStringLiteral("cfg"), QStringLiteral("Centrale"),
+                                         alert(R"({"id":1,"systemName":"Own","device":"D"})"))),
+              QStringLiteral(R"({"systemId":"cfg","systemName":"Own","id":1,"device":"D"})"));
 }
 
 TEST(NotificationBody, SummaryLinesAndTheGenericText) {
@@ -66,27 +67,27 @@ TEST(NotificationBody, SummaryLinesAndTheGenericText) {
     // clang-format off
     const Case cases[] = {
         {"one alert", {alert(full)}, "it", line},
-        {"no alerts, Italian", {}, "it", "Sono presenti delle allerte negli ultimi 10 secondi."},
+        {"no alerts, Italian", {}, "it", QStringLiteral("Sono presenti delle allerte negli ultimi 10 secondi.")},
         {"a blank alert, English",
          {alert(R"({"device":"  ","interface":null})")},
          "en",
-         "There are alerts in the last 10 seconds."},
+         QStringLiteral("There are alerts in the last 10 seconds.")},
         {"German system language gets English",
          {alert(R"({"id":1})")},
          "de",
-         "There are alerts in the last 10 seconds."},
+         QStringLiteral("There are alerts in the last 10 seconds.")},
         {"four alerts: three lines and +1",
          {alert(full), alert(full), alert(full), alert(full)},
          "en",
-         line + " | " + line + " | " + line + "  +1"},
+         line + QStringLiteral(" | ") + line + QStringLiteral(" | ") + line + QStringLiteral("  +1")},
         {"the second of three is blank",
          {alert(full), alert(R"({"state":""})"), alert(full)},
          "en",
-         line + " | " + line + "  +1"},
+         line + QStringLiteral(" | ") + line + QStringLiteral("  +1")},
         {"five alerts: +2",
          {alert(full), alert(full), alert(full), alert(full), alert(full)},
          "en",
-         line + " | " + line + " | " + line + "  +2"},
+         line + QStringLiteral(" | ") + line + QStringLiteral(" | ") + line + QStringLiteral("  +2")},
         {"trimmed, non-text values, empty parts dropped",
          {alert(R"({"device":"  D  ","state":3})")},
          "en",
@@ -95,34 +96,40 @@ TEST(NotificationBody, SummaryLinesAndTheGenericText) {
     // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(buildAlertNotificationBody(c.alerts, c.language), c.want);
+        EXPECT_EQ(buildAlertNotificationBody(c.alerts, QString::fromUtf8(c.language)), c.want);
     }
 }
 
 TEST(NotificationTitle, ByTheSystemLanguage) {
-    EXPECT_EQ(alertNotificationTitle("Centrale", "it"), "Allerta: Centrale");
-    EXPECT_EQ(alertNotificationTitle("Centrale", "IT"), "Allerta: Centrale");
-    EXPECT_EQ(alertNotificationTitle("Centrale", "en"), "Alert: Centrale");
-    EXPECT_EQ(alertNotificationTitle("Centrale", "de"), "Alert: Centrale");
-    EXPECT_EQ(bgLabel("alert_notification_channel_name", "it"), "Allerta Nubrela");
-    EXPECT_EQ(bgLabel("no_such_key", "it"), "no_such_key");
+    EXPECT_EQ(alertNotificationTitle(QStringLiteral("Centrale"), QStringLiteral("it")),
+              QStringLiteral("Allerta: Centrale"));
+    EXPECT_EQ(alertNotificationTitle(QStringLiteral("Centrale"), QStringLiteral("IT")),
+              QStringLiteral("Allerta: Centrale"));
+    EXPECT_EQ(alertNotificationTitle(QStringLiteral("Centrale"), QStringLiteral("en")),
+              QStringLiteral("Alert: Centrale"));
+    EXPECT_EQ(alertNotificationTitle(QStringLiteral("Centrale"), QStringLiteral("de")),
+              QStringLiteral("Alert: Centrale"));
+    EXPECT_EQ(bgLabel(QStringLiteral("alert_notification_channel_name"), QStringLiteral("it")),
+              QStringLiteral("Allerta Nubrela"));
+    EXPECT_EQ(bgLabel(QStringLiteral("no_such_key"), QStringLiteral("it")), QStringLiteral("no_such_key"));
 }
 
 TEST(NotificationTexts, FollowTheSystemLocaleNotTheApplicationsDefault) {
     const QString before = systemLanguageCode();
     const QLocale previous;
-    QLocale::setDefault(QLocale(before == "it" ? QLocale::English : QLocale::Italian));
+    QLocale::setDefault(QLocale(before == QStringLiteral("it") ? QLocale::English : QLocale::Italian));
     EXPECT_EQ(systemLanguageCode(), before);
     QLocale::setDefault(previous);
 }
 
 TEST(NotificationId, AFixedHashBelowTwoToThe31) {
-    EXPECT_EQ(notificationIdForConfig("abc"), 440920331); // the same in every run and every build
-    EXPECT_EQ(notificationIdForConfig("6f1c2a34-7d1e-4b8a-9c3e-2b1f0a9d8e7c"),
-              notificationIdForConfig("6f1c2a34-7d1e-4b8a-9c3e-2b1f0a9d8e7c"));
-    EXPECT_NE(notificationIdForConfig("a"), notificationIdForConfig("b"));
+    EXPECT_EQ(notificationIdForConfig(QStringLiteral("abc")),
+              440920331); // the same in every run and every build
+    EXPECT_EQ(notificationIdForConfig(QStringLiteral("6f1c2a34-7d1e-4b8a-9c3e-2b1f0a9d8e7c")),
+              notificationIdForConfig(QStringLiteral("6f1c2a34-7d1e-4b8a-9c3e-2b1f0a9d8e7c")));
+    EXPECT_NE(notificationIdForConfig(QStringLiteral("a")), notificationIdForConfig(QStringLiteral("b")));
     for (const char *id : {"", "x", "6f1c2a34-7d1e-4b8a-9c3e-2b1f0a9d8e7c", "\xc3\xa8"})
-        EXPECT_GE(notificationIdForConfig(id), 0);
+        EXPECT_GE(notificationIdForConfig(QString::fromUtf8(id)), 0);
 }
 
 } // namespace

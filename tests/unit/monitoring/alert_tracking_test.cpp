@@ -42,16 +42,16 @@ protected:
     AlertTrackingTest()
         : AlertTrackingTest(preferences) {}
     explicit AlertTrackingTest(PreferencesStore &store)
-        : notifications(service, badge, "en")
+        : notifications(service, badge, QStringLiteral("en"))
         , tracking(store, notifications) {}
 
-    QString unreadText(const QString &id = "cfg") const {
-        return preferences.readText(store_keys::unreadAlertsKey(id)).value_or("<absent>");
+    QString unreadText(const QString &id = QStringLiteral("cfg")) const {
+        return preferences.readText(store_keys::unreadAlertsKey(id)).value_or(QStringLiteral("<absent>"));
     }
-    QString stateText(const QString &id = "cfg") const {
-        return preferences.readText(store_keys::alertStateKey(id)).value_or("<absent>");
+    QString stateText(const QString &id = QStringLiteral("cfg")) const {
+        return preferences.readText(store_keys::alertStateKey(id)).value_or(QStringLiteral("<absent>"));
     }
-    qsizetype unreadCount(const QString &id = "cfg") {
+    qsizetype unreadCount(const QString &id = QStringLiteral("cfg")) {
         return QCoro::waitFor(tracking.loadUnreadAlerts(id)).size();
     }
 
@@ -92,7 +92,7 @@ TEST_F(AlertTrackingTest, FetchSequences) {
          2,
          3,
          setOfThree},
-        {"a failed fetch stores the empty set", {}, {{alertA}, {}}, {1, 0}, 1, 1, "[]"},
+        {"a failed fetch stores the empty set", {}, {{alertA}, {}}, {1, 0}, 1, 1, QStringLiteral("[]")},
         {"twins share one signature and are unread once",
          {},
          {{alertA, alertA}},
@@ -108,14 +108,14 @@ TEST_F(AlertTrackingTest, FetchSequences) {
          2,
          compactJson(Json::array({alertSignature(alertA).toStdString()}))},
         {"a damaged stored set reads as empty",
-         {{"state", "not json"}},
+         {{QStringLiteral("state"), QStringLiteral("not json")}},
          {{alertA}},
          {1},
          1,
          1,
          compactJson(Json::array({alertSignature(alertA).toStdString()}))},
         {"a damaged unread list is replaced by the new alerts",
-         {{"unread", "[{\"id\":1},7]"}},
+         {{QStringLiteral("unread"), QStringLiteral("[{\"id\":1},7]")}},
          {{alertA}},
          {1},
          1,
@@ -128,17 +128,18 @@ TEST_F(AlertTrackingTest, FetchSequences) {
         preferences = FakePreferencesStore();
         service.shown.clear();
         for (const auto &[which, text] : c.seeded)
-            preferences.seed(which == "state" ? store_keys::alertStateKey("cfg")
-                                              : store_keys::unreadAlertsKey("cfg"),
+            preferences.seed(which == QStringLiteral("state")
+                                 ? store_keys::alertStateKey(QStringLiteral("cfg"))
+                                 : store_keys::unreadAlertsKey(QStringLiteral("cfg")),
                              text);
         AlertTracking fresh(preferences, notifications);
         std::vector<int> got;
         for (const AlertList &alerts : c.fetches)
-            got.push_back(QCoro::waitFor(
-                fresh.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched(alerts))));
+            got.push_back(QCoro::waitFor(fresh.notifyOnlyNewAlertsForConfig(
+                config(QStringLiteral("cfg"), QStringLiteral("Centrale")), fetched(alerts))));
         EXPECT_EQ(got, c.wantNew);
         EXPECT_EQ(service.shown.size(), c.wantNotifications);
-        EXPECT_EQ(QCoro::waitFor(fresh.loadUnreadAlerts("cfg")).size(), c.wantUnread);
+        EXPECT_EQ(QCoro::waitFor(fresh.loadUnreadAlerts(QStringLiteral("cfg"))).size(), c.wantUnread);
         EXPECT_EQ(decodeUnread(unreadText()).size(), c.wantUnread);
         EXPECT_EQ(stateText(), c.wantState);
     }
@@ -146,27 +147,31 @@ TEST_F(AlertTrackingTest, FetchSequences) {
 
 TEST_F(AlertTrackingTest, StoredEntriesAreCompactWithTheSystemInFront) {
     const AlertObject own = alert(R"({"id":9,"systemName":"Own name","device":"D"})");
-    QCoro::waitFor(tracking.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA, own})));
+    QCoro::waitFor(tracking.notifyOnlyNewAlertsForConfig(
+        config(QStringLiteral("cfg"), QStringLiteral("Centrale")), fetched({alertA, own})));
     EXPECT_EQ(
         unreadText(),
-        R"([{"systemId":"cfg","systemName":"Centrale","id":1,"logType":"A","device":"D1","interface":"I","state":"S","time":"t1"},)"
-        R"({"systemId":"cfg","systemName":"Own name","id":9,"device":"D"}])");
+        QStringLiteral(
+            R"([{"systemId":"cfg","systemName":"Centrale","id":1,"logType":"A","device":"D1","interface":"I","state":"S","time":"t1"},)"
+            R"({"systemId":"cfg","systemName":"Own name","id":9,"device":"D"}])"));
     ASSERT_EQ(service.shown.size(), 1);
-    EXPECT_EQ(service.shown[0].title, "Alert: Centrale");
+    EXPECT_EQ(service.shown[0].title, QStringLiteral("Alert: Centrale"));
 }
 
 TEST_F(AlertTrackingTest, RemovingDropsEveryCopyAndNeverLeavesAnEmptyList) {
-    QCoro::waitFor(tracking.appendUnreadAlerts(config("cfg", "Centrale"), {alertA, alertB, alertA, alertC}));
-    QCoro::waitFor(tracking.removeUnreadAlerts("cfg", {alertSignature(alertA)}));
-    const UnreadAlertList left = QCoro::waitFor(tracking.loadUnreadAlerts("cfg"));
+    QCoro::waitFor(tracking.appendUnreadAlerts(config(QStringLiteral("cfg"), QStringLiteral("Centrale")),
+                                               {alertA, alertB, alertA, alertC}));
+    QCoro::waitFor(tracking.removeUnreadAlerts(QStringLiteral("cfg"), {alertSignature(alertA)}));
+    const UnreadAlertList left = QCoro::waitFor(tracking.loadUnreadAlerts(QStringLiteral("cfg")));
     ASSERT_EQ(left.size(), 2);
     EXPECT_EQ(alertSignature(left[0]), alertSignature(alertB));
     EXPECT_EQ(alertSignature(left[1]), alertSignature(alertC));
 
-    QCoro::waitFor(tracking.removeUnreadAlerts("cfg", {alertSignature(alertB), alertSignature(alertC)}));
-    EXPECT_FALSE(preferences.contains(store_keys::unreadAlertsKey("cfg")));
-    QCoro::waitFor(tracking.saveUnreadAlerts("cfg", {}));
-    EXPECT_FALSE(preferences.contains(store_keys::unreadAlertsKey("cfg")));
+    QCoro::waitFor(
+        tracking.removeUnreadAlerts(QStringLiteral("cfg"), {alertSignature(alertB), alertSignature(alertC)}));
+    EXPECT_FALSE(preferences.contains(store_keys::unreadAlertsKey(QStringLiteral("cfg"))));
+    QCoro::waitFor(tracking.saveUnreadAlerts(QStringLiteral("cfg"), {}));
+    EXPECT_FALSE(preferences.contains(store_keys::unreadAlertsKey(QStringLiteral("cfg"))));
 }
 
 TEST_F(AlertTrackingTest, DamagedOrForeignStoredValuesReadAsEmpty) {
@@ -177,31 +182,36 @@ TEST_F(AlertTrackingTest, DamagedOrForeignStoredValuesReadAsEmpty) {
     };
     // clang-format off
     const Case cases[] = {
-        {"not json", QString("{{{"), true},
-        {"an object", QString(R"({"id":1})"), true},
-        {"an array with a number", QString("[{},1]"), false},
+        {"not json", QString(QStringLiteral("{{{")), true},
+        {"an object", QString(QStringLiteral(R"({"id":1})")), true},
+        {"an array with a number", QString(QStringLiteral("[{},1]")), false},
         {"the empty text", QString(), true},
         {"a truth value", QVariant(true), true},
     };
     // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        preferences.seed(store_keys::unreadAlertsKey("cfg"), c.stored);
-        preferences.seed(store_keys::alertStateKey("cfg"), c.stored);
+        preferences.seed(store_keys::unreadAlertsKey(QStringLiteral("cfg")), c.stored);
+        preferences.seed(store_keys::alertStateKey(QStringLiteral("cfg")), c.stored);
         AlertTracking fresh(preferences, notifications);
-        EXPECT_EQ(QCoro::waitFor(fresh.loadUnreadAlerts("cfg")).size(), 0);
-        EXPECT_EQ(QCoro::waitFor(fresh.getUnreadAlertsCountForConfigs({config("cfg", "Centrale")})), 0);
-        EXPECT_EQ(QCoro::waitFor(fresh.loadPreviousAlertSet("cfg")).isEmpty(), c.setIsEmpty);
+        EXPECT_EQ(QCoro::waitFor(fresh.loadUnreadAlerts(QStringLiteral("cfg"))).size(), 0);
+        EXPECT_EQ(QCoro::waitFor(fresh.getUnreadAlertsCountForConfigs(
+                      {config(QStringLiteral("cfg"), QStringLiteral("Centrale"))})),
+                  0);
+        EXPECT_EQ(QCoro::waitFor(fresh.loadPreviousAlertSet(QStringLiteral("cfg"))).isEmpty(), c.setIsEmpty);
     }
 }
 
 TEST_F(AlertTrackingTest, CountsOnlySystemsWithAlertNotificationsOn) {
-    QCoro::waitFor(tracking.appendUnreadAlerts(config("a", "A"), {alertA, alertB}));
     QCoro::waitFor(
-        tracking.appendUnreadAlerts(config("off", "Off"), {alertA, alertB, alertC, alertA, alertB}));
-    QCoro::waitFor(tracking.appendUnreadAlerts(config("c", "C"), {alertC}));
+        tracking.appendUnreadAlerts(config(QStringLiteral("a"), QStringLiteral("A")), {alertA, alertB}));
+    QCoro::waitFor(tracking.appendUnreadAlerts(config(QStringLiteral("off"), QStringLiteral("Off")),
+                                               {alertA, alertB, alertC, alertA, alertB}));
+    QCoro::waitFor(tracking.appendUnreadAlerts(config(QStringLiteral("c"), QStringLiteral("C")), {alertC}));
     EXPECT_EQ(QCoro::waitFor(tracking.getUnreadAlertsCountForConfigs(
-                  {config("a", "A"), config("off", "Off", false), config("c", "C")})),
+                  {config(QStringLiteral("a"), QStringLiteral("A")),
+                   config(QStringLiteral("off"), QStringLiteral("Off"), false),
+                   config(QStringLiteral("c"), QStringLiteral("C"))})),
               3);
 }
 
@@ -219,7 +229,8 @@ TEST_F(AlertTrackingTest, AFailedCommitIsKeptAndLandsWithTheLaterChanges) {
          StoreFailure::diskFull},
         {"only the seen set is refused",
          [](FakePreferencesStore &store) {
-             store.setFailing(FakePreferencesStore::Operation::writeText, store_keys::alertStateKey("cfg"));
+             store.setFailing(FakePreferencesStore::Operation::writeText,
+                              store_keys::alertStateKey(QStringLiteral("cfg")));
          },
          StoreFailure::other},
     };
@@ -232,21 +243,21 @@ TEST_F(AlertTrackingTest, AFailedCommitIsKeptAndLandsWithTheLaterChanges) {
         QObject::connect(&fresh, &AlertTracking::storeFailureChanged, [&] { ++failureChanges; });
         c.refuse(preferences);
 
-        EXPECT_EQ(
-            QCoro::waitFor(fresh.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA}))),
-            1);
+        EXPECT_EQ(QCoro::waitFor(fresh.notifyOnlyNewAlertsForConfig(
+                      config(QStringLiteral("cfg"), QStringLiteral("Centrale")), fetched({alertA}))),
+                  1);
         // One transaction: the unread list did not go in without the seen set, nor the other way.
-        EXPECT_EQ(unreadText(), "<absent>");
-        EXPECT_EQ(stateText(), "<absent>");
+        EXPECT_EQ(unreadText(), QStringLiteral("<absent>"));
+        EXPECT_EQ(stateText(), QStringLiteral("<absent>"));
         EXPECT_EQ(fresh.storeFailure(), c.wantFailure);
         EXPECT_EQ(fresh.keptCommitCount(), 1);
         // Still refused: the alert is not new again, the next one joins the kept lists.
-        EXPECT_EQ(QCoro::waitFor(fresh.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"),
-                                                                    fetched({alertA, alertB}))),
+        EXPECT_EQ(QCoro::waitFor(fresh.notifyOnlyNewAlertsForConfig(
+                      config(QStringLiteral("cfg"), QStringLiteral("Centrale")), fetched({alertA, alertB}))),
                   1);
         EXPECT_EQ(service.shown.size(), 2);
-        EXPECT_EQ(QCoro::waitFor(fresh.loadUnreadAlerts("cfg")).size(), 2);
-        EXPECT_EQ(unreadText(), "<absent>");
+        EXPECT_EQ(QCoro::waitFor(fresh.loadUnreadAlerts(QStringLiteral("cfg"))).size(), 2);
+        EXPECT_EQ(unreadText(), QStringLiteral("<absent>"));
 
         preferences.setCommitFailure(StoreFailure::none);
         preferences.clearFailures();
@@ -270,7 +281,8 @@ TEST_F(AlertTrackingTest, TheBackOffRetriesWithoutACycle) {
     quick.alertStoreRetryLongest = std::chrono::milliseconds(4);
     AlertTracking fresh(preferences, notifications, quick);
     preferences.setCommitFailure(StoreFailure::lockedByAnotherProgram);
-    QCoro::waitFor(fresh.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA})));
+    QCoro::waitFor(fresh.notifyOnlyNewAlertsForConfig(
+        config(QStringLiteral("cfg"), QStringLiteral("Centrale")), fetched({alertA})));
     EXPECT_EQ(fresh.storeFailure(), StoreFailure::lockedByAnotherProgram);
     // Refused a few more times, each a retry of its own.
     const int refusedSoFar = preferences.commitCount();
@@ -287,20 +299,21 @@ TEST_F(AlertTrackingTest, TheBackOffRetriesWithoutACycle) {
 TEST_F(AlertTrackingTest, ListsThatCouldNotBeReadAreMergedOnceTheyCan) {
     const AlertObject stored =
         alert(R"({"id":7,"logType":"A","device":"Old","interface":"I","state":"S","time":"t0"})");
-    preferences.seed(store_keys::unreadAlertsKey("cfg"),
-                     compactJson(Json::array({unreadEntryFor("cfg", "Centrale", stored),
-                                              unreadEntryFor("cfg", "Centrale", alertB)})));
+    preferences.seed(store_keys::unreadAlertsKey(QStringLiteral("cfg")),
+                     compactJson(Json::array(
+                         {unreadEntryFor(QStringLiteral("cfg"), QStringLiteral("Centrale"), stored),
+                          unreadEntryFor(QStringLiteral("cfg"), QStringLiteral("Centrale"), alertB)})));
     preferences.setReadsFail(true);
     AlertTracking fresh(preferences, notifications);
-    EXPECT_EQ(QCoro::waitFor(
-                  fresh.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA, alertB}))),
+    EXPECT_EQ(QCoro::waitFor(fresh.notifyOnlyNewAlertsForConfig(
+                  config(QStringLiteral("cfg"), QStringLiteral("Centrale")), fetched({alertA, alertB}))),
               2);
-    EXPECT_EQ(QCoro::waitFor(
-                  fresh.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA, alertB}))),
+    EXPECT_EQ(QCoro::waitFor(fresh.notifyOnlyNewAlertsForConfig(
+                  config(QStringLiteral("cfg"), QStringLiteral("Centrale")), fetched({alertA, alertB}))),
               0);
     EXPECT_EQ(service.shown.size(), 1);
     EXPECT_EQ(fresh.storeFailure(), StoreFailure::unreadable);
-    QCoro::waitFor(fresh.removeUnreadAlerts("cfg", {alertSignature(alertB)}));
+    QCoro::waitFor(fresh.removeUnreadAlerts(QStringLiteral("cfg"), {alertSignature(alertB)}));
 
     preferences.setReadsFail(false);
     QCoro::waitFor(fresh.retryKeptCommits());
@@ -328,36 +341,40 @@ TEST_F(AlertTrackingTest, ASystemNoLongerWantedIsNeitherNotifiedNorWritten) {
         service.shown.clear();
         int answers = 0;
         std::function<bool()> stillWanted = [&] { return answers++ < c.wantedAnswers; };
-        const int fresh = QCoro::waitFor(tracking.notifyOnlyNewAlertsForConfig(
-            config("cfg", "Centrale"), fetched({alertA, alertB}), std::move(stillWanted)));
+        const int fresh = QCoro::waitFor(
+            tracking.notifyOnlyNewAlertsForConfig(config(QStringLiteral("cfg"), QStringLiteral("Centrale")),
+                                                  fetched({alertA, alertB}), std::move(stillWanted)));
         EXPECT_EQ(fresh, 0);
         EXPECT_EQ(service.shown.size(), c.wantShown);
-        EXPECT_EQ(stateText(), "<absent>");
-        EXPECT_EQ(unreadText(), "<absent>");
-        QCoro::waitFor(tracking.clearStoredAlertData("cfg"));
+        EXPECT_EQ(stateText(), QStringLiteral("<absent>"));
+        EXPECT_EQ(unreadText(), QStringLiteral("<absent>"));
+        QCoro::waitFor(tracking.clearStoredAlertData(QStringLiteral("cfg")));
     }
 }
 
 TEST_F(AlertTrackingTest, ClearingRemovesBothKeys) {
-    QCoro::waitFor(tracking.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA})));
-    QCoro::waitFor(tracking.clearStoredAlertData("cfg"));
-    EXPECT_FALSE(preferences.contains(store_keys::alertStateKey("cfg")));
-    EXPECT_FALSE(preferences.contains(store_keys::unreadAlertsKey("cfg")));
+    QCoro::waitFor(tracking.notifyOnlyNewAlertsForConfig(
+        config(QStringLiteral("cfg"), QStringLiteral("Centrale")), fetched({alertA})));
+    QCoro::waitFor(tracking.clearStoredAlertData(QStringLiteral("cfg")));
+    EXPECT_FALSE(preferences.contains(store_keys::alertStateKey(QStringLiteral("cfg"))));
+    EXPECT_FALSE(preferences.contains(store_keys::unreadAlertsKey(QStringLiteral("cfg"))));
     EXPECT_EQ(unreadCount(), 0);
 }
 
 TEST_F(AlertTrackingTest, TheListsInMemoryAreTheTruthWhileTheProgramRuns) {
-    QCoro::waitFor(tracking.appendUnreadAlerts(config("cfg", "Centrale"), {alertA}));
+    QCoro::waitFor(
+        tracking.appendUnreadAlerts(config(QStringLiteral("cfg"), QStringLiteral("Centrale")), {alertA}));
     EXPECT_EQ(unreadCount(), 1);
     // Changed behind this run's back: this run keeps its own lists, a new one reads the store's.
-    preferences.seed(store_keys::unreadAlertsKey("cfg"), QString("[{\"id\":1},{\"id\":2},{\"id\":3}]"));
+    preferences.seed(store_keys::unreadAlertsKey(QStringLiteral("cfg")),
+                     QString(QStringLiteral("[{\"id\":1},{\"id\":2},{\"id\":3}]")));
     EXPECT_EQ(unreadCount(), 1);
     AlertTracking next(preferences, notifications);
-    EXPECT_EQ(QCoro::waitFor(next.loadUnreadAlerts("cfg")).size(), 3);
+    EXPECT_EQ(QCoro::waitFor(next.loadUnreadAlerts(QStringLiteral("cfg"))).size(), 3);
 }
 
 TEST_F(AlertTrackingTest, WhatIsTakenInIsCountedAndToldWhileItsCommitWaits) {
-    const Configuration system = config("cfg", "Centrale");
+    const Configuration system = config(QStringLiteral("cfg"), QStringLiteral("Centrale"));
     QCoro::waitFor(tracking.notifyOnlyNewAlertsForConfig(system, fetched({alertA})));
     QStringList told;
     QObject::connect(&tracking, &AlertTracking::unreadChanged, [&](const QString &id) {
@@ -370,8 +387,8 @@ TEST_F(AlertTrackingTest, WhatIsTakenInIsCountedAndToldWhileItsCommitWaits) {
     auto tracked = tracking.notifyOnlyNewAlertsForConfig(system, fetched({alertA, alertB}));
     ASSERT_TRUE(testing::waitUntil([&] { return preferences.waitingCommitCount() == 1; }))
         << "the held commit";
-    EXPECT_EQ(told, QStringList{"cfg 2"});
-    EXPECT_EQ(tracking.unreadAlertsNow("cfg").size(), 2);
+    EXPECT_EQ(told, QStringList{QStringLiteral("cfg 2")});
+    EXPECT_EQ(tracking.unreadAlertsNow(QStringLiteral("cfg")).size(), 2);
     auto counting = tracking.getUnreadAlertsCountForConfigs({system});
     ASSERT_TRUE(testing::waitUntil([&] { return counting.isReady(); })) << "the count, with the commit held";
     EXPECT_EQ(QCoro::waitFor(std::move(counting)), 2);
@@ -379,7 +396,7 @@ TEST_F(AlertTrackingTest, WhatIsTakenInIsCountedAndToldWhileItsCommitWaits) {
     preferences.holdCommits(false);
     EXPECT_EQ(QCoro::waitFor(std::move(tracked)), 1);
     EXPECT_EQ(decodeUnread(unreadText()).size(), 2);
-    EXPECT_EQ(told, QStringList{"cfg 2"});
+    EXPECT_EQ(told, QStringList{QStringLiteral("cfg 2")});
 }
 
 // Writes that take a while, so that sequences on the same key would overlap without their turns.
@@ -391,21 +408,25 @@ protected:
 };
 
 TEST_F(SerialisedSequencesTest, AnAppendAndARemovalOnOneListKeepBothChanges) {
-    QCoro::waitFor(tracking.appendUnreadAlerts(config("cfg", "Centrale"), {alertA}));
+    QCoro::waitFor(
+        tracking.appendUnreadAlerts(config(QStringLiteral("cfg"), QStringLiteral("Centrale")), {alertA}));
     // Unserialised, the removal would read [A] while the append's write of [A, B] is under way,
     // and write back the empty list over it: B would be lost.
-    auto append = tracking.appendUnreadAlerts(config("cfg", "Centrale"), {alertB});
-    auto removal = tracking.removeUnreadAlerts("cfg", {alertSignature(alertA)});
+    auto append =
+        tracking.appendUnreadAlerts(config(QStringLiteral("cfg"), QStringLiteral("Centrale")), {alertB});
+    auto removal = tracking.removeUnreadAlerts(QStringLiteral("cfg"), {alertSignature(alertA)});
     QCoro::waitFor(std::move(append));
     QCoro::waitFor(std::move(removal));
-    const UnreadAlertList left = QCoro::waitFor(tracking.loadUnreadAlerts("cfg"));
+    const UnreadAlertList left = QCoro::waitFor(tracking.loadUnreadAlerts(QStringLiteral("cfg")));
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(alertSignature(left[0]), alertSignature(alertB));
 }
 
 TEST_F(SerialisedSequencesTest, TwoPollsOfOneSystemTakeAnAlertAsNewOnce) {
-    auto foreground = tracking.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA}));
-    auto background = tracking.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA}));
+    auto foreground = tracking.notifyOnlyNewAlertsForConfig(
+        config(QStringLiteral("cfg"), QStringLiteral("Centrale")), fetched({alertA}));
+    auto background = tracking.notifyOnlyNewAlertsForConfig(
+        config(QStringLiteral("cfg"), QStringLiteral("Centrale")), fetched({alertA}));
     const int fresh = QCoro::waitFor(std::move(foreground)) + QCoro::waitFor(std::move(background));
     EXPECT_EQ(fresh, 1);
     EXPECT_EQ(service.shown.size(), 1);
@@ -414,12 +435,13 @@ TEST_F(SerialisedSequencesTest, TwoPollsOfOneSystemTakeAnAlertAsNewOnce) {
 
 TEST_F(SerialisedSequencesTest, ClearingWaitsForATrackingUnderWay) {
     // Unserialised, the tracking's last write (the signature set) would land after the removal.
-    auto tracked = tracking.notifyOnlyNewAlertsForConfig(config("cfg", "Centrale"), fetched({alertA}));
-    auto clear = tracking.clearStoredAlertData("cfg");
+    auto tracked = tracking.notifyOnlyNewAlertsForConfig(
+        config(QStringLiteral("cfg"), QStringLiteral("Centrale")), fetched({alertA}));
+    auto clear = tracking.clearStoredAlertData(QStringLiteral("cfg"));
     QCoro::waitFor(std::move(tracked));
     QCoro::waitFor(std::move(clear));
-    EXPECT_FALSE(preferences.contains(store_keys::alertStateKey("cfg")));
-    EXPECT_FALSE(preferences.contains(store_keys::unreadAlertsKey("cfg")));
+    EXPECT_FALSE(preferences.contains(store_keys::alertStateKey(QStringLiteral("cfg"))));
+    EXPECT_FALSE(preferences.contains(store_keys::unreadAlertsKey(QStringLiteral("cfg"))));
 }
 
 } // namespace

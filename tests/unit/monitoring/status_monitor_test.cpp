@@ -33,7 +33,7 @@ TEST_F(StatusMonitorTest, ThePreferenceDecidesWhetherToPoll) {
         {"absent", std::nullopt, false},
         {"false", QVariant(false), false},
         {"true", QVariant(true), true},
-        {"unreadable (a text)", QVariant(QString("true")), false},
+        {"unreadable (a text)", QVariant(QString(QStringLiteral("true"))), false},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -75,7 +75,7 @@ TEST_F(StatusMonitorTest, ResumedRestartsACycleAtOnceAndDetachedStops) {
 
 TEST_F(StatusMonitorTest, AnEmptyListClearsTheUnreadMapAndZeroesTheBadge) {
     monitor->setAlertRuntimeActive(true);
-    monitor->setUnreadAlerts("gone", {testing::alert(R"({"id":1})")});
+    monitor->setUnreadAlerts(QStringLiteral("gone"), {testing::alert(R"({"id":1})")});
     EXPECT_EQ(monitor->totalUnreadAlerts(), 1);
     int redraws = 0;
     const auto counting = QObject::connect(monitor.get(), &StatusMonitor::changed, [&] { ++redraws; });
@@ -92,7 +92,7 @@ TEST_F(StatusMonitorTest, NoCycleBeforeThereIsAReasonForOne) {
     monitor->refreshPollingTimer();
     EXPECT_FALSE(monitor->isPollTimerActive());
     EXPECT_TRUE(badge.counts.isEmpty());
-    EXPECT_EQ(monitor->shownStatus("any"), ConfigMonitorStatus::unknown);
+    EXPECT_EQ(monitor->shownStatus(QStringLiteral("any")), ConfigMonitorStatus::unknown);
 }
 
 } // namespace

@@ -47,8 +47,10 @@ protected:
     const QDateTime start{QDate(2024, 5, 2), QTime(9, 0)};
     QDateTime now = start;
     int beeps = 0;
-    const Configuration plant = testing::config("5f0c3a52-7d1e-4c1a-9b7e-000000000001", "Plant");
-    const Configuration depot = testing::config("5f0c3a52-7d1e-4c1a-9b7e-000000000002", "Depot");
+    const Configuration plant =
+        testing::config(QStringLiteral("5f0c3a52-7d1e-4c1a-9b7e-000000000001"), QStringLiteral("Plant"));
+    const Configuration depot =
+        testing::config(QStringLiteral("5f0c3a52-7d1e-4c1a-9b7e-000000000002"), QStringLiteral("Depot"));
     AlertMutes mutes{preferences};
     UnreadReminder reminder{*monitor, provider, notifications, *beep, durations, [this] { return now; }};
 };
@@ -69,8 +71,8 @@ TEST_F(UnreadReminderTest, RemindsAtEveryIntervalWithItsOwnNotificationAndOneBee
     const auto &plantShown = service.shown.first().id == notificationIdForConfig(plant.id())
                                  ? service.shown.first()
                                  : service.shown.last();
-    EXPECT_EQ(plantShown.title, "Alert: Plant");
-    EXPECT_EQ(plantShown.body, "Sensore 1 | Sensore 2");
+    EXPECT_EQ(plantShown.title, QStringLiteral("Alert: Plant"));
+    EXPECT_EQ(plantShown.body, QStringLiteral("Sensore 1 | Sensore 2"));
 
     at(7min);
     check();
@@ -95,7 +97,7 @@ TEST_F(UnreadReminderTest, TheBodyListsTheNewestFirst) {
     at(5min);
     check();
     ASSERT_EQ(service.shown.size(), 1);
-    EXPECT_EQ(service.shown.first().body, "Sensore 4 | Sensore 2 | Sensore 1  +1");
+    EXPECT_EQ(service.shown.first().body, QStringLiteral("Sensore 4 | Sensore 2 | Sensore 1  +1"));
 }
 
 TEST_F(UnreadReminderTest, NewAlertsStartAWholeIntervalAgain) {
@@ -184,11 +186,16 @@ TEST_F(UnreadReminderTest, TheIntervalComesFromThePreferenceAndOnlyTheOfferedOne
         std::optional<QString> stored;
         std::chrono::minutes want;
     };
-    const Case cases[] = {{std::nullopt, 0min},   {QString("5"), 5min}, {QString("15"), 15min},
-                          {QString("30"), 30min}, {QString("7"), 0min}, {QString("-5"), 0min},
-                          {QString("x"), 0min},   {QString("0"), 0min}};
+    const Case cases[] = {{std::nullopt, 0min},
+                          {QString(QStringLiteral("5")), 5min},
+                          {QString(QStringLiteral("15")), 15min},
+                          {QString(QStringLiteral("30")), 30min},
+                          {QString(QStringLiteral("7")), 0min},
+                          {QString(QStringLiteral("-5")), 0min},
+                          {QString(QStringLiteral("x")), 0min},
+                          {QString(QStringLiteral("0")), 0min}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.stored.value_or("absent").toStdString());
+        SCOPED_TRACE(c.stored.value_or(QStringLiteral("absent")).toStdString());
         preferences.remove(store_keys::unreadReminderMinutes);
         if (c.stored) preferences.seed(store_keys::unreadReminderMinutes, *c.stored);
         EXPECT_EQ(UnreadReminder::intervalFromPreferences(preferences), c.want);

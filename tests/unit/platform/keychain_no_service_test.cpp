@@ -16,24 +16,25 @@ TEST(KeychainWithoutSecretService, WritesFailPromptlyWithAReasonAndNothingIsStor
     QElapsedTimer elapsed;
     elapsed.start();
 
-    const SecureStoreResult written = QCoro::waitFor(store.write("nubrela_pin", "123456"));
+    const SecureStoreResult written =
+        QCoro::waitFor(store.write(QStringLiteral("nubrela_pin"), QStringLiteral("123456")));
     EXPECT_FALSE(written.ok);
     EXPECT_FALSE(written.error.isEmpty());
-    EXPECT_FALSE(written.error.contains("123456"));
+    EXPECT_FALSE(written.error.contains(QStringLiteral("123456")));
 
     // With nothing reachable, a read finds nothing or fails; it never invents a value.
-    const SecureReadResult read = QCoro::waitFor(store.read("nubrela_pin"));
+    const SecureReadResult read = QCoro::waitFor(store.read(QStringLiteral("nubrela_pin")));
     EXPECT_FALSE(read.found());
     if (read.failed()) {
         EXPECT_FALSE(read.error.isEmpty());
     }
 
     // Deleting may report that there was nothing to delete; it must only come back promptly.
-    QCoro::waitFor(store.remove("nubrela_pin"));
+    QCoro::waitFor(store.remove(QStringLiteral("nubrela_pin")));
 
     // Well inside the time limit: the failure comes from the missing service, not from waiting.
     EXPECT_LT(elapsed.elapsed(), 15'000);
-    EXPECT_FALSE(written.error.contains("in time")) << written.error.toStdString();
+    EXPECT_FALSE(written.error.contains(QStringLiteral("in time"))) << written.error.toStdString();
 }
 
 } // namespace

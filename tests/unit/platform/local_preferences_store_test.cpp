@@ -68,8 +68,12 @@ protected:
 
 TEST_F(LocalPreferencesStoreTest, AlertDataLivesInTheDatabaseAndTheRestInTheIniFile) {
     const QString longList = QStringLiteral("[") + QString(200'000, QLatin1Char('x')) + QStringLiteral("]");
-    const QStringList texts = {
-        "", "[]", "àèìòù ✓ 漢字", "line one\nline two", "it's; DROP TABLE alert_data;--", longList};
+    const QStringList texts = {QStringLiteral(""),
+                               QStringLiteral("[]"),
+                               QStringLiteral("àèìòù ✓ 漢字"),
+                               QStringLiteral("line one\nline two"),
+                               QStringLiteral("it's; DROP TABLE alert_data;--"),
+                               longList};
     {
         LocalPreferencesStore store(iniPath());
         EXPECT_EQ(store.alertData().databasePath(), databasePath());

@@ -18,8 +18,9 @@ namespace {
 
 // The profile an argument list and an environment value choose, or the refusal's reason.
 QString chosen(const QStringList &arguments, const QString &environment = {}) {
-    const auto profile = Profile::fromArguments(QStringList{"nubrela"} + arguments, environment);
-    if (const auto *reason = std::get_if<QString>(&profile)) return "refused: " + *reason;
+    const auto profile =
+        Profile::fromArguments(QStringList{QStringLiteral("nubrela")} + arguments, environment);
+    if (const auto *reason = std::get_if<QString>(&profile)) return QStringLiteral("refused: ") + *reason;
     const auto &p = std::get<Profile>(profile);
     return p.isStandard() ? QStringLiteral("standard") : p.name();
 }
@@ -32,32 +33,34 @@ TEST(Profile, TheCommandLineTheEnvironmentOrTheStandardOne) {
     };
     // clang-format off
     const std::vector<Case> cases = {
-        {{},                                   "",      "standard"},
-        {{"--no-sandbox", "-platform", "xcb"}, "",      "standard"},
-        {{"--profile", "demo"},                "",      "demo"},
-        {{"--profile=Training_2"},             "",      "Training_2"},
-        {{"--disable-gpu", "--profile", "a-b"},"",      "a-b"},
-        {{},                                   "demo",  "demo"},
-        {{"--profile", "mine"},                "demo",  "mine"},
-        {{"--profile"},                        "",      "refused: --profile needs a name"},
-        {{"--profile="},                       "demo",  "refused: the profile needs a name"},
-        {{},                                   "../x",  "refused: the profile name \"../x\" may hold only letters, digits, '-' and '_'"},
-        {{"--profile", "a/b"},                 "",      "refused: the profile name \"a/b\" may hold only letters, digits, '-' and '_'"},
-        {{"--profile", "dèmo"},                "",      "refused: the profile name \"dèmo\" may hold only letters, digits, '-' and '_'"},
-        {{"--profile", QString(41, 'x')},      "",      "refused: the profile name is longer than 40 characters"},
-        {{"--profile", QString(40, 'x')},      "",      QString(40, 'x')},
+        {{},                                   QStringLiteral(""),      QStringLiteral("standard")},
+        {{QStringLiteral("--no-sandbox"), QStringLiteral("-platform"), QStringLiteral("xcb")}, QStringLiteral(""),      QStringLiteral("standard")},
+        {{QStringLiteral("--profile"), QStringLiteral("demo")},                QStringLiteral(""),      QStringLiteral("demo")},
+        {{QStringLiteral("--profile=Training_2")},             QStringLiteral(""),      QStringLiteral("Training_2")},
+        {{QStringLiteral("--disable-gpu"), QStringLiteral("--profile"), QStringLiteral("a-b")},QStringLiteral(""),      QStringLiteral("a-b")},
+        {{},                                   QStringLiteral("demo"),  QStringLiteral("demo")},
+        {{QStringLiteral("--profile"), QStringLiteral("mine")},                QStringLiteral("demo"),  QStringLiteral("mine")},
+        {{QStringLiteral("--profile")},                        QStringLiteral(""),      QStringLiteral("refused: --profile needs a name")},
+        {{QStringLiteral("--profile=")},                       QStringLiteral("demo"),  QStringLiteral("refused: the profile needs a name")},
+        {{},                                   QStringLiteral("../x"),  QStringLiteral("refused: the profile name \"../x\" may hold only letters, digits, '-' and '_'")},
+        {{QStringLiteral("--profile"), QStringLiteral("a/b")},                 QStringLiteral(""),      QStringLiteral("refused: the profile name \"a/b\" may hold only letters, digits, '-' and '_'")},
+        {{QStringLiteral("--profile"), QStringLiteral("dèmo")},                QStringLiteral(""),      QStringLiteral("refused: the profile name \"dèmo\" may hold only letters, digits, '-' and '_'")},
+        {{QStringLiteral("--profile"), QString(41, QLatin1Char('x'))},      QStringLiteral(""),      QStringLiteral("refused: the profile name is longer than 40 characters")},
+        {{QStringLiteral("--profile"), QString(40, QLatin1Char('x'))},      QStringLiteral(""),      QString(40, QLatin1Char('x'))},
     };
     // clang-format on
     for (const Case &c : cases)
-        EXPECT_EQ(chosen(c.arguments, c.environment), c.expected) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(chosen(c.arguments, c.environment), c.expected)
+            << c.arguments.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(Profile, TheStandardProfileKeepsTodaysNamesANamedOneHasItsOwn) {
-    EXPECT_EQ(Profile::standard().organisationName(), "Nubrela");
-    EXPECT_EQ(Profile::standard().secureStoreServiceName(), KeychainSecureStore::defaultServiceName);
-    const auto demo = std::get<Profile>(Profile::named("demo"));
-    EXPECT_EQ(demo.organisationName(), "Nubrela-demo");
-    EXPECT_EQ(demo.secureStoreServiceName(), "Nubrela-demo");
+    EXPECT_EQ(Profile::standard().organisationName(), QStringLiteral("Nubrela"));
+    EXPECT_EQ(Profile::standard().secureStoreServiceName(),
+              QString::fromLatin1(KeychainSecureStore::defaultServiceName));
+    const auto demo = std::get<Profile>(Profile::named(QStringLiteral("demo")));
+    EXPECT_EQ(demo.organisationName(), QStringLiteral("Nubrela-demo"));
+    EXPECT_EQ(demo.secureStoreServiceName(), QStringLiteral("Nubrela-demo"));
 }
 
 // Runs in a private session: the per-user folders and the keyring are this run's own.
@@ -71,14 +74,15 @@ protected:
         QCoreApplication::setApplicationName({});
     }
 
-    const Profile demo = std::get<Profile>(Profile::named("demo"));
+    const Profile demo = std::get<Profile>(Profile::named(QStringLiteral("demo")));
 };
 
 TEST_F(ProfileStores, ThePreferencesOfANamedProfileLiveInTheirOwnFolder) {
     const QDir configHome(qEnvironmentVariable("XDG_CONFIG_HOME"));
     EXPECT_EQ(SettingsPreferencesStore(Profile::standard()).fileName(),
-              configHome.filePath("Nubrela/Nubrela.ini"));
-    EXPECT_EQ(SettingsPreferencesStore(demo).fileName(), configHome.filePath("Nubrela-demo/Nubrela.ini"));
+              configHome.filePath(QStringLiteral("Nubrela/Nubrela.ini")));
+    EXPECT_EQ(SettingsPreferencesStore(demo).fileName(),
+              configHome.filePath(QStringLiteral("Nubrela-demo/Nubrela.ini")));
 }
 
 // What the program does: the profile applied to the application, then the registry's stores.
@@ -87,24 +91,33 @@ TEST_F(ProfileStores, TheProgramsStoresAndFoldersOfANamedProfileTouchNothingOfTh
     {
         Profile::standard().applyToApplication();
         PlatformRegistry standard(dialogs);
-        ASSERT_TRUE(QCoro::waitFor(standard.services().preferences.writeText("language_code", "en")));
-        ASSERT_TRUE(QCoro::waitFor(standard.services().secureStore.write("configurations", "[own]")));
+        ASSERT_TRUE(QCoro::waitFor(standard.services().preferences.writeText(QStringLiteral("language_code"),
+                                                                             QStringLiteral("en"))));
+        ASSERT_TRUE(QCoro::waitFor(standard.services().secureStore.write(QStringLiteral("configurations"),
+                                                                         QStringLiteral("[own]"))));
     }
 
     demo.applyToApplication();
     PlatformRegistry registry(dialogs, demo);
     PlatformServices services = registry.services();
-    EXPECT_FALSE(services.preferences.readText("language_code"));
-    EXPECT_TRUE(QCoro::waitFor(services.secureStore.read("configurations")).absent());
-    ASSERT_TRUE(QCoro::waitFor(services.preferences.writeText("language_code", "it")));
-    ASSERT_TRUE(QCoro::waitFor(services.secureStore.write("configurations", "[demo]")));
+    EXPECT_FALSE(services.preferences.readText(QStringLiteral("language_code")));
+    EXPECT_TRUE(QCoro::waitFor(services.secureStore.read(QStringLiteral("configurations"))).absent());
+    ASSERT_TRUE(QCoro::waitFor(
+        services.preferences.writeText(QStringLiteral("language_code"), QStringLiteral("it"))));
+    ASSERT_TRUE(QCoro::waitFor(
+        services.secureStore.write(QStringLiteral("configurations"), QStringLiteral("[demo]"))));
     EXPECT_EQ(services.paths.applicationSupportFolder(),
-              QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("Nubrela-demo/Nubrela"));
+              QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Nubrela-demo/Nubrela")));
 
-    EXPECT_EQ(SettingsPreferencesStore(Profile::standard()).readText("language_code"), "en");
-    EXPECT_EQ(QCoro::waitFor(KeychainSecureStore().read("configurations")).text, "[own]");
-    EXPECT_EQ(QCoro::waitFor(KeychainSecureStore("Nubrela-demo").read("configurations")).text, "[demo]");
-    EXPECT_EQ(SettingsPreferencesStore(demo).readText("language_code"), "it");
+    EXPECT_EQ(SettingsPreferencesStore(Profile::standard()).readText(QStringLiteral("language_code")),
+              QStringLiteral("en"));
+    EXPECT_EQ(QCoro::waitFor(KeychainSecureStore().read(QStringLiteral("configurations"))).text,
+              QStringLiteral("[own]"));
+    EXPECT_EQ(QCoro::waitFor(
+                  KeychainSecureStore(QStringLiteral("Nubrela-demo")).read(QStringLiteral("configurations")))
+                  .text,
+              QStringLiteral("[demo]"));
+    EXPECT_EQ(SettingsPreferencesStore(demo).readText(QStringLiteral("language_code")), QStringLiteral("it"));
 }
 
 } // namespace

@@ -20,31 +20,32 @@ protected:
 TEST_F(SettingsPreferencesStoreTest, LivesInThePerUserConfigurationFolderUnderFixedNames) {
     const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     ASSERT_FALSE(configHome.isEmpty()) << "must run in the private session";
-    EXPECT_EQ(SettingsPreferencesStore().fileName(), QDir(configHome).filePath("Nubrela/Nubrela.ini"));
+    EXPECT_EQ(SettingsPreferencesStore().fileName(),
+              QDir(configHome).filePath(QStringLiteral("Nubrela/Nubrela.ini")));
 }
 
 TEST_F(SettingsPreferencesStoreTest, ValuesSurviveANewStoreObject) {
     const QStringList texts = {
-        "",
-        "plain",
-        "a, b, c",
-        R"([{"id":"x","name":"Casa, \"nord\"","port":80}])",
-        "line one\nline two",
-        "@Variant(not really)",
-        "àèìòù ✓ 漢字",
-        "  padded  ",
-        "semi;colon=equals#hash",
+        QStringLiteral(""),
+        QStringLiteral("plain"),
+        QStringLiteral("a, b, c"),
+        QStringLiteral(R"([{"id":"x","name":"Casa, \"nord\"","port":80}])"),
+        QStringLiteral("line one\nline two"),
+        QStringLiteral("@Variant(not really)"),
+        QStringLiteral("àèìòù ✓ 漢字"),
+        QStringLiteral("  padded  "),
+        QStringLiteral("semi;colon=equals#hash"),
     };
     {
         SettingsPreferencesStore store;
-        ASSERT_TRUE(QCoro::waitFor(store.writeBool("home_monitoring_enabled", true)));
-        ASSERT_TRUE(QCoro::waitFor(store.writeBool("biometric_login_enabled", false)));
+        ASSERT_TRUE(QCoro::waitFor(store.writeBool(QStringLiteral("home_monitoring_enabled"), true)));
+        ASSERT_TRUE(QCoro::waitFor(store.writeBool(QStringLiteral("biometric_login_enabled"), false)));
         for (qsizetype i = 0; i < texts.size(); ++i)
             ASSERT_TRUE(QCoro::waitFor(store.writeText(QStringLiteral("text_%1").arg(i), texts[i])));
     }
     SettingsPreferencesStore reopened;
-    EXPECT_EQ(reopened.readBool("home_monitoring_enabled"), std::optional<bool>(true));
-    EXPECT_EQ(reopened.readBool("biometric_login_enabled"), std::optional<bool>(false));
+    EXPECT_EQ(reopened.readBool(QStringLiteral("home_monitoring_enabled")), std::optional<bool>(true));
+    EXPECT_EQ(reopened.readBool(QStringLiteral("biometric_login_enabled")), std::optional<bool>(false));
     for (qsizetype i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE(texts[i].toStdString());
         EXPECT_EQ(reopened.readText(QStringLiteral("text_%1").arg(i)), std::optional<QString>(texts[i]));
@@ -53,30 +54,30 @@ TEST_F(SettingsPreferencesStoreTest, ValuesSurviveANewStoreObject) {
 
 TEST_F(SettingsPreferencesStoreTest, MissingKeysAndRemovedKeysReadAsAbsent) {
     SettingsPreferencesStore store;
-    EXPECT_FALSE(store.readBool("auto_direct_access_enabled"));
-    EXPECT_FALSE(store.readText("language_code"));
+    EXPECT_FALSE(store.readBool(QStringLiteral("auto_direct_access_enabled")));
+    EXPECT_FALSE(store.readText(QStringLiteral("language_code")));
 
-    ASSERT_TRUE(QCoro::waitFor(store.writeText("language_code", "en")));
-    ASSERT_TRUE(QCoro::waitFor(store.remove("language_code")));
-    EXPECT_TRUE(QCoro::waitFor(store.remove("never_written")));
-    EXPECT_FALSE(store.readText("language_code"));
-    EXPECT_FALSE(SettingsPreferencesStore().readText("language_code"));
+    ASSERT_TRUE(QCoro::waitFor(store.writeText(QStringLiteral("language_code"), QStringLiteral("en"))));
+    ASSERT_TRUE(QCoro::waitFor(store.remove(QStringLiteral("language_code"))));
+    EXPECT_TRUE(QCoro::waitFor(store.remove(QStringLiteral("never_written"))));
+    EXPECT_FALSE(store.readText(QStringLiteral("language_code")));
+    EXPECT_FALSE(SettingsPreferencesStore().readText(QStringLiteral("language_code")));
 }
 
 TEST_F(SettingsPreferencesStoreTest, AKeyReadAsTheOtherTypeIsAbsent) {
     SettingsPreferencesStore store;
-    ASSERT_TRUE(QCoro::waitFor(store.writeText("language_code", "en")));
-    EXPECT_FALSE(store.readBool("language_code"));
-    EXPECT_FALSE(SettingsPreferencesStore().readBool("language_code"));
+    ASSERT_TRUE(QCoro::waitFor(store.writeText(QStringLiteral("language_code"), QStringLiteral("en"))));
+    EXPECT_FALSE(store.readBool(QStringLiteral("language_code")));
+    EXPECT_FALSE(SettingsPreferencesStore().readBool(QStringLiteral("language_code")));
 }
 
 TEST(SettingsPreferencesStoreFailure, AWriteThatCannotReachTheDiskFailsAndIsNotKept) {
     // /proc refuses new files even to root.
     SettingsPreferencesStore store(QStringLiteral("/proc/nubrela-test/prefs.ini"));
-    EXPECT_FALSE(QCoro::waitFor(store.writeText("language_code", "en")));
-    EXPECT_FALSE(store.readText("language_code"));
-    EXPECT_FALSE(QCoro::waitFor(store.writeBool("home_monitoring_enabled", true)));
-    EXPECT_FALSE(store.readBool("home_monitoring_enabled"));
+    EXPECT_FALSE(QCoro::waitFor(store.writeText(QStringLiteral("language_code"), QStringLiteral("en"))));
+    EXPECT_FALSE(store.readText(QStringLiteral("language_code")));
+    EXPECT_FALSE(QCoro::waitFor(store.writeBool(QStringLiteral("home_monitoring_enabled"), true)));
+    EXPECT_FALSE(store.readBool(QStringLiteral("home_monitoring_enabled")));
 }
 
 } // namespace

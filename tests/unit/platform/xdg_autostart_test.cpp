@@ -51,8 +51,8 @@ TEST(XdgAutostart, EachProfileHasItsOwnEntryThatStartsThatProfile) {
     const QString folder = home.filePath(QStringLiteral("autostart"));
     XdgAutostart standard(folder, QStringLiteral("/usr/bin/nubrela"));
     XdgAutostart par(folder, QStringLiteral("/usr/bin/nubrela"), QStringLiteral("par"));
-    EXPECT_EQ(QFileInfo(standard.entryPath()).fileName(), "nubrela.desktop");
-    EXPECT_EQ(QFileInfo(par.entryPath()).fileName(), "nubrela-par.desktop");
+    EXPECT_EQ(QFileInfo(standard.entryPath()).fileName(), QStringLiteral("nubrela.desktop"));
+    EXPECT_EQ(QFileInfo(par.entryPath()).fileName(), QStringLiteral("nubrela-par.desktop"));
 
     ASSERT_TRUE(standard.enable(false));
     EXPECT_TRUE(standard.isEnabled());
@@ -75,34 +75,38 @@ TEST(XdgAutostart, AnOddProgramPathStartsThatProgramWithTheEntrysArguments) {
     };
     // clang-format off
     const Case cases[] = {
-        {"plain",                      "bin",                       "",    false},
-        {"a profile, in the tray",     "bin",                       "par", true},
-        {"spaces and quotes",          "my \"apps\" 'x'",           "par", false},
-        {"shell characters",           "$HOME `id` \\ ~ *",         "",    true},
-        {"a newline adding a key",     "a\nExec=/bin/touch /tmp/x", "par", false},
-        {"a tab and a return",         "a\tb\rc",                   "",    false},
-        {"not ASCII",                  "città ü €",                 "",    false},
+        {"plain",                      QStringLiteral("bin"),                       QStringLiteral(""),    false},
+        {"a profile, in the tray",     QStringLiteral("bin"),                       QStringLiteral("par"), true},
+        {"spaces and quotes",          QStringLiteral("my \"apps\" 'x'"),           QStringLiteral("par"), false},
+        {"shell characters",           QStringLiteral("$HOME `id` \\ ~ *"),         QStringLiteral(""),    true},
+        {"a newline adding a key",     QStringLiteral("a\nExec=/bin/touch /tmp/x"), QStringLiteral("par"), false},
+        {"a tab and a return",         QStringLiteral("a\tb\rc"),                   QStringLiteral(""),    false},
+        {"not ASCII",                  QStringLiteral("città ü €"),                 QStringLiteral(""),    false},
     };
     // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(output);
-        QFile::remove(output + ".done");
+        QFile::remove(output + QStringLiteral(".done"));
         const QString program = home.filePath(c.folderName + QStringLiteral("/nubrela"));
         ASSERT_TRUE(writeRecordingProgram(program, output));
         XdgAutostart entry(folder, program, c.profile);
         ASSERT_TRUE(entry.enable(c.hidden));
 
         const QJsonObject read = launchedByGlib(entry.entryPath(), output);
-        ASSERT_TRUE(read.value("taken").toBool()) << read.value("exec").toString().toStdString();
+        ASSERT_TRUE(read.value(QStringLiteral("taken")).toBool())
+            << read.value(QStringLiteral("exec")).toString().toStdString();
         QStringList wantArguments;
-        if (!c.profile.isEmpty()) wantArguments << "--profile" << c.profile;
-        if (c.hidden) wantArguments << "--hidden";
+        if (!c.profile.isEmpty()) wantArguments << QStringLiteral("--profile") << c.profile;
+        if (c.hidden) wantArguments << QStringLiteral("--hidden");
         const QStringList want = QStringList{program} + wantArguments;
-        EXPECT_EQ(texts(read.value("argv")).join(u'|').toStdString(), want.join(u'|').toStdString());
-        EXPECT_EQ(texts(read.value("started")).join(u'|').toStdString(), want.join(u'|').toStdString());
-        EXPECT_EQ(texts(read.value("keys")).count("Exec"), 1);
-        EXPECT_EQ(texts(read.value("keys")).size(), 6) << texts(read.value("keys")).join(' ').toStdString();
+        EXPECT_EQ(texts(read.value(QStringLiteral("argv"))).join(u'|').toStdString(),
+                  want.join(u'|').toStdString());
+        EXPECT_EQ(texts(read.value(QStringLiteral("started"))).join(u'|').toStdString(),
+                  want.join(u'|').toStdString());
+        EXPECT_EQ(texts(read.value(QStringLiteral("keys"))).count(QStringLiteral("Exec")), 1);
+        EXPECT_EQ(texts(read.value(QStringLiteral("keys"))).size(), 6)
+            << texts(read.value(QStringLiteral("keys"))).join(QLatin1Char(' ')).toStdString();
         ASSERT_TRUE(entry.disable());
     }
 }

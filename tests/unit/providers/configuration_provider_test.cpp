@@ -16,8 +16,12 @@ using nubrela::testing::waitUntil;
 namespace {
 
 Configuration record(const QString &id, const QString &name) {
-    return Configuration(
-        {.id = id, .name = name, .url = "10.0.0.1", .port = 80, .username = "u", .password = "p"});
+    return Configuration({.id = id,
+                          .name = name,
+                          .url = QStringLiteral("10.0.0.1"),
+                          .port = 80,
+                          .username = QStringLiteral("u"),
+                          .password = QStringLiteral("p")});
 }
 
 QStringList idsOf(const ConfigurationList &list) {
@@ -28,12 +32,12 @@ QStringList idsOf(const ConfigurationList &list) {
 
 QStringList storedIds(const QString &text) {
     const auto list = decodeConfigurations(text);
-    return list ? idsOf(*list) : QStringList{"<unreadable>"};
+    return list ? idsOf(*list) : QStringList{QStringLiteral("<unreadable>")};
 }
 
-const QString A = "aaaaaaaa-0000-4000-8000-000000000001";
-const QString B = "bbbbbbbb-0000-4000-8000-000000000002";
-const QString C = "cccccccc-0000-4000-8000-000000000003";
+const QString A = QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001");
+const QString B = QStringLiteral("bbbbbbbb-0000-4000-8000-000000000002");
+const QString C = QStringLiteral("cccccccc-0000-4000-8000-000000000003");
 
 struct Fixture {
     FakeSecureStore secure;
@@ -67,45 +71,45 @@ TEST(ConfigurationProvider, ChangeOperations) {
     // clang-format off
     const Case cases[] = {
         {"add appends at the end",
-         {record(A, "a")},
-         [](auto &p) { p.addConfiguration(record(B, "b")); },
+         {record(A, QStringLiteral("a"))},
+         [](auto &p) { p.addConfiguration(record(B, QStringLiteral("b"))); },
          {A, B},
-         {"a", "b"},
+         {QStringLiteral("a"), QStringLiteral("b")},
          1,
          true},
         {"update replaces in place",
-         {record(A, "a"), record(B, "b")},
-         [](auto &p) { p.updateConfiguration(record(A, "a2")); },
+         {record(A, QStringLiteral("a")), record(B, QStringLiteral("b"))},
+         [](auto &p) { p.updateConfiguration(record(A, QStringLiteral("a2"))); },
          {A, B},
-         {"a2", "b"},
+         {QStringLiteral("a2"), QStringLiteral("b")},
          1,
          true},
         {"update of an unknown id does nothing at all",
-         {record(A, "a")},
-         [](auto &p) { p.updateConfiguration(record(C, "c")); },
+         {record(A, QStringLiteral("a"))},
+         [](auto &p) { p.updateConfiguration(record(C, QStringLiteral("c"))); },
          {A},
-         {"a"},
+         {QStringLiteral("a")},
          0,
          false},
         {"remove of an unknown id still writes and notifies",
-         {record(A, "a")},
+         {record(A, QStringLiteral("a"))},
          [](auto &p) { p.removeConfiguration(C); },
          {A},
-         {"a"},
+         {QStringLiteral("a")},
          1,
          true},
         {"update with a duplicated id replaces only the first",
-         {record(A, "a1"), record(B, "b"), record(A, "a2")},
-         [](auto &p) { p.updateConfiguration(record(A, "new")); },
+         {record(A, QStringLiteral("a1")), record(B, QStringLiteral("b")), record(A, QStringLiteral("a2"))},
+         [](auto &p) { p.updateConfiguration(record(A, QStringLiteral("new"))); },
          {A, B, A},
-         {"new", "b", "a2"},
+         {QStringLiteral("new"), QStringLiteral("b"), QStringLiteral("a2")},
          1,
          true},
         {"remove with a duplicated id removes both",
-         {record(A, "a1"), record(B, "b"), record(A, "a2")},
+         {record(A, QStringLiteral("a1")), record(B, QStringLiteral("b")), record(A, QStringLiteral("a2"))},
          [](auto &p) { p.removeConfiguration(A); },
          {B},
-         {"b"},
+         {QStringLiteral("b")},
          1,
          true},
     };
@@ -137,28 +141,29 @@ TEST(ConfigurationProvider, Loading) {
         QStringList wantIds;
         int wantNotifications;
     };
-    const QString twoRecords = encodeConfigurations({record(A, "a"), record(B, "b")});
+    const QString twoRecords =
+        encodeConfigurations({record(A, QStringLiteral("a")), record(B, QStringLiteral("b"))});
     // clang-format off
     const Case cases[] = {
         {"nothing stored", {}, {}, ConfigurationLoadResult::Outcome::nothingStored, {}, 1},
-        {"an empty array", "[]", {}, ConfigurationLoadResult::Outcome::loaded, {}, 1},
+        {"an empty array", QStringLiteral("[]"), {}, ConfigurationLoadResult::Outcome::loaded, {}, 1},
         {"the secure store's list", twoRecords, {}, ConfigurationLoadResult::Outcome::loaded, {A, B}, 1},
         {"the secure store wins over the legacy entry",
          twoRecords,
-         encodeConfigurations({record(C, "c")}),
+         encodeConfigurations({record(C, QStringLiteral("c"))}),
          ConfigurationLoadResult::Outcome::loaded,
          {A, B},
          1},
         {"only the legacy entry", {}, twoRecords, ConfigurationLoadResult::Outcome::loaded, {A, B}, 1},
-        {"not JSON", "[{", {}, ConfigurationLoadResult::Outcome::unreadable, {}, 0},
-        {"not an array", R"({"id":"x"})", {}, ConfigurationLoadResult::Outcome::unreadable, {}, 0},
+        {"not JSON", QStringLiteral("[{"), {}, ConfigurationLoadResult::Outcome::unreadable, {}, 0},
+        {"not an array", QStringLiteral(R"({"id":"x"})"), {}, ConfigurationLoadResult::Outcome::unreadable, {}, 0},
         {"a rejected element",
-         R"([{"name":"a","url":"h","port":"80","username":"u","password":"p"}])",
+         QStringLiteral(R"([{"name":"a","url":"h","port":"80","username":"u","password":"p"}])"),
          {},
          ConfigurationLoadResult::Outcome::unreadable,
          {},
          0},
-        {"an unreadable legacy entry", {}, "nope", ConfigurationLoadResult::Outcome::unreadable, {}, 0},
+        {"an unreadable legacy entry", {}, QStringLiteral("nope"), ConfigurationLoadResult::Outcome::unreadable, {}, 0},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -179,8 +184,8 @@ TEST(ConfigurationProvider, Loading) {
 }
 
 TEST(ConfigurationProvider, AFailedReloadKeepsTheListAndNotifiesNobody) {
-    Fixture f(ConfigurationList{record(A, "a")});
-    f.secure.seed(store_keys::configurations, "garbage");
+    Fixture f(ConfigurationList{record(A, QStringLiteral("a"))});
+    f.secure.seed(store_keys::configurations, QStringLiteral("garbage"));
     const ConfigurationLoadResult result = QCoro::waitFor(f.provider->loadConfigurations());
     EXPECT_EQ(result.outcome, ConfigurationLoadResult::Outcome::unreadable);
     EXPECT_EQ(idsOf(f.provider->configurations()), QStringList{A});
@@ -196,18 +201,18 @@ TEST(ConfigurationProvider, AFailedReloadKeepsTheListAndNotifiesNobody) {
 TEST(ConfigurationProvider, LegacyEntryMovesToTheSecureStoreOnTheNextChange) {
     FakeSecureStore secure;
     FakePreferencesStore preferences;
-    preferences.seed(store_keys::configurations, encodeConfigurations({record(A, "a")}));
+    preferences.seed(store_keys::configurations, encodeConfigurations({record(A, QStringLiteral("a"))}));
     ConfigurationProvider provider(secure, preferences);
     ASSERT_EQ(idsOf(provider.configurations()), QStringList{A});
 
     // A failed secure write leaves the legacy entry where it is.
     secure.setFailing(FakeSecureStore::Operation::write);
-    provider.addConfiguration(record(B, "b"));
+    provider.addConfiguration(record(B, QStringLiteral("b")));
     ASSERT_TRUE(waitUntil([&] { return secure.writesTo(store_keys::configurations).size() == 1; }));
     EXPECT_TRUE(preferences.contains(store_keys::configurations));
 
     secure.clearFailures();
-    provider.updateConfiguration(record(B, "b2"));
+    provider.updateConfiguration(record(B, QStringLiteral("b2")));
     ASSERT_TRUE(waitUntil([&] { return !preferences.contains(store_keys::configurations); }));
     EXPECT_EQ(storedIds(secure.value(store_keys::configurations)), (QStringList{A, B}));
     EXPECT_FALSE(preferences.contains(store_keys::configurations));
@@ -216,11 +221,11 @@ TEST(ConfigurationProvider, LegacyEntryMovesToTheSecureStoreOnTheNextChange) {
 TEST(ConfigurationProvider, ChangesShowAtOnceAndABurstIsOneWriteOfTheFinalList) {
     Fixture f;
     f.secure.holdWrites();
-    f.provider->addConfiguration(record(A, "a"));
+    f.provider->addConfiguration(record(A, QStringLiteral("a")));
     EXPECT_EQ(idsOf(f.provider->configurations()), QStringList{A});
-    f.provider->addConfiguration(record(B, "b"));
+    f.provider->addConfiguration(record(B, QStringLiteral("b")));
     f.provider->removeConfiguration(A);
-    f.provider->addConfiguration(record(C, "c"));
+    f.provider->addConfiguration(record(C, QStringLiteral("c")));
     EXPECT_EQ(idsOf(f.provider->configurations()), (QStringList{B, C}));
     EXPECT_EQ(f.notified, 4);
     // One write of the list, and the removal of A's certificate pin.
@@ -256,16 +261,16 @@ TEST(ConfigurationProvider, ChangesMadeWhileALoadIsUnderWayAreKeptOnTheLoadedLis
     };
     // clang-format off
     const Case cases[] = {
-        {"an add during the first load", ConfigurationList{record(A, "a")}, false,
-         [](auto &p) { p.addConfiguration(record(B, "b")); }, {"a", "b"}},
+        {"an add during the first load", ConfigurationList{record(A, QStringLiteral("a"))}, false,
+         [](auto &p) { p.addConfiguration(record(B, QStringLiteral("b"))); }, {QStringLiteral("a"), QStringLiteral("b")}},
         {"an add during the first load, nothing stored", std::nullopt, false,
-         [](auto &p) { p.addConfiguration(record(B, "b")); }, {"b"}},
-        {"an add and its removal", ConfigurationList{record(A, "a")}, false,
-         [](auto &p) { p.addConfiguration(record(B, "b")); p.removeConfiguration(B); }, {"a"}},
-        {"an update during a reload", ConfigurationList{record(A, "a"), record(B, "b")}, true,
-         [](auto &p) { p.updateConfiguration(record(A, "a2")); }, {"a2", "b"}},
-        {"a removal during a reload", ConfigurationList{record(A, "a"), record(B, "b")}, true,
-         [](auto &p) { p.removeConfiguration(A); }, {"b"}},
+         [](auto &p) { p.addConfiguration(record(B, QStringLiteral("b"))); }, {QStringLiteral("b")}},
+        {"an add and its removal", ConfigurationList{record(A, QStringLiteral("a"))}, false,
+         [](auto &p) { p.addConfiguration(record(B, QStringLiteral("b"))); p.removeConfiguration(B); }, {QStringLiteral("a")}},
+        {"an update during a reload", ConfigurationList{record(A, QStringLiteral("a")), record(B, QStringLiteral("b"))}, true,
+         [](auto &p) { p.updateConfiguration(record(A, QStringLiteral("a2"))); }, {QStringLiteral("a2"), QStringLiteral("b")}},
+        {"a removal during a reload", ConfigurationList{record(A, QStringLiteral("a")), record(B, QStringLiteral("b"))}, true,
+         [](auto &p) { p.removeConfiguration(A); }, {QStringLiteral("b")}},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -297,58 +302,58 @@ TEST(ConfigurationProvider, ChangesMadeWhileALoadIsUnderWayAreKeptOnTheLoadedLis
 
 TEST(ConfigurationProvider, AnUnreadableStoredListIsNeverDestroyed) {
     Fixture f;
-    f.secure.seed(store_keys::configurations, "[{broken");
+    f.secure.seed(store_keys::configurations, QStringLiteral("[{broken"));
     const ConfigurationLoadResult result = QCoro::waitFor(f.provider->loadConfigurations());
     ASSERT_EQ(result.outcome, ConfigurationLoadResult::Outcome::unreadable);
     EXPECT_TRUE(result.keptAside);
-    EXPECT_EQ(f.secure.value(store_keys::configurationsUnreadable), "[{broken");
+    EXPECT_EQ(f.secure.value(store_keys::configurationsUnreadable), QStringLiteral("[{broken"));
     EXPECT_TRUE(f.provider->isBlockedByFailedLoad());
 
     // An add before the operator has chosen shows in memory but does not overwrite the value.
-    f.provider->addConfiguration(record(A, "a"));
+    f.provider->addConfiguration(record(A, QStringLiteral("a")));
     ASSERT_TRUE(waitForQueuedWork());
-    EXPECT_EQ(f.secure.value(store_keys::configurations), "[{broken");
+    EXPECT_EQ(f.secure.value(store_keys::configurations), QStringLiteral("[{broken"));
 
     // Going on with an empty list lets the next change write; the unreadable text stays aside.
     EXPECT_TRUE(QCoro::waitFor(f.provider->continueWithEmptyList()));
     EXPECT_TRUE(f.provider->configurations().isEmpty());
-    f.provider->addConfiguration(record(B, "b"));
+    f.provider->addConfiguration(record(B, QStringLiteral("b")));
     ASSERT_TRUE(waitUntil([&] { return f.writes() == 1; }));
     EXPECT_EQ(f.stored(), QStringList{B});
-    EXPECT_EQ(f.secure.value(store_keys::configurationsUnreadable), "[{broken");
+    EXPECT_EQ(f.secure.value(store_keys::configurationsUnreadable), QStringLiteral("[{broken"));
 }
 
 TEST(ConfigurationProvider, WhenTheUnreadableTextCannotBeKeptAsideNothingOverwritesIt) {
     Fixture f;
-    f.secure.seed(store_keys::configurations, "not json");
+    f.secure.seed(store_keys::configurations, QStringLiteral("not json"));
     f.secure.setFailing(FakeSecureStore::Operation::write, store_keys::configurationsUnreadable);
     const ConfigurationLoadResult result = QCoro::waitFor(f.provider->loadConfigurations());
     EXPECT_FALSE(result.keptAside);
 
     EXPECT_FALSE(QCoro::waitFor(f.provider->continueWithEmptyList()));
-    f.provider->addConfiguration(record(A, "a"));
+    f.provider->addConfiguration(record(A, QStringLiteral("a")));
     ASSERT_TRUE(waitForQueuedWork());
-    EXPECT_EQ(f.secure.value(store_keys::configurations), "not json");
+    EXPECT_EQ(f.secure.value(store_keys::configurations), QStringLiteral("not json"));
 
     f.secure.clearFailures();
     EXPECT_TRUE(QCoro::waitFor(f.provider->continueWithEmptyList()));
-    EXPECT_EQ(f.secure.value(store_keys::configurationsUnreadable), "not json");
+    EXPECT_EQ(f.secure.value(store_keys::configurationsUnreadable), QStringLiteral("not json"));
 }
 
 TEST(ConfigurationProvider, AnUnreachableSecureStoreBlocksWritesUntilARetrySucceeds) {
     FakeSecureStore secure;
     FakePreferencesStore preferences;
-    secure.seed(store_keys::configurations, encodeConfigurations({record(A, "a")}));
+    secure.seed(store_keys::configurations, encodeConfigurations({record(A, QStringLiteral("a"))}));
     secure.setFailing(FakeSecureStore::Operation::read);
     ConfigurationProvider provider(secure, preferences);
-    provider.addConfiguration(record(B, "b"));
+    provider.addConfiguration(record(B, QStringLiteral("b")));
     ASSERT_TRUE(waitForQueuedWork());
     EXPECT_EQ(storedIds(secure.value(store_keys::configurations)), QStringList{A});
 
     secure.clearFailures();
     ASSERT_TRUE(QCoro::waitFor(provider.loadConfigurations()).ok());
     EXPECT_EQ(idsOf(provider.configurations()), QStringList{A});
-    provider.addConfiguration(record(C, "c"));
+    provider.addConfiguration(record(C, QStringLiteral("c")));
     ASSERT_TRUE(waitUntil([&] { return !secure.writesTo(store_keys::configurations).isEmpty(); }));
     EXPECT_EQ(storedIds(secure.value(store_keys::configurations)), (QStringList{A, C}));
 }

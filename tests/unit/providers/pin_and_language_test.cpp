@@ -31,24 +31,24 @@ TEST(PinProvider, NothingStoredMeansNoPin) {
     PinProvider pins(secure);
     ASSERT_TRUE(QCoro::waitFor(pins.loadPin()).ok);
     EXPECT_FALSE(pins.hasPin());
-    EXPECT_FALSE(pins.checkPin(""));
-    EXPECT_FALSE(pins.checkPin("000000"));
+    EXPECT_FALSE(pins.checkPin(QStringLiteral("")));
+    EXPECT_FALSE(pins.checkPin(QStringLiteral("000000")));
 }
 
 TEST(PinProvider, CheckComparesTheHeldPinExactly) {
     FakeSecureStore secure;
     PinProvider pins(secure);
     int &changes = countChanges(pins);
-    ASSERT_TRUE(QCoro::waitFor(pins.setPin("123456")).ok);
+    ASSERT_TRUE(QCoro::waitFor(pins.setPin(QStringLiteral("123456"))).ok);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(secure.value(store_keys::pin), "123456");
+    EXPECT_EQ(secure.value(store_keys::pin), QStringLiteral("123456"));
     for (const char *other : {"123456 ", " 123456", "12345", "1234567", "654321", ""}) {
         SCOPED_TRACE(other);
-        EXPECT_FALSE(pins.checkPin(other));
+        EXPECT_FALSE(pins.checkPin(QString::fromUtf8(other)));
     }
     // The check uses the held value only: a store that can no longer be read changes nothing.
     secure.setFailing(FakeSecureStore::Operation::read);
-    EXPECT_TRUE(pins.checkPin("123456"));
+    EXPECT_TRUE(pins.checkPin(QStringLiteral("123456")));
 }
 
 // The load the constructor starts may answer after the operator has changed the PIN: the change
@@ -60,13 +60,13 @@ TEST(PinProvider, AChangeMadeWhileTheFirstLoadIsUnderWayIsNotUndoneByIt) {
         std::function<QCoro::Task<SecureStoreResult>(PinProvider &)> change;
         std::optional<QString> want;
     };
-    const auto setNew = [](PinProvider &p) { return p.setPin("123456"); };
+    const auto setNew = [](PinProvider &p) { return p.setPin(QStringLiteral("123456")); };
     const auto remove = [](PinProvider &p) { return p.removePin(); };
     // clang-format off
     const Case cases[] = {
-        {"set with nothing stored",   std::nullopt, setNew, "123456"},
-        {"set over an older PIN",     "111111",     setNew, "123456"},
-        {"remove of the stored PIN",  "111111",     remove, std::nullopt},
+        {"set with nothing stored",   std::nullopt, setNew, QStringLiteral("123456")},
+        {"set over an older PIN",     QStringLiteral("111111"),     setNew, QStringLiteral("123456")},
+        {"remove of the stored PIN",  QStringLiteral("111111"),     remove, std::nullopt},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -101,16 +101,16 @@ TEST(PinProvider, RemoveWithoutAStoredPinStillDeletesAndNotifies) {
 
 TEST(PinProvider, AFailingStoreChangesTheHeldValueButNotifiesNobody) {
     FakeSecureStore secure;
-    secure.seed(store_keys::pin, "111111");
+    secure.seed(store_keys::pin, QStringLiteral("111111"));
     PinProvider pins(secure);
     int &changes = countChanges(pins);
 
     secure.setFailing(FakeSecureStore::Operation::write);
-    const SecureStoreResult set = QCoro::waitFor(pins.setPin("222222"));
+    const SecureStoreResult set = QCoro::waitFor(pins.setPin(QStringLiteral("222222")));
     EXPECT_FALSE(set.ok);
     EXPECT_FALSE(set.error.isEmpty());
-    EXPECT_TRUE(pins.checkPin("222222"));
-    EXPECT_EQ(secure.value(store_keys::pin), "111111");
+    EXPECT_TRUE(pins.checkPin(QStringLiteral("222222")));
+    EXPECT_EQ(secure.value(store_keys::pin), QStringLiteral("111111"));
 
     secure.setFailing(FakeSecureStore::Operation::remove);
     EXPECT_FALSE(QCoro::waitFor(pins.removePin()).ok);
@@ -123,7 +123,7 @@ TEST(PinProvider, AFailingStoreChangesTheHeldValueButNotifiesNobody) {
     EXPECT_FALSE(pins.hasPin());
     secure.clearFailures();
     EXPECT_TRUE(QCoro::waitFor(pins.loadPin()).ok);
-    EXPECT_TRUE(pins.checkPin("111111"));
+    EXPECT_TRUE(pins.checkPin(QStringLiteral("111111")));
     EXPECT_EQ(changes, 1);
 }
 
@@ -131,13 +131,13 @@ TEST(PinProvider, RoundTripThroughTheRealSecureStore) {
     KeychainSecureStore secure;
     {
         PinProvider pins(secure);
-        ASSERT_TRUE(QCoro::waitFor(pins.setPin("482913")).ok);
+        ASSERT_TRUE(QCoro::waitFor(pins.setPin(QStringLiteral("482913"))).ok);
     }
     {
         KeychainSecureStore freshStore;
         PinProvider pins(freshStore);
         ASSERT_TRUE(QCoro::waitFor(pins.loadPin()).ok);
-        EXPECT_TRUE(pins.checkPin("482913"));
+        EXPECT_TRUE(pins.checkPin(QStringLiteral("482913")));
         ASSERT_TRUE(QCoro::waitFor(pins.removePin()).ok);
     }
     KeychainSecureStore afterwards;
@@ -149,15 +149,15 @@ TEST(LanguageProvider, ItalianUntilAStoredLanguageIsLoaded) {
     LanguageProvider nothingStored(preferences);
     int &quiet = countChanges(nothingStored);
     EXPECT_TRUE(QCoro::waitFor(nothingStored.loadLocale()));
-    EXPECT_EQ(nothingStored.locale(), "it");
+    EXPECT_EQ(nothingStored.locale(), QStringLiteral("it"));
     EXPECT_EQ(quiet, 0);
 
     preferences.seed(store_keys::languageCode, QStringLiteral("en"));
     LanguageProvider english(preferences);
-    EXPECT_EQ(english.locale(), "en") << "the load started by the constructor";
+    EXPECT_EQ(english.locale(), QStringLiteral("en")) << "the load started by the constructor";
     int &changes = countChanges(english);
     EXPECT_TRUE(QCoro::waitFor(english.loadLocale()));
-    EXPECT_EQ(english.locale(), "en");
+    EXPECT_EQ(english.locale(), QStringLiteral("en"));
     EXPECT_EQ(changes, 1);
 }
 
@@ -167,7 +167,7 @@ TEST(LanguageProvider, AnUnknownStoredLanguageFailsAndKeepsTheLocale) {
     LanguageProvider language(preferences);
     int &changes = countChanges(language);
     EXPECT_FALSE(QCoro::waitFor(language.loadLocale()));
-    EXPECT_EQ(language.locale(), "it");
+    EXPECT_EQ(language.locale(), QStringLiteral("it"));
     EXPECT_EQ(changes, 0);
 }
 
@@ -176,8 +176,8 @@ TEST(LanguageProvider, AFailedWriteChangesTheLocaleButNotifiesNobody) {
     preferences.setFailing(FakePreferencesStore::Operation::writeText, store_keys::languageCode);
     LanguageProvider language(preferences);
     int &changes = countChanges(language);
-    EXPECT_FALSE(QCoro::waitFor(language.setLocale("en")));
-    EXPECT_EQ(language.locale(), "en");
+    EXPECT_FALSE(QCoro::waitFor(language.setLocale(QStringLiteral("en"))));
+    EXPECT_EQ(language.locale(), QStringLiteral("en"));
     EXPECT_EQ(changes, 0);
     EXPECT_FALSE(preferences.contains(store_keys::languageCode));
 }
@@ -188,13 +188,13 @@ TEST(LanguageProvider, EnglishSurvivesARestartThroughTheRealPreferences) {
         SettingsPreferencesStore preferences;
         LanguageProvider language(preferences);
         int &changes = countChanges(language);
-        ASSERT_TRUE(QCoro::waitFor(language.setLocale("en")));
+        ASSERT_TRUE(QCoro::waitFor(language.setLocale(QStringLiteral("en"))));
         EXPECT_EQ(changes, 1);
     }
     SettingsPreferencesStore preferences;
     LanguageProvider language(preferences);
     QCoro::waitFor(language.loadLocale());
-    EXPECT_EQ(language.locale(), "en");
+    EXPECT_EQ(language.locale(), QStringLiteral("en"));
 }
 
 } // namespace

@@ -36,27 +36,27 @@ TEST(SecretsStaySecret, PasswordsAndPinNeverReachThePreferencesFile) {
     SettingsPreferencesStore preferences;
     QCoro::waitFor(secure.remove(store_keys::configurations));
 
-    const Configuration legacy({.id = "aaaaaaaa-0000-4000-8000-000000000001",
-                                .name = "Legacy",
-                                .url = "10.0.0.1",
+    const Configuration legacy({.id = QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"),
+                                .name = QStringLiteral("Legacy"),
+                                .url = QStringLiteral("10.0.0.1"),
                                 .port = 80,
-                                .username = "u",
-                                .password = "LegacyPass-91"});
+                                .username = QStringLiteral("u"),
+                                .password = QStringLiteral("LegacyPass-91")});
     ASSERT_TRUE(
         QCoro::waitFor(preferences.writeText(store_keys::configurations, encodeConfigurations({legacy}))));
 
     ConfigurationProvider provider(secure, preferences);
     ASSERT_TRUE(QCoro::waitFor(provider.loadConfigurations()).ok());
-    provider.addConfiguration(Configuration({.name = "New",
-                                             .url = "h",
+    provider.addConfiguration(Configuration({.name = QStringLiteral("New"),
+                                             .url = QStringLiteral("h"),
                                              .port = 443,
-                                             .username = "u",
-                                             .password = "UnitPass-27",
+                                             .username = QStringLiteral("u"),
+                                             .password = QStringLiteral("UnitPass-27"),
                                              .enableWebServerAuth = true,
-                                             .webServerUsername = "w",
-                                             .webServerPassword = "WebPass-63"}));
+                                             .webServerUsername = QStringLiteral("w"),
+                                             .webServerPassword = QStringLiteral("WebPass-63")}));
     PinProvider pins(secure);
-    ASSERT_TRUE(QCoro::waitFor(pins.setPin("739104")).ok);
+    ASSERT_TRUE(QCoro::waitFor(pins.setPin(QStringLiteral("739104"))).ok);
     // Until the secure write and the legacy removal behind it have finished.
     ASSERT_TRUE(nubrela::testing::waitUntil([&] {
         return !preferences.readText(store_keys::configurations);
@@ -70,7 +70,7 @@ TEST(SecretsStaySecret, PasswordsAndPinNeverReachThePreferencesFile) {
     }
     const SecureReadResult stored = QCoro::waitFor(KeychainSecureStore().read(store_keys::configurations));
     ASSERT_TRUE(stored.found());
-    EXPECT_TRUE(stored.text.contains("UnitPass-27"));
+    EXPECT_TRUE(stored.text.contains(QStringLiteral("UnitPass-27")));
     QCoro::waitFor(secure.remove(store_keys::configurations));
     QCoro::waitFor(pins.removePin());
 }

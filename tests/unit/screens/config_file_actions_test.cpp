@@ -29,12 +29,16 @@ using nubrela::testing::waitUntil;
 
 namespace {
 
-const QString A = "aaaaaaaa-0000-4000-8000-000000000001";
-const QString B = "bbbbbbbb-0000-4000-8000-000000000002";
+const QString A = QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001");
+const QString B = QStringLiteral("bbbbbbbb-0000-4000-8000-000000000002");
 
 Configuration record(const QString &id, const QString &name) {
-    return Configuration(
-        {.id = id, .name = name, .url = "10.0.0.1", .port = 80, .username = "u", .password = "pw-" + name});
+    return Configuration({.id = id,
+                          .name = name,
+                          .url = QStringLiteral("10.0.0.1"),
+                          .port = 80,
+                          .username = QStringLiteral("u"),
+                          .password = QStringLiteral("pw-") + name});
 }
 
 // The home screen's side of the actions: its notices, the alert data it clears, its two maps.
@@ -49,7 +53,9 @@ struct HomeScreenSide {
     ConfigFileActions actions{
         provider, dialogs,
         ConfigFileHooks{
-            .translate = [](const QString &key) { return "<" + key + ">"; },
+            .translate = [](const QString &key) -> QString {
+                return QLatin1Char('<') + key + QLatin1Char('>');
+            },
             .showNotice = [this](const QString &text) { notices << text; },
             .clearStoredAlertData = [this](QString id) -> QCoro::Task<> {
                 clearedAlertData << id;
@@ -60,8 +66,8 @@ struct HomeScreenSide {
     QTemporaryDir folder;
 
     HomeScreenSide() {
-        provider.addConfiguration(record(A, "a"));
-        provider.addConfiguration(record(B, "b"));
+        provider.addConfiguration(record(A, QStringLiteral("a")));
+        provider.addConfiguration(record(B, QStringLiteral("b")));
         EXPECT_TRUE(waitUntilStored());
     }
     // The provider writes after a zero-time wait after each change; true once the store holds the
@@ -109,21 +115,21 @@ TEST(ConfigFileImport, FailuresChangeNothing) {
     // clang-format off
     const Case cases[] = {
         {"port as a string", "config.nbr",
-         R"([{"name":"x","url":"h","port":"80","username":"u","password":"p"}])", "<import_failed>"},
-        {"not JSON", "config.nbr", "[{\"name\":", "<import_failed>"},
-        {"not UTF-8", "config.json", "[\xff\xfe]", "<import_failed>"},
-        {"a number, not a record", "config.nbr", "[1]", "<import_failed>"},
-        {"one good record, one bad", "config.nbr", "[" + oneRecord + ",{\"name\":\"x\"}]", "<import_failed>"},
-        {"wrong extension", "config.json", "[" + oneRecord + "]", ConfigFileActions::invalidFileText},
+         R"([{"name":"x","url":"h","port":"80","username":"u","password":"p"}])", QStringLiteral("<import_failed>")},
+        {"not JSON", "config.nbr", "[{\"name\":", QStringLiteral("<import_failed>")},
+        {"not UTF-8", "config.json", "[\xff\xfe]", QStringLiteral("<import_failed>")},
+        {"a number, not a record", "config.nbr", "[1]", QStringLiteral("<import_failed>")},
+        {"one good record, one bad", "config.nbr", "[" + oneRecord + ",{\"name\":\"x\"}]", QStringLiteral("<import_failed>")},
+        {"wrong extension", "config.json", "[" + oneRecord + "]", QString::fromUtf8(ConfigFileActions::invalidFileText)},
     };
     // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HomeScreenSide home;
         const QString storedBefore = home.secure.value(store_keys::configurations);
-        home.importFile(home.writeFile(c.fileName, c.content));
+        home.importFile(home.writeFile(QString::fromUtf8(c.fileName), c.content));
         EXPECT_EQ(home.notices, QStringList{c.wantNotice});
-        EXPECT_EQ(home.names(), (QStringList{"a", "b"}));
+        EXPECT_EQ(home.names(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         EXPECT_EQ(home.secure.value(store_keys::configurations), storedBefore);
         EXPECT_TRUE(home.clearedAlertData.isEmpty());
         EXPECT_TRUE(home.monitorStateForgotten.isEmpty());
@@ -135,12 +141,14 @@ TEST(ConfigFileImport, HostileShapesFailAndTheSameShapesWithinTheLimitsImport) {
     const JsonLimits limits = JsonLimits::received();
     const QByteArray head = R"([{"name":"c","url":"h","port":1,"username":"u","password":"p","x":)";
     // The list and the record are two levels; a member the record does not know carries the rest.
-    const auto deep = [&](int depth) { return head + nestedArrays(depth - 2) + "}]"; };
-    const auto wide = [&](std::size_t members) {
+    const auto deep = [&](int depth) -> QByteArray { return head + nestedArrays(depth - 2) + "}]"; };
+    const auto wide = [&](std::size_t members) -> QByteArray {
         return R"([{"name":"c","url":"h","port":1,"username":"u","password":"p",)" +
                numberedMembers(members - 5) + "}]";
     };
-    const auto sized = [&](qsizetype size) { return head + paddingString(size, head.size() + 2) + "}]"; };
+    const auto sized = [&](qsizetype size) -> QByteArray {
+        return head + paddingString(size, head.size() + 2) + "}]";
+    };
     struct Case {
         const char *name;
         QByteArray content;
@@ -160,13 +168,14 @@ TEST(ConfigFileImport, HostileShapesFailAndTheSameShapesWithinTheLimitsImport) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HomeScreenSide home;
-        home.importFile(home.writeFile("config.nbr", c.content));
+        home.importFile(home.writeFile(QStringLiteral("config.nbr"), c.content));
         // A file past the size limit is not read at all, and the notice says so.
         const QString refused = c.content.size() > limits.maxBytes
-                                    ? "<import_not_possible>: <file_problem_too_large>"
-                                    : "<import_failed>";
-        EXPECT_EQ(home.notices, QStringList{c.imported ? "<import_success>" : refused});
-        EXPECT_EQ(home.names(), c.imported ? QStringList{"c"} : (QStringList{"a", "b"}));
+                                    ? QStringLiteral("<import_not_possible>: <file_problem_too_large>")
+                                    : QStringLiteral("<import_failed>");
+        EXPECT_EQ(home.notices, QStringList{c.imported ? QStringLiteral("<import_success>") : refused});
+        EXPECT_EQ(home.names(), c.imported ? QStringList{QStringLiteral("c")}
+                                           : (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     }
 }
 
@@ -180,21 +189,21 @@ TEST(ConfigFileImport, ReplacesTheWholeListWithTheFileInFileOrder) {
     const QByteArray noId = R"({"name":"n","url":"h","port":1,"username":"u","password":"p"})";
     // clang-format off
     const Case cases[] = {
-        {"a single object is a list of one", "config.nbr", oneRecord, {"c"}},
-        {"upper-case extension", "CONFIG.NBR", "[" + oneRecord + "]", {"c"}},
-        {"duplicate ids are both imported", "x.Nbr", "[" + oneRecord + "," + oneRecord + "]", {"c", "c"}},
+        {"a single object is a list of one", "config.nbr", oneRecord, {QStringLiteral("c")}},
+        {"upper-case extension", "CONFIG.NBR", "[" + oneRecord + "]", {QStringLiteral("c")}},
+        {"duplicate ids are both imported", "x.Nbr", "[" + oneRecord + "," + oneRecord + "]", {QStringLiteral("c"), QStringLiteral("c")}},
         {"an empty list empties the store", "config.nbr", "[]", {}},
-        {"records without id get new ones", "config.nbr", "[" + noId + "," + noId + "]", {"n", "n"}},
+        {"records without id get new ones", "config.nbr", "[" + noId + "," + noId + "]", {QStringLiteral("n"), QStringLiteral("n")}},
     };
     // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HomeScreenSide home;
-        home.importFile(home.writeFile(c.fileName, c.content));
-        EXPECT_EQ(home.notices, QStringList{"<import_success>"});
+        home.importFile(home.writeFile(QString::fromUtf8(c.fileName), c.content));
+        EXPECT_EQ(home.notices, QStringList{QStringLiteral("<import_success>")});
         EXPECT_EQ(home.names(), c.wantNames);
         for (const QString &id : home.ids()) EXPECT_TRUE(isUuidV4Text(id)) << id.toStdString();
-        if (home.ids().size() == 2 && c.wantNames.first() == "n") {
+        if (home.ids().size() == 2 && c.wantNames.first() == QStringLiteral("n")) {
             EXPECT_NE(home.ids()[0], home.ids()[1]);
         }
         EXPECT_EQ(home.clearedAlertData, (QStringList{A, B}));
@@ -202,17 +211,17 @@ TEST(ConfigFileImport, ReplacesTheWholeListWithTheFileInFileOrder) {
         const auto stored = decodeConfigurations(home.secure.value(store_keys::configurations));
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->size(), c.wantNames.size());
-        EXPECT_EQ(home.dialogs.openRequests, QStringList{"<config_file_kind>|nbr"});
+        EXPECT_EQ(home.dialogs.openRequests, QStringList{QStringLiteral("<config_file_kind>|nbr")});
     }
 }
 
 TEST(ConfigFileImport, OnlyTheSystemsTheFileLeavesOutLoseTheirAlertData) {
     HomeScreenSide home;
-    const QByteArray sameA = compactJsonUtf8(configurationsToJson({record(A, "a renamed")}));
-    home.importFile(
-        home.writeFile("config.nbr", "[" + sameA.mid(1, sameA.size() - 2) + "," + oneRecord + "]"));
-    EXPECT_EQ(home.notices, QStringList{"<import_success>"});
-    EXPECT_EQ(home.names(), (QStringList{"a renamed", "c"}));
+    const QByteArray sameA = compactJsonUtf8(configurationsToJson({record(A, QStringLiteral("a renamed"))}));
+    home.importFile(home.writeFile(QStringLiteral("config.nbr"),
+                                   "[" + sameA.mid(1, sameA.size() - 2) + "," + oneRecord + "]"));
+    EXPECT_EQ(home.notices, QStringList{QStringLiteral("<import_success>")});
+    EXPECT_EQ(home.names(), (QStringList{QStringLiteral("a renamed"), QStringLiteral("c")}));
     EXPECT_EQ(home.ids().first(), A);
     EXPECT_EQ(home.clearedAlertData, QStringList{B});
     EXPECT_EQ(home.monitorStateForgotten, QList<QStringList>{QStringList{B}});
@@ -225,8 +234,8 @@ TEST(ConfigFileImport, TheOldAlertDataIsClearedBeforeAnySystemIsRemoved) {
     FakePreferencesStore preferences;
     FakeFileDialogs dialogs;
     ConfigurationProvider provider{secure, preferences};
-    provider.addConfiguration(record(A, "a"));
-    provider.addConfiguration(record(B, "b"));
+    provider.addConfiguration(record(A, QStringLiteral("a")));
+    provider.addConfiguration(record(B, QStringLiteral("b")));
     QList<qsizetype> listSizeWhenCleared;
     ConfigFileActions actions{provider, dialogs,
                               ConfigFileHooks{.clearStoredAlertData = [&](QString) -> QCoro::Task<> {
@@ -234,7 +243,7 @@ TEST(ConfigFileImport, TheOldAlertDataIsClearedBeforeAnySystemIsRemoved) {
                                   listSizeWhenCleared << provider.configurations().size();
                               }}};
     QTemporaryDir folder;
-    QFile file(QDir(folder.path()).filePath("config.nbr"));
+    QFile file(QDir(folder.path()).filePath(QStringLiteral("config.nbr")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[" + oneRecord + "]");
     file.close();
@@ -242,7 +251,7 @@ TEST(ConfigFileImport, TheOldAlertDataIsClearedBeforeAnySystemIsRemoved) {
     QCoro::waitFor(actions.importConfig());
     EXPECT_EQ(listSizeWhenCleared, (QList<qsizetype>{2, 2}));
     ASSERT_EQ(provider.configurations().size(), 1);
-    EXPECT_EQ(provider.configurations()[0].name(), "c");
+    EXPECT_EQ(provider.configurations()[0].name(), QStringLiteral("c"));
 }
 
 TEST(ConfigFileImport, CancellingOrAMissingFileLeavesEverything) {
@@ -252,9 +261,9 @@ TEST(ConfigFileImport, CancellingOrAMissingFileLeavesEverything) {
     EXPECT_TRUE(home.notices.isEmpty());
 
     // A file that cannot be read says why, even though its name is checked only afterwards.
-    home.importFile(home.path("missing.txt"));
-    EXPECT_EQ(home.notices, QStringList{"<import_not_possible>: <file_problem_missing>"});
-    EXPECT_EQ(home.names(), (QStringList{"a", "b"}));
+    home.importFile(home.path(QStringLiteral("missing.txt")));
+    EXPECT_EQ(home.notices, QStringList{QStringLiteral("<import_not_possible>: <file_problem_missing>")});
+    EXPECT_EQ(home.names(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 TEST(ConfigFileImport, AFileThatCannotBeReadSaysWhy) {
@@ -264,21 +273,21 @@ TEST(ConfigFileImport, AFileThatCannotBeReadSaysWhy) {
         QString wantNotice;
     };
     const Case cases[] = {
-        {"no such folder", [](HomeScreenSide &h) { return h.path("gone/config.nbr"); },
-         "<import_not_possible>: <file_problem_folder_missing>"},
+        {"no such folder", [](HomeScreenSide &h) { return h.path(QStringLiteral("gone/config.nbr")); },
+         QStringLiteral("<import_not_possible>: <file_problem_folder_missing>")},
         {"a folder",
          [](HomeScreenSide &h) {
-             QDir(h.folder.path()).mkdir("folder.nbr");
-             return h.path("folder.nbr");
+             QDir(h.folder.path()).mkdir(QStringLiteral("folder.nbr"));
+             return h.path(QStringLiteral("folder.nbr"));
          },
-         "<import_not_possible>: <file_problem_is_folder>"},
+         QStringLiteral("<import_not_possible>: <file_problem_is_folder>")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HomeScreenSide home;
         home.importFile(c.make(home));
         EXPECT_EQ(home.notices, QStringList{c.wantNotice});
-        EXPECT_EQ(home.names(), (QStringList{"a", "b"}));
+        EXPECT_EQ(home.names(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     }
 }
 
@@ -292,36 +301,39 @@ TEST(ConfigFileActions, AskTheDialogsInTheOperatorsWords) {
     QCoro::waitFor(home.actions.importConfig());
     ASSERT_EQ(home.dialogs.requests.size(), 2);
     const FileDialogRequest &save = home.dialogs.requests[0], &open = home.dialogs.requests[1];
-    EXPECT_EQ(save.title, "<export_config>");
-    EXPECT_EQ(save.acceptLabel, "<save>");
-    EXPECT_EQ(save.suggestedName, "config.nbr");
-    EXPECT_EQ(humanNameFilter(save.kind), "<config_file_kind> (*.nbr)");
-    EXPECT_EQ(open.title, "<import_config>");
-    EXPECT_EQ(open.acceptLabel, "<open>");
-    EXPECT_EQ(open.kind.extension, "nbr");
+    EXPECT_EQ(save.title, QStringLiteral("<export_config>"));
+    EXPECT_EQ(save.acceptLabel, QStringLiteral("<save>"));
+    EXPECT_EQ(save.suggestedName, QStringLiteral("config.nbr"));
+    EXPECT_EQ(humanNameFilter(save.kind), QStringLiteral("<config_file_kind> (*.nbr)"));
+    EXPECT_EQ(open.title, QStringLiteral("<import_config>"));
+    EXPECT_EQ(open.acceptLabel, QStringLiteral("<open>"));
+    EXPECT_EQ(open.kind.extension, QStringLiteral("nbr"));
     for (const char *name : {"config.nbr", "/a/CONFIG.NBR", "x.Nbr"})
-        EXPECT_TRUE(hasExtensionOf(name, open.kind)) << name;
+        EXPECT_TRUE(hasExtensionOf(QString::fromUtf8(name), open.kind)) << name;
     for (const char *name : {"config.json", "config.nbr.bak", "nbr", "/a.nbr/x"})
-        EXPECT_FALSE(hasExtensionOf(name, open.kind)) << name;
+        EXPECT_FALSE(hasExtensionOf(QString::fromUtf8(name), open.kind)) << name;
 }
 
 TEST(ConfigFileExport, WritesTheCompactListReadableByItsOwnerOnly) {
     HomeScreenSide home;
-    home.dialogs.savePath = home.path("config.nbr");
+    home.dialogs.savePath = home.path(QStringLiteral("config.nbr"));
     QCoro::waitFor(home.actions.exportConfig());
-    EXPECT_EQ(home.dialogs.saveRequests, QStringList{"config.nbr"});
-    EXPECT_EQ(home.notices, QStringList{"<export_success> " + home.path("config.nbr")});
+    EXPECT_EQ(home.dialogs.saveRequests, QStringList{QStringLiteral("config.nbr")});
+    EXPECT_EQ(home.notices,
+              QStringList{QStringLiteral("<export_success> ") + home.path(QStringLiteral("config.nbr"))});
 
-    QFile file(home.path("config.nbr"));
+    QFile file(home.path(QStringLiteral("config.nbr")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
-    EXPECT_EQ(content, encodeConfigurations({record(A, "a"), record(B, "b")}).toUtf8());
+    EXPECT_EQ(
+        content,
+        encodeConfigurations({record(A, QStringLiteral("a")), record(B, QStringLiteral("b"))}).toUtf8());
     EXPECT_TRUE(content.contains("pw-a")) << "the file carries the passwords by its format";
     EXPECT_EQ(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     // Importing what was exported gives the same list, ids included.
-    home.importFile(home.path("config.nbr"));
+    home.importFile(home.path(QStringLiteral("config.nbr")));
     EXPECT_EQ(home.ids(), (QStringList{A, B}));
 }
 
@@ -329,31 +341,31 @@ TEST(ConfigFileExport, AnEmptyListIsTheTwoCharactersAndImportsAsEmpty) {
     HomeScreenSide home;
     home.provider.removeConfiguration(A);
     home.provider.removeConfiguration(B);
-    home.dialogs.savePath = home.path("empty.nbr");
+    home.dialogs.savePath = home.path(QStringLiteral("empty.nbr"));
     QCoro::waitFor(home.actions.exportConfig());
-    QFile file(home.path("empty.nbr"));
+    QFile file(home.path(QStringLiteral("empty.nbr")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "[]");
 }
 
 TEST(ConfigFileExport, AFailedExportKeepsTheEarlierFileAndSaysSo) {
     HomeScreenSide home;
-    const QString earlier = home.writeFile("config.nbr", "earlier good file");
+    const QString earlier = home.writeFile(QStringLiteral("config.nbr"), "earlier good file");
     // A folder where the file should be: the export cannot replace it.
-    home.dialogs.savePath = home.path("a-folder");
-    QDir(home.folder.path()).mkdir("a-folder");
+    home.dialogs.savePath = home.path(QStringLiteral("a-folder"));
+    QDir(home.folder.path()).mkdir(QStringLiteral("a-folder"));
     QCoro::waitFor(home.actions.exportConfig());
-    EXPECT_EQ(home.notices, QStringList{"<export_failed>: <file_problem_is_folder>"});
+    EXPECT_EQ(home.notices, QStringList{QStringLiteral("<export_failed>: <file_problem_is_folder>")});
 
-    home.dialogs.savePath = home.path("no-such-folder/config.nbr");
+    home.dialogs.savePath = home.path(QStringLiteral("no-such-folder/config.nbr"));
     QCoro::waitFor(home.actions.exportConfig());
     EXPECT_EQ(home.notices.size(), 2);
-    EXPECT_EQ(home.notices.last(), "<export_failed>: <file_problem_folder_missing>");
+    EXPECT_EQ(home.notices.last(), QStringLiteral("<export_failed>: <file_problem_folder_missing>"));
 
     // A file where a folder of the path should be: that folder does not exist either.
-    home.dialogs.savePath = earlier + "/config.nbr";
+    home.dialogs.savePath = earlier + QStringLiteral("/config.nbr");
     QCoro::waitFor(home.actions.exportConfig());
-    EXPECT_EQ(home.notices.last(), "<export_failed>: <file_problem_folder_missing>");
+    EXPECT_EQ(home.notices.last(), QStringLiteral("<export_failed>: <file_problem_folder_missing>"));
     home.notices.removeLast();
 
     QFile file(earlier);
@@ -370,12 +382,13 @@ TEST(ConfigFileExport, AFailedExportKeepsTheEarlierFileAndSaysSo) {
 TEST(ConfigFileExport, AWriteThatFailsMidwayLeavesTheEarlierFileWhole) {
     HomeScreenSide home;
     for (int i = 0; i < 60; ++i)
-        home.provider.addConfiguration(record(
-            QString("cccccccc-0000-4000-8000-%1").arg(i, 12, 10, QChar('0')), QString("system %1").arg(i)));
+        home.provider.addConfiguration(
+            record(QString(QStringLiteral("cccccccc-0000-4000-8000-%1")).arg(i, 12, 10, QLatin1Char('0')),
+                   QString(QStringLiteral("system %1")).arg(i)));
     ASSERT_TRUE(home.waitUntilStored());
-    const QByteArray earlier = encodeConfigurations({record(A, "a")}).toUtf8();
-    home.writeFile("config.nbr", earlier);
-    home.dialogs.savePath = home.path("config.nbr");
+    const QByteArray earlier = encodeConfigurations({record(A, QStringLiteral("a"))}).toUtf8();
+    home.writeFile(QStringLiteral("config.nbr"), earlier);
+    home.dialogs.savePath = home.path(QStringLiteral("config.nbr"));
 
     constexpr rlim_t limit = 4096;
     ASSERT_GT(compactJsonUtf8(configurationsToJson(home.provider.configurations())).size(), qsizetype(limit));
@@ -392,20 +405,21 @@ TEST(ConfigFileExport, AWriteThatFailsMidwayLeavesTheEarlierFileWhole) {
 
     // Past the file limit the system's own words are all there is.
     ASSERT_EQ(home.notices.size(), 1);
-    EXPECT_TRUE(home.notices[0].startsWith("<export_failed>: ")) << home.notices[0].toStdString();
-    EXPECT_GT(home.notices[0].size(), QString("<export_failed>: ").size());
-    QFile file(home.path("config.nbr"));
+    EXPECT_TRUE(home.notices[0].startsWith(QStringLiteral("<export_failed>: ")))
+        << home.notices[0].toStdString();
+    EXPECT_GT(home.notices[0].size(), QString(QStringLiteral("<export_failed>: ")).size());
+    QFile file(home.path(QStringLiteral("config.nbr")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == earlier) << "the earlier file must not be cut to what fitted";
-    EXPECT_EQ(QDir(home.folder.path()).entryList(QDir::Files), QStringList{"config.nbr"})
+    EXPECT_EQ(QDir(home.folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("config.nbr")})
         << "no partial file left";
 }
 
 // What the file system shows after a failed write or read, and the error the file reported.
 TEST(FileProblems, AreJudgedFromTheFileSystemAndTheError) {
     QTemporaryDir folder;
-    const QString inside = QDir(folder.path()).filePath("config.nbr");
-    QFile(QDir(folder.path()).filePath("existing.nbr")).open(QIODevice::WriteOnly);
+    const QString inside = QDir(folder.path()).filePath(QStringLiteral("config.nbr"));
+    QFile(QDir(folder.path()).filePath(QStringLiteral("existing.nbr"))).open(QIODevice::WriteOnly);
     struct Case {
         const char *name;
         QString path;
@@ -414,11 +428,11 @@ TEST(FileProblems, AreJudgedFromTheFileSystemAndTheError) {
     };
     // clang-format off
     const Case cases[] = {
-        {"the folder is gone",   folder.filePath("gone/config.nbr"), QFileDevice::OpenError,        FileProblem::folderMissing, FileProblem::folderMissing},
+        {"the folder is gone",   folder.filePath(QStringLiteral("gone/config.nbr")), QFileDevice::OpenError,        FileProblem::folderMissing, FileProblem::folderMissing},
         {"a folder",             folder.path(),                      QFileDevice::OpenError,        FileProblem::isFolder,      FileProblem::isFolder},
         {"no space left",        inside,                             QFileDevice::ResourceError,    FileProblem::diskFull,      FileProblem::missing},
-        {"refused by the system", folder.filePath("existing.nbr"),   QFileDevice::PermissionsError, FileProblem::noPermission,  FileProblem::noPermission},
-        {"something else",       folder.filePath("existing.nbr"),    QFileDevice::WriteError,       FileProblem::other,         FileProblem::other},
+        {"refused by the system", folder.filePath(QStringLiteral("existing.nbr")),   QFileDevice::PermissionsError, FileProblem::noPermission,  FileProblem::noPermission},
+        {"something else",       folder.filePath(QStringLiteral("existing.nbr")),    QFileDevice::WriteError,       FileProblem::other,         FileProblem::other},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -427,7 +441,7 @@ TEST(FileProblems, AreJudgedFromTheFileSystemAndTheError) {
         EXPECT_EQ(readProblem(c.path, c.error), c.wantRead);
     }
     EXPECT_TRUE(fileProblemKey(FileProblem::other).isEmpty());
-    EXPECT_EQ(fileProblemKey(FileProblem::diskFull), "file_problem_disk_full");
+    EXPECT_EQ(fileProblemKey(FileProblem::diskFull), QStringLiteral("file_problem_disk_full"));
 }
 
 } // namespace

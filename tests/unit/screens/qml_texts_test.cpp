@@ -47,7 +47,8 @@ TEST(QmlTexts, EveryKeyIsAPropertyWithTheTextOfTheLanguageInForce) {
     QmlTexts texts(translations);
     expectTheLanguage(texts, QStringLiteral("it"));
     // A key that is a C++ keyword is a property as any other.
-    EXPECT_EQ(texts.property("delete").toString(), AppLocalizations::load("it")->translate("delete"));
+    EXPECT_EQ(texts.property("delete").toString(),
+              AppLocalizations::load(QStringLiteral("it"))->translate(QStringLiteral("delete")));
 }
 
 // A single change signal behind every property: all bound texts redraw together, none is left

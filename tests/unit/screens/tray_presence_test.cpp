@@ -33,10 +33,10 @@ TEST(XdgAutostart, WritesReadsBackAndRemovesTheEntry) {
     };
     // clang-format off
     const Case cases[] = {
-        {"plain", "/usr/bin/nubrela", false, R"(Exec="/usr/bin/nubrela")"},
-        {"in the tray", "/usr/bin/nubrela", true, R"(Exec="/usr/bin/nubrela" --hidden)"},
-        {"a path that could break the command", R"(/opt/my "apps"/$HOME/nubrela)", false,
-         R"(Exec="/opt/my \\"apps\\"/\\$HOME/nubrela")"},
+        {"plain", QStringLiteral("/usr/bin/nubrela"), false, QStringLiteral(R"(Exec="/usr/bin/nubrela")")},
+        {"in the tray", QStringLiteral("/usr/bin/nubrela"), true, QStringLiteral(R"(Exec="/usr/bin/nubrela" --hidden)")},
+        {"a path that could break the command", QStringLiteral(R"(/opt/my "apps"/$HOME/nubrela)"), false,
+         QStringLiteral(R"(Exec="/opt/my \\"apps\\"/\\$HOME/nubrela")")},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -126,12 +126,12 @@ TEST_F(TrayPresenceTest, TheToolTipCountsInTheSingularAndThePlural) {
     };
     // clang-format off
     const Case cases[] = {
-        {"it", 1, 1, "Nubrela: 1 sistema non raggiungibile, 1 allerta non letta"},
-        {"it", 3, 0, "Nubrela: 3 sistemi non raggiungibili, 0 allerte non lette"},
-        {"it", 0, 2, "Nubrela: 0 sistemi non raggiungibili, 2 allerte non lette"},
-        {"en", 1, 1, "Nubrela: 1 system unreachable, 1 unread alert"},
-        {"en", 2, 5, "Nubrela: 2 systems unreachable, 5 unread alerts"},
-        {"en", 0, 1, "Nubrela: 0 systems unreachable, 1 unread alert"},
+        {"it", 1, 1, QStringLiteral("Nubrela: 1 sistema non raggiungibile, 1 allerta non letta")},
+        {"it", 3, 0, QStringLiteral("Nubrela: 3 sistemi non raggiungibili, 0 allerte non lette")},
+        {"it", 0, 2, QStringLiteral("Nubrela: 0 sistemi non raggiungibili, 2 allerte non lette")},
+        {"en", 1, 1, QStringLiteral("Nubrela: 1 system unreachable, 1 unread alert")},
+        {"en", 2, 5, QStringLiteral("Nubrela: 2 systems unreachable, 5 unread alerts")},
+        {"en", 0, 1, QStringLiteral("Nubrela: 0 systems unreachable, 1 unread alert")},
     };
     // clang-format on
     for (const Case &c : cases) {

@@ -18,7 +18,7 @@ struct PinFixture : StartupFixture {
     PinFixture() {
         setPin(kPin);
         QCoro::waitFor(services.pins().loadPin());
-        state = show<PinScreenState>("PinScreen");
+        state = show<PinScreenState>(QStringLiteral("PinScreen"));
     }
     void press(const QStringList &keys) {
         for (const QString &key : keys) state->onKeyTap(key);
@@ -42,16 +42,16 @@ TEST(PinScreen, EntryRules) {
     };
     // clang-format off
     const Case cases[] = {
-        {"five digits only fill five dots", digits("13579"), 5, false, 0},
-        {"the sixth digit checks at once", digits("111111"), 0, true, 1},
-        {"back drops the last digit", digits("135") << "back", 2, false, 0},
-        {"back on an empty entry does nothing", {"back", "back"}, 0, false, 0},
-        {"back after a wrong PIN keeps the error line", digits("000000") << "back", 0, true, 1},
-        {"clear empties the entry and the error line", digits("000000") + digits("12") << "clear", 0, false, 1},
-        {"clear alone after a wrong PIN hides the error", digits("000000") << "clear", 0, false, 1},
-        {"a digit after a wrong PIN starts a new entry", digits("000000") << "4", 1, false, 1},
-        {"each wrong PIN shakes again", digits("000000") + digits("999999"), 0, true, 2},
-        {"keys that are not on the keypad are ignored", {"1", "a", "", "10", "enter"}, 1, false, 0},
+        {"five digits only fill five dots", digits(QStringLiteral("13579")), 5, false, 0},
+        {"the sixth digit checks at once", digits(QStringLiteral("111111")), 0, true, 1},
+        {"back drops the last digit", digits(QStringLiteral("135")) << QStringLiteral("back"), 2, false, 0},
+        {"back on an empty entry does nothing", {QStringLiteral("back"), QStringLiteral("back")}, 0, false, 0},
+        {"back after a wrong PIN keeps the error line", digits(QStringLiteral("000000")) << QStringLiteral("back"), 0, true, 1},
+        {"clear empties the entry and the error line", digits(QStringLiteral("000000")) + digits(QStringLiteral("12")) << QStringLiteral("clear"), 0, false, 1},
+        {"clear alone after a wrong PIN hides the error", digits(QStringLiteral("000000")) << QStringLiteral("clear"), 0, false, 1},
+        {"a digit after a wrong PIN starts a new entry", digits(QStringLiteral("000000")) << QStringLiteral("4"), 1, false, 1},
+        {"each wrong PIN shakes again", digits(QStringLiteral("000000")) + digits(QStringLiteral("999999")), 0, true, 2},
+        {"keys that are not on the keypad are ignored", {QStringLiteral("1"), QStringLiteral("a"), QStringLiteral(""), QStringLiteral("10"), QStringLiteral("enter")}, 1, false, 0},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -78,8 +78,8 @@ TEST(PinScreen, RightPinOpensHomeWithTheAutoDirectSystemWhenThereIsOne) {
     const Case cases[] = {
         {"auto-direct present", true, kSystemB, kSystemB},
         {"auto-direct off", false, kSystemB, std::nullopt},
-        {"auto-direct system deleted", true, "cccccccc-0000-4000-8000-000000000003", std::nullopt},
-        {"auto-direct id empty", true, "", std::nullopt},
+        {"auto-direct system deleted", true, QStringLiteral("cccccccc-0000-4000-8000-000000000003"), std::nullopt},
+        {"auto-direct id empty", true, QStringLiteral(""), std::nullopt},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -87,13 +87,13 @@ TEST(PinScreen, RightPinOpensHomeWithTheAutoDirectSystemWhenThereIsOne) {
         PinFixture f;
         QCoro::waitFor(f.services.configurations().loadConfigurations());
         f.setAutoDirect(c.enabled, c.storedId);
-        f.press(digits("000000")); // a wrong try first changes nothing about the way in
+        f.press(digits(QStringLiteral("000000"))); // a wrong try first changes nothing about the way in
         f.press(digits(kPin));
         ASSERT_EQ(f.opened.size(), 1);
-        EXPECT_EQ(f.opened[0].screen, "HomeScreen");
+        EXPECT_EQ(f.opened[0].screen, QStringLiteral("HomeScreen"));
         EXPECT_EQ(f.opened[0].autoDirectId, c.want);
         ASSERT_EQ(f.navigator.calls().size(), 1);
-        EXPECT_EQ(f.navigator.calls()[0].action, "replace");
+        EXPECT_EQ(f.navigator.calls()[0].action, QStringLiteral("replace"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(f.state); // the lock is gone for good
     }
@@ -102,8 +102,8 @@ TEST(PinScreen, RightPinOpensHomeWithTheAutoDirectSystemWhenThereIsOne) {
 TEST(PinScreen, NoPinHeldMeansNoSixDigitsOpenIt) {
     StartupFixture f;
     QCoro::waitFor(f.services.pins().loadPin()); // nothing stored
-    auto *state = f.show<PinScreenState>("PinScreen");
-    for (const QString &key : digits("000000")) state->onKeyTap(key);
+    auto *state = f.show<PinScreenState>(QStringLiteral("PinScreen"));
+    for (const QString &key : digits(QStringLiteral("000000"))) state->onKeyTap(key);
     EXPECT_TRUE(state->pinWrong());
     EXPECT_TRUE(f.opened.isEmpty());
 }

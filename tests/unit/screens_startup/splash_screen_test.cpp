@@ -57,30 +57,30 @@ TEST(SplashScreen, RoutesByPinBiometricLoginAndAutoDirectAccess) {
     const QString deleted = QStringLiteral("cccccccc-0000-4000-8000-000000000003");
     // clang-format off
     const Case cases[] = {
-        {"no PIN, biometric off", false, false, true, true, std::nullopt, "HomeScreen", std::nullopt, false},
-        {"no PIN, biometric never set", false, std::nullopt, true, true, std::nullopt, "HomeScreen", std::nullopt, false},
-        {"no PIN, auto-direct present", false, false, true, true, kSystemB, "HomeScreen", kSystemB, false},
-        {"PIN set wins over auto-direct", true, false, true, true, kSystemA, "PinScreen", std::nullopt, false},
-        {"biometric success skips the PIN", true, true, true, true, kSystemA, "HomeScreen", kSystemA, true},
-        {"biometric success, no PIN", false, true, true, true, std::nullopt, "HomeScreen", std::nullopt, true},
-        {"biometric cancelled, PIN set", true, true, true, false, kSystemA, "PinScreen", std::nullopt, true},
-        {"biometric cancelled, no PIN", false, true, true, false, std::nullopt, "", std::nullopt, true},
-        {"biometric unsupported, PIN set", true, true, false, true, std::nullopt, "PinScreen", std::nullopt, false},
-        {"biometric unsupported, no PIN", false, true, false, true, std::nullopt, "", std::nullopt, false},
-        {"auto-direct system deleted", false, false, true, true, deleted, "HomeScreen", std::nullopt, false},
-        {"auto-direct id empty", false, false, true, true, QString(), "HomeScreen", std::nullopt, false},
+        {"no PIN, biometric off", false, false, true, true, std::nullopt, QStringLiteral("HomeScreen"), std::nullopt, false},
+        {"no PIN, biometric never set", false, std::nullopt, true, true, std::nullopt, QStringLiteral("HomeScreen"), std::nullopt, false},
+        {"no PIN, auto-direct present", false, false, true, true, kSystemB, QStringLiteral("HomeScreen"), kSystemB, false},
+        {"PIN set wins over auto-direct", true, false, true, true, kSystemA, QStringLiteral("PinScreen"), std::nullopt, false},
+        {"biometric success skips the PIN", true, true, true, true, kSystemA, QStringLiteral("HomeScreen"), kSystemA, true},
+        {"biometric success, no PIN", false, true, true, true, std::nullopt, QStringLiteral("HomeScreen"), std::nullopt, true},
+        {"biometric cancelled, PIN set", true, true, true, false, kSystemA, QStringLiteral("PinScreen"), std::nullopt, true},
+        {"biometric cancelled, no PIN", false, true, true, false, std::nullopt, QStringLiteral(""), std::nullopt, true},
+        {"biometric unsupported, PIN set", true, true, false, true, std::nullopt, QStringLiteral("PinScreen"), std::nullopt, false},
+        {"biometric unsupported, no PIN", false, true, false, true, std::nullopt, QStringLiteral(""), std::nullopt, false},
+        {"auto-direct system deleted", false, false, true, true, deleted, QStringLiteral("HomeScreen"), std::nullopt, false},
+        {"auto-direct id empty", false, false, true, true, QString(), QStringLiteral("HomeScreen"), std::nullopt, false},
     };
     // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         StartupFixture f;
-        if (c.pinSet) f.setPin("123456");
+        if (c.pinSet) f.setPin(QStringLiteral("123456"));
         if (c.biometricOn) f.platform.preferences.seed(store_keys::biometricLoginEnabled, *c.biometricOn);
         f.platform.biometric.supported = c.supported;
         f.platform.biometric.succeeds = c.recognised;
         if (c.autoDirectId) f.setAutoDirect(true, *c.autoDirectId);
 
-        QPointer splash = f.show<SplashScreenState>("SplashScreen");
+        QPointer splash = f.show<SplashScreenState>(QStringLiteral("SplashScreen"));
         ASSERT_TRUE(FlowEnds(splash).reach(1));
 
         EXPECT_EQ(f.platform.biometric.reasons.size(), c.wantAuthenticationAsked ? 1 : 0);
@@ -95,7 +95,7 @@ TEST(SplashScreen, RoutesByPinBiometricLoginAndAutoDirectAccess) {
         EXPECT_EQ(f.opened[0].screen, c.wantScreen);
         EXPECT_EQ(f.opened[0].autoDirectId, c.wantAutoDirect);
         ASSERT_EQ(f.navigator.calls().size(), 1);
-        EXPECT_EQ(f.navigator.calls()[0].action, "replace"); // no way back to the splash
+        EXPECT_EQ(f.navigator.calls()[0].action, QStringLiteral("replace")); // no way back to the splash
         if (c.autoDirectId) {
             // The keys belong to the settings screen; start-up leaves them as they are.
             EXPECT_EQ(f.platform.preferences.readText(store_keys::autoDirectAccessConfigId), *c.autoDirectId);
@@ -110,30 +110,30 @@ TEST(SplashScreen, StartsOnlyAfterItsDelay) {
     StartupFixture f(durations);
     QElapsedTimer shown;
     shown.start();
-    f.show<SplashScreenState>("SplashScreen");
+    f.show<SplashScreenState>(QStringLiteral("SplashScreen"));
     ASSERT_TRUE(waitUntil([&] { return !f.opened.isEmpty(); }));
     EXPECT_GE(shown.elapsed(), 70); // the delay's timer may fire a few per cent early
     ASSERT_EQ(f.opened.size(), 1);
-    EXPECT_EQ(f.opened[0].screen, "HomeScreen");
+    EXPECT_EQ(f.opened[0].screen, QStringLiteral("HomeScreen"));
 }
 
 TEST(SplashScreen, BiometricFailureOffersRetryWithTheTranslatedReason) {
     StartupFixture f;
     f.platform.preferences.seed(store_keys::biometricLoginEnabled, true);
     f.platform.biometric.succeeds = false;
-    QPointer splash = f.show<SplashScreenState>("SplashScreen");
+    QPointer splash = f.show<SplashScreenState>(QStringLiteral("SplashScreen"));
     FlowEnds ends(splash);
     ASSERT_TRUE(ends.reach(1));
     ASSERT_TRUE(splash && splash->biometricFailed());
     EXPECT_EQ(f.platform.biometric.reasons.value(0), f.services.tr(QStringLiteral("biometric_login_reason")));
-    EXPECT_NE(f.platform.biometric.reasons.value(0), "biometric_login_reason");
+    EXPECT_NE(f.platform.biometric.reasons.value(0), QStringLiteral("biometric_login_reason"));
 
     f.platform.biometric.succeeds = true;
     splash->retry();
     ASSERT_TRUE(ends.reach(2));
     EXPECT_EQ(f.platform.biometric.reasons.size(), 2);
     ASSERT_EQ(f.opened.size(), 1);
-    EXPECT_EQ(f.opened[0].screen, "HomeScreen");
+    EXPECT_EQ(f.opened[0].screen, QStringLiteral("HomeScreen"));
 }
 
 // An authenticator that answers only when the test says so.
@@ -162,7 +162,7 @@ TEST(SplashScreen, ARunningFlowIsNotStartedTwiceAndAClosedSplashNavigatesNowhere
     HeldBiometric biometric;
     StartupFixture f(shortDurations(), &biometric);
     f.platform.preferences.seed(store_keys::biometricLoginEnabled, true);
-    QPointer splash = f.show<SplashScreenState>("SplashScreen");
+    QPointer splash = f.show<SplashScreenState>(QStringLiteral("SplashScreen"));
     ASSERT_TRUE(waitUntil([&] { return biometric.requests == 1; }));
     EXPECT_TRUE(splash->isRunning());
     splash->retry();                  // a second press while the first attempt waits
@@ -191,14 +191,14 @@ TEST(SplashScreen, AWaitingFingerprintLoginShowsTheReaderAndCanBeCancelled) {
         SCOPED_TRACE(c.name);
         StartupFixture f;
         f.platform.preferences.seed(store_keys::biometricLoginEnabled, true);
-        if (c.pinSet) f.setPin("123456");
+        if (c.pinSet) f.setPin(QStringLiteral("123456"));
         f.platform.biometric.holdOpen = true;
         f.platform.biometric.prompts = {BiometricPrompt::swipeFinger, BiometricPrompt::noMatch};
-        QPointer splash = f.show<SplashScreenState>("SplashScreen");
+        QPointer splash = f.show<SplashScreenState>(QStringLiteral("SplashScreen"));
         ASSERT_TRUE(waitUntil([&] { return f.platform.biometric.waiting(); }));
         EXPECT_TRUE(splash->biometricPending());
         EXPECT_EQ(splash->biometricPromptText(), f.services.tr("biometric_no_match"));
-        EXPECT_NE(splash->biometricPromptText(), "biometric_no_match");
+        EXPECT_NE(splash->biometricPromptText(), QStringLiteral("biometric_no_match"));
 
         splash->cancelBiometric();
         ASSERT_TRUE(
@@ -206,14 +206,14 @@ TEST(SplashScreen, AWaitingFingerprintLoginShowsTheReaderAndCanBeCancelled) {
         EXPECT_EQ(f.platform.biometric.cancels, 1);
         if (*c.wantScreen) {
             ASSERT_EQ(f.opened.size(), 1);
-            EXPECT_EQ(f.opened[0].screen, c.wantScreen);
+            EXPECT_EQ(f.opened[0].screen, QString::fromUtf8(c.wantScreen));
             continue;
         }
         EXPECT_TRUE(f.opened.isEmpty());
         ASSERT_TRUE(splash);
         EXPECT_TRUE(splash->biometricFailed());
         EXPECT_FALSE(splash->biometricPending());
-        EXPECT_EQ(splash->biometricPromptText(), "");
+        EXPECT_EQ(splash->biometricPromptText(), QStringLiteral(""));
         splash->cancelBiometric(); // nothing runs any more
         EXPECT_EQ(f.platform.biometric.cancels, 1);
     }
@@ -221,20 +221,21 @@ TEST(SplashScreen, AWaitingFingerprintLoginShowsTheReaderAndCanBeCancelled) {
 
 TEST(SplashScreen, VersionLineIsVersionAndBuildOrNothing) {
     StartupFixture f;
-    SplashScreenState *splash = f.show<SplashScreenState>("SplashScreen");
-    EXPECT_EQ(splash->versionText(), "1.1.2 (17)");
-    EXPECT_EQ(splash->deviceText(), "");
+    SplashScreenState *splash = f.show<SplashScreenState>(QStringLiteral("SplashScreen"));
+    EXPECT_EQ(splash->versionText(), QStringLiteral("1.1.2 (17)"));
+    EXPECT_EQ(splash->deviceText(), QStringLiteral(""));
 
     StartupFixture without;
     without.platform.packageInfo.answer = std::nullopt;
-    EXPECT_EQ(without.show<SplashScreenState>("SplashScreen")->versionText(), "");
+    EXPECT_EQ(without.show<SplashScreenState>(QStringLiteral("SplashScreen"))->versionText(),
+              QStringLiteral(""));
 }
 
 TEST(SplashScreen, UnreadableListStopsStartupUntilTheOperatorChoosesAndKeepsTheTextAside) {
     StartupFixture f;
     const QString broken = QStringLiteral("[{\"id\": truncated");
     f.platform.secureStore.seed(store_keys::configurations, broken);
-    QPointer splash = f.show<SplashScreenState>("SplashScreen");
+    QPointer splash = f.show<SplashScreenState>(QStringLiteral("SplashScreen"));
     FlowEnds ends(splash);
     ASSERT_TRUE(ends.reach(1));
     ASSERT_TRUE(splash);
@@ -250,7 +251,7 @@ TEST(SplashScreen, UnreadableListStopsStartupUntilTheOperatorChoosesAndKeepsTheT
     splash->continueWithEmptyList();
     ASSERT_TRUE(ends.reach(3));
     ASSERT_EQ(f.opened.size(), 1);
-    EXPECT_EQ(f.opened[0].screen, "HomeScreen");
+    EXPECT_EQ(f.opened[0].screen, QStringLiteral("HomeScreen"));
     EXPECT_TRUE(f.services.configurations().configurations().isEmpty());
     EXPECT_EQ(f.platform.secureStore.value(store_keys::configurationsUnreadable), broken);
 }
@@ -258,7 +259,7 @@ TEST(SplashScreen, UnreadableListStopsStartupUntilTheOperatorChoosesAndKeepsTheT
 TEST(SplashScreen, RetryAfterTheStoreAnswersAgainLoadsTheList) {
     StartupFixture f;
     f.platform.secureStore.setFailing(FakeSecureStore::Operation::read, store_keys::configurations);
-    QPointer splash = f.show<SplashScreenState>("SplashScreen");
+    QPointer splash = f.show<SplashScreenState>(QStringLiteral("SplashScreen"));
     FlowEnds ends(splash);
     ASSERT_TRUE(ends.reach(1));
     ASSERT_TRUE(splash);
@@ -274,16 +275,16 @@ TEST(SplashScreen, RetryAfterTheStoreAnswersAgainLoadsTheList) {
     splash->retry();
     ASSERT_TRUE(ends.reach(2));
     ASSERT_EQ(f.opened.size(), 1);
-    EXPECT_EQ(f.opened[0].screen, "HomeScreen");
+    EXPECT_EQ(f.opened[0].screen, QStringLiteral("HomeScreen"));
     EXPECT_EQ(f.services.configurations().configurations().size(), 2);
 }
 
 TEST(SplashScreen, KeepingAsideThatFailsLeavesTheListLocked) {
     StartupFixture f;
-    f.platform.secureStore.seed(store_keys::configurations, "not a list");
+    f.platform.secureStore.seed(store_keys::configurations, QStringLiteral("not a list"));
     f.platform.secureStore.setFailing(FakeSecureStore::Operation::write,
                                       store_keys::configurationsUnreadable);
-    QPointer splash = f.show<SplashScreenState>("SplashScreen");
+    QPointer splash = f.show<SplashScreenState>(QStringLiteral("SplashScreen"));
     FlowEnds ends(splash);
     ASSERT_TRUE(ends.reach(1));
     splash->continueWithEmptyList();
@@ -291,14 +292,14 @@ TEST(SplashScreen, KeepingAsideThatFailsLeavesTheListLocked) {
     ASSERT_TRUE(splash);
     EXPECT_EQ(splash->loadProblem(), Problem::KeepAsideFailed);
     EXPECT_TRUE(f.opened.isEmpty());
-    EXPECT_EQ(f.platform.secureStore.value(store_keys::configurations), "not a list");
+    EXPECT_EQ(f.platform.secureStore.value(store_keys::configurations), QStringLiteral("not a list"));
 }
 
 TEST(SplashScreen, UnreadablePinNeverOpensTheHomeScreen) {
     StartupFixture f;
-    f.setPin("123456");
+    f.setPin(QStringLiteral("123456"));
     f.platform.secureStore.setFailing(FakeSecureStore::Operation::read, store_keys::pin);
-    QPointer splash = f.show<SplashScreenState>("SplashScreen");
+    QPointer splash = f.show<SplashScreenState>(QStringLiteral("SplashScreen"));
     FlowEnds ends(splash);
     ASSERT_TRUE(ends.reach(1));
     ASSERT_TRUE(splash);
@@ -309,7 +310,7 @@ TEST(SplashScreen, UnreadablePinNeverOpensTheHomeScreen) {
     splash->retry();
     ASSERT_TRUE(ends.reach(2));
     ASSERT_EQ(f.opened.size(), 1);
-    EXPECT_EQ(f.opened[0].screen, "PinScreen");
+    EXPECT_EQ(f.opened[0].screen, QStringLiteral("PinScreen"));
 }
 
 } // namespace

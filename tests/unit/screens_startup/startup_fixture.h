@@ -20,8 +20,12 @@ inline const QString kSystemA = QStringLiteral("aaaaaaaa-0000-4000-8000-00000000
 inline const QString kSystemB = QStringLiteral("bbbbbbbb-0000-4000-8000-000000000002");
 
 inline Configuration systemRecord(const QString &id, const QString &name) {
-    return Configuration(
-        {.id = id, .name = name, .url = "10.0.0.1", .port = 80, .username = "u", .password = "p"});
+    return Configuration({.id = id,
+                          .name = name,
+                          .url = QStringLiteral("10.0.0.1"),
+                          .port = 80,
+                          .username = QStringLiteral("u"),
+                          .password = QStringLiteral("p")});
 }
 
 // The screens' frame on fake services, with the two stored systems A and B. The screens the
@@ -37,9 +41,9 @@ struct StartupFixture {
     explicit StartupFixture(Durations durations = shortDurations(),
                             BiometricAuthenticator *biometric = nullptr)
         : services(withBiometric(platform, biometric), durations) {
-        platform.secureStore.seed(
-            store_keys::configurations,
-            encodeConfigurations({systemRecord(kSystemA, "a"), systemRecord(kSystemB, "b")}));
+        platform.secureStore.seed(store_keys::configurations,
+                                  encodeConfigurations({systemRecord(kSystemA, QStringLiteral("a")),
+                                                        systemRecord(kSystemB, QStringLiteral("b"))}));
         for (const QString &name : {QStringLiteral("HomeScreen"), QStringLiteral("PinScreen")}) {
             screens.add(name, [this, name](ScreenContext &, ScreenArgs args) {
                 opened.append(

@@ -191,7 +191,8 @@ TEST(HttpResponseParser, AnEndedAnswerIgnoresWhatFollows) {
 TEST(HttpResponseParser, ProductLimitsTakeALargeBody) {
     const QByteArray body(1024 * 1024, 'x');
     HttpResponseParser parser;
-    parser.feed("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+    parser.feed(
+        QByteArray("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"));
     for (qsizetype at = 0; at < body.size(); at += 16 * 1024)
         parser.feed(QByteArrayView(body).sliced(at, 16 * 1024));
     EXPECT_EQ(parser.progress(), Progress::complete);

@@ -123,7 +123,7 @@ TEST(SettingsScreen, AutoDirectAccess) {
         {.name = "no configurations: switching on only tells so",
          .act = [](SettingsScreenState &s,
                    SettingsFixture &) { QCoro::waitFor(s.autoDirectAccessSwitched(true)); },
-         .noticeKeys = {"no_configs"},
+         .noticeKeys = {QStringLiteral("no_configs")},
          .check =
              [](SettingsScreenState &s, SettingsFixture &) {
                  EXPECT_EQ(s.autoDirectIndex(), -1);
@@ -161,14 +161,14 @@ TEST(SettingsScreen, AutoDirectAccess) {
          .before = [](SettingsFixture &f) { f.addSystems(); },
          .act = [](SettingsScreenState &s,
                    SettingsFixture &) { QCoro::waitFor(s.autoDirectAccessSwitched(true)); },
-         .dialogs = {"pick"},
+         .dialogs = {QStringLiteral("pick")},
          .check =
              [](SettingsScreenState &, SettingsFixture &f) {
                  const auto &pick = f.dialogs.shown().constFirst();
                  EXPECT_EQ(pick.title, f.services.tr(QStringLiteral("auto_direct_pick_system")));
                  ASSERT_EQ(pick.options.size(), 2);
                  EXPECT_EQ(pick.options[0].id, idA); // list order; the first is preselected by the view
-                 EXPECT_EQ(pick.options[0].label, "Plant");
+                 EXPECT_EQ(pick.options[0].label, QStringLiteral("Plant"));
                  EXPECT_EQ(pick.options[1].id, idB);
              }},
         {.name = "switching on, then save",
@@ -183,7 +183,7 @@ TEST(SettingsScreen, AutoDirectAccess) {
          .autoDirectId = idB,
          .storedAutoDirect = true,
          .storedAutoDirectId = idB,
-         .dialogs = {"pick"},
+         .dialogs = {QStringLiteral("pick")},
          .check =
              [](SettingsScreenState &s, SettingsFixture &) {
                  EXPECT_EQ(s.autoDirectIndex(), 1);
@@ -206,7 +206,7 @@ TEST(SettingsScreen, AutoDirectAccess) {
          .autoDirectId = idB,
          .storedAutoDirect = true,
          .storedAutoDirectId = idB,
-         .dialogs = {"pick"}},
+         .dialogs = {QStringLiteral("pick")}},
         {.name = "a kept system id is reused without asking",
          .before =
              [](SettingsFixture &f) {
@@ -244,11 +244,11 @@ TEST(SettingsScreen, AccessPinBiometricsLanguageAndSwitches) {
         {.name = "set-PIN with six digits",
          .before = [](SettingsFixture &f) { f.dialogs.setPinAnswer = QStringLiteral("123456"); },
          .act = [](SettingsScreenState &s, SettingsFixture &) { QCoro::waitFor(s.accessPinSwitched(true)); },
-         .dialogs = {"setPin"},
+         .dialogs = {QStringLiteral("setPin")},
          .check =
              [&](SettingsScreenState &s, SettingsFixture &f) {
                  EXPECT_EQ(pinOf(f), QStringLiteral("123456"));
-                 EXPECT_EQ(f.platform.secureStore.value(store_keys::pin), "123456");
+                 EXPECT_EQ(f.platform.secureStore.value(store_keys::pin), QStringLiteral("123456"));
                  EXPECT_TRUE(s.hasPin());
                  const auto &dialog = f.dialogs.shown().constFirst();
                  EXPECT_EQ(dialog.title, f.services.tr(QStringLiteral("set_pin")));
@@ -258,7 +258,7 @@ TEST(SettingsScreen, AccessPinBiometricsLanguageAndSwitches) {
         {.name = "set-PIN with four digits sets nothing and says nothing",
          .before = [](SettingsFixture &f) { f.dialogs.setPinAnswer = QStringLiteral("1234"); },
          .act = [](SettingsScreenState &s, SettingsFixture &) { QCoro::waitFor(s.accessPinSwitched(true)); },
-         .dialogs = {"setPin"},
+         .dialogs = {QStringLiteral("setPin")},
          .check =
              [&](SettingsScreenState &s, SettingsFixture &f) {
                  EXPECT_FALSE(pinOf(f));
@@ -267,7 +267,7 @@ TEST(SettingsScreen, AccessPinBiometricsLanguageAndSwitches) {
              }},
         {.name = "set-PIN cancelled",
          .act = [](SettingsScreenState &s, SettingsFixture &) { QCoro::waitFor(s.accessPinSwitched(true)); },
-         .dialogs = {"setPin"},
+         .dialogs = {QStringLiteral("setPin")},
          .check =
              [&](SettingsScreenState &s, SettingsFixture &f) {
                  EXPECT_FALSE(pinOf(f));
@@ -319,7 +319,7 @@ TEST(SettingsScreen, AccessPinBiometricsLanguageAndSwitches) {
          .before = [](SettingsFixture &f) { f.platform.biometric.succeeds = false; },
          .act = [](SettingsScreenState &s,
                    SettingsFixture &) { QCoro::waitFor(s.biometricLoginSwitched(true)); },
-         .noticeKeys = {"biometric_auth_failed"},
+         .noticeKeys = {QStringLiteral("biometric_auth_failed")},
          .check =
              [](SettingsScreenState &s, SettingsFixture &f) {
                  EXPECT_FALSE(s.biometricLoginEnabled());
@@ -331,7 +331,7 @@ TEST(SettingsScreen, AccessPinBiometricsLanguageAndSwitches) {
                  f.platform.biometric.supported = false;
                  QCoro::waitFor(s.biometricLoginSwitched(true));
              },
-         .noticeKeys = {"biometric_unavailable"},
+         .noticeKeys = {QStringLiteral("biometric_unavailable")},
          .check =
              [](SettingsScreenState &s, SettingsFixture &f) {
                  EXPECT_FALSE(s.biometricLoginEnabled());
@@ -341,9 +341,10 @@ TEST(SettingsScreen, AccessPinBiometricsLanguageAndSwitches) {
          .act = [](SettingsScreenState &s, SettingsFixture &) { s.setLanguage(QStringLiteral("en")); },
          .check =
              [](SettingsScreenState &s, SettingsFixture &f) {
-                 EXPECT_EQ(s.languageCode(), "en");
+                 EXPECT_EQ(s.languageCode(), QStringLiteral("en"));
                  EXPECT_EQ(f.pref(store_keys::languageCode), QVariant(QStringLiteral("en")));
-                 EXPECT_EQ(f.services.translations().translate(QStringLiteral("settings")), "Settings");
+                 EXPECT_EQ(f.services.translations().translate(QStringLiteral("settings")),
+                           QStringLiteral("Settings"));
              }},
         {.name = "monitoring and self-hiding controls, one write failing",
          .before =
@@ -402,11 +403,11 @@ TEST(SettingsScreen, RemindMeOfUnreadAlerts) {
     };
     // clang-format off
     const Step steps[] = {
-        {15, 15, QVariant(QString("15"))},
-        {7,  15, QVariant(QString("15"))}, // not offered: nothing changes
-        {30, 30, QVariant(QString("30"))},
+        {15, 15, QVariant(QString(QStringLiteral("15")))},
+        {7,  15, QVariant(QString(QStringLiteral("15")))}, // not offered: nothing changes
+        {30, 30, QVariant(QString(QStringLiteral("30")))},
         {0,  0,  std::nullopt},            // off is the absent value
-        {5,  5,  QVariant(QString("5"))},
+        {5,  5,  QVariant(QString(QStringLiteral("5")))},
     };
     // clang-format on
     for (const Step &step : steps) {

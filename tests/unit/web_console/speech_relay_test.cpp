@@ -19,19 +19,21 @@ TEST(SpeechRelay, MessagesBecomeServiceCalls) {
         const char *arguments;
         QStringList calls;
     };
-    const QStringList spoken{"lang en-GB", "rate 0.4", "pitch 1.5", "volume 0.7", "stop", "speak  ciao "};
+    const QStringList spoken{QStringLiteral("lang en-GB"), QStringLiteral("rate 0.4"),
+                             QStringLiteral("pitch 1.5"),  QStringLiteral("volume 0.7"),
+                             QStringLiteral("stop"),       QStringLiteral("speak  ciao ")};
     // clang-format off
     const Case cases[] = {
         {"speak with every field", R"([{"action":"speak","text":" ciao ","lang":"en-GB","rate":0.4,"pitch":1.5,"volume":0.7}])",
          spoken},
         {"clamped", R"([{"action":"speak","text":"x","lang":"it-IT","rate":1.5,"pitch":0.1,"volume":-1}])",
-         {"lang it-IT", "rate 1", "pitch 0.5", "volume 0", "stop", "speak x"}},
+         {QStringLiteral("lang it-IT"), QStringLiteral("rate 1"), QStringLiteral("pitch 0.5"), QStringLiteral("volume 0"), QStringLiteral("stop"), QStringLiteral("speak x")}},
         {"defaults, a numeric string is not a number", R"([{"action":"speak","text":"x","rate":"0.3","pitch":null}])",
-         {"lang it-IT", "rate 1", "pitch 1", "volume 1", "stop", "speak x"}},
+         {QStringLiteral("lang it-IT"), QStringLiteral("rate 1"), QStringLiteral("pitch 1"), QStringLiteral("volume 1"), QStringLiteral("stop"), QStringLiteral("speak x")}},
         {"blank text is ignored", R"([{"action":"speak","text":"   ","lang":"it-IT"}])", {}},
         {"missing text is ignored", R"([{"action":"speak"}])", {}},
-        {"cancel stops", R"([{"action":"cancel"}])", {"stop"}},
-        {"pause stops", R"([{"action":"pause"}])", {"stop"}},
+        {"cancel stops", R"([{"action":"cancel"}])", {QStringLiteral("stop")}},
+        {"pause stops", R"([{"action":"pause"}])", {QStringLiteral("stop")}},
         {"resume is ignored", R"([{"action":"resume"}])", {}},
         {"unknown action", R"([{"action":"shout","text":"x"}])", {}},
         {"no action", R"([{"text":"x"}])", {}},
@@ -53,18 +55,20 @@ TEST(SpeechRelay, AFailingCallEndsTheMessage) {
     testing::FakeSpeechService tts;
     tts.failOn = QStringLiteral("pitch");
     QCoro::waitFor(handleSpeechMessage(tts, &owner, arguments(R"([{"action":"speak","text":"x"}])")));
-    EXPECT_EQ(tts.calls, (QStringList{"lang it-IT", "rate 1", "pitch 1"}));
+    EXPECT_EQ(tts.calls, (QStringList{QStringLiteral("lang it-IT"), QStringLiteral("rate 1"),
+                                      QStringLiteral("pitch 1")}));
 }
 
 TEST(SpeechRelay, DefaultsAreVolumeRateThenPitch) {
     QObject owner;
     testing::FakeSpeechService tts;
     QCoro::waitFor(configureTts(tts, &owner));
-    EXPECT_EQ(tts.calls, (QStringList{"volume 1", "rate 0.5", "pitch 1"}));
+    EXPECT_EQ(tts.calls, (QStringList{QStringLiteral("volume 1"), QStringLiteral("rate 0.5"),
+                                      QStringLiteral("pitch 1")}));
     testing::FakeSpeechService failing;
     failing.failOn = QStringLiteral("volume");
     QCoro::waitFor(configureTts(failing, &owner));
-    EXPECT_EQ(failing.calls, QStringList{"volume 1"});
+    EXPECT_EQ(failing.calls, QStringList{QStringLiteral("volume 1")});
 }
 
 } // namespace

@@ -22,23 +22,23 @@ TEST(ConsoleAddresses, LoginAndLogoutForEveryOption) {
     // clang-format off
     const Case cases[] = {
         {"desktop over http, no view",
-         unit({.username = "admin", .password = "pw", .useMobileUI = false}),
+         unit({.username = QStringLiteral("admin"), .password = QStringLiteral("pw"), .useMobileUI = false}),
          "http://unit.local:8080/?username=admin&password=pw", "http://unit.local:8080/?logout=1"},
         {"mobile over https",
-         unit({.username = "admin", .password = "pw", .useMobileUI = true, .useHttps = true}),
+         unit({.username = QStringLiteral("admin"), .password = QStringLiteral("pw"), .useMobileUI = true, .useHttps = true}),
          "https://unit.local:8080/mobile/?username=admin&password=pw",
          "https://unit.local:8080/mobile/control.php?mobile=1&logout=1"},
         {"view when enabled and present",
-         unit({.username = "a", .password = "b", .useMobileUI = false, .enableVisuale = true, .visuale = "12"}),
+         unit({.username = QStringLiteral("a"), .password = QStringLiteral("b"), .useMobileUI = false, .enableVisuale = true, .visuale = QStringLiteral("12")}),
          "http://unit.local:8080/?username=a&password=b&view=12", "http://unit.local:8080/?logout=1"},
         {"no view when enabled but empty",
-         unit({.username = "a", .password = "b", .useMobileUI = false, .enableVisuale = true, .visuale = ""}),
+         unit({.username = QStringLiteral("a"), .password = QStringLiteral("b"), .useMobileUI = false, .enableVisuale = true, .visuale = QStringLiteral("")}),
          "http://unit.local:8080/?username=a&password=b", "http://unit.local:8080/?logout=1"},
         {"no view when present but disabled",
-         unit({.username = "a", .password = "b", .useMobileUI = false, .enableVisuale = false, .visuale = "3"}),
+         unit({.username = QStringLiteral("a"), .password = QStringLiteral("b"), .useMobileUI = false, .enableVisuale = false, .visuale = QStringLiteral("3")}),
          "http://unit.local:8080/?username=a&password=b", "http://unit.local:8080/?logout=1"},
         {"login encoded as URI components",
-         unit({.username = "op erator", .password = QString::fromUtf8("a&b=c d\u00e8!*'()~"), .useMobileUI = false}),
+         unit({.username = QStringLiteral("op erator"), .password = QString::fromUtf8("a&b=c d\u00e8!*'()~"), .useMobileUI = false}),
          "http://unit.local:8080/?username=op%20erator&password=a%26b%3Dc%20d%C3%A8!*'()~",
          "http://unit.local:8080/?logout=1"},
     };
@@ -57,17 +57,22 @@ TEST(ConsoleAddresses, LoginAndLogoutForEveryOption) {
 TEST(ConsoleAddresses, AHostThatIsNotAHostGivesNoAddress) {
     for (const char *host : {"evil.example@unit.local", "unit.local/path", "unit.local:99", ""}) {
         SCOPED_TRACE(host);
-        const auto config = Configuration({.url = host, .port = 8080, .username = "a", .password = "b"});
+        const auto config = Configuration({.url = QString::fromUtf8(host),
+                                           .port = 8080,
+                                           .username = QStringLiteral("a"),
+                                           .password = QStringLiteral("b")});
         EXPECT_FALSE(buildLoginUri(config));
         EXPECT_FALSE(buildLogoutUri(config));
     }
 }
 
 TEST(ConsoleAddresses, AuthorizationOnlyWhenTheWebServerAuthIsOn) {
-    const auto off = unit({.enableWebServerAuth = false, .webServerUsername = "u", .webServerPassword = "p"});
+    const auto off = unit({.enableWebServerAuth = false,
+                           .webServerUsername = QStringLiteral("u"),
+                           .webServerPassword = QStringLiteral("p")});
     EXPECT_TRUE(webServerAuthHeaders(off).isEmpty());
     const auto on = unit({.enableWebServerAuth = true,
-                          .webServerUsername = "u",
+                          .webServerUsername = QStringLiteral("u"),
                           .webServerPassword = QString::fromUtf8("p\u00e8")});
     const RequestHeaders expected{{"authorization", "Basic " + QByteArray("u:p\xc3\xa8").toBase64()}};
     EXPECT_EQ(webServerAuthHeaders(on), expected);

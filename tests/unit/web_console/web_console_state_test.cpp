@@ -191,8 +191,9 @@ TEST(WebConsoleRules, TheWebServersChallengeIsAnsweredForTheUnitsSchemeHostAndPo
     // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ConsoleFixture console(consoleUnit(
-            {.enableWebServerAuth = true, .webServerUsername = "web", .webServerPassword = "secret"}));
+        ConsoleFixture console(consoleUnit({.enableWebServerAuth = true,
+                                            .webServerUsername = QStringLiteral("web"),
+                                            .webServerPassword = QStringLiteral("secret")}));
         const auto answer =
             console.attach().callbacks.authenticationChallenge(QUrl(QString::fromLatin1(c.url)));
         EXPECT_EQ(answer.has_value(), c.answered);

@@ -45,20 +45,20 @@ TEST(PullHandle, GesturesShowAndHideTheBar) {
     const Case cases[] = {
         {"opens hidden with auto-hide", true, {}, false, false, 0, false},
         {"opens shown without auto-hide", false, {}, true, false, 0, false},
-        {"tap shows and arms the timer", true, {"tap"}, true, false, 0, true},
-        {"second tap hides and disarms", true, {"tap", "tap"}, false, false, 0, false},
-        {"drag of 24 is not enough", true, {"start", "move 24"}, false, true, 24, false},
-        {"drag of 25 shows and arms the timer", true, {"start", "move 25"}, true, true, 25, true},
-        {"end of a showing drag arms the timer", true, {"start", "move 25", "end"}, true, false, 0, true},
-        {"offset stops at the travel", true, {"start", "move 50", "move 50"}, true, true, 70, true},
-        {"offset never goes above the top", true, {"start", "move -40"}, false, true, 0, false},
-        {"up again by more than 24 hides", true, {"start", "move 30", "move -25"}, false, true, 5, false},
-        {"one drag shows twice", true, {"start", "move 30", "move -25", "move 25"}, true, true, 30, true},
-        {"upward drag on a hidden bar does nothing", true, {"start", "move -30", "end"}, false, false, 0, false},
-        {"small steps add up", true, {"start", "move 10", "move 10", "move 10"}, true, true, 30, true},
-        {"bar press while shown arms the timer", true, {"tap", "bar"}, true, false, 0, true},
-        {"bar press while hidden does nothing", true, {"bar"}, false, false, 0, false},
-        {"without auto-hide nothing moves", false, {"tap", "start", "move 40", "end", "bar"}, true, false, 0, false},
+        {"tap shows and arms the timer", true, {QStringLiteral("tap")}, true, false, 0, true},
+        {"second tap hides and disarms", true, {QStringLiteral("tap"), QStringLiteral("tap")}, false, false, 0, false},
+        {"drag of 24 is not enough", true, {QStringLiteral("start"), QStringLiteral("move 24")}, false, true, 24, false},
+        {"drag of 25 shows and arms the timer", true, {QStringLiteral("start"), QStringLiteral("move 25")}, true, true, 25, true},
+        {"end of a showing drag arms the timer", true, {QStringLiteral("start"), QStringLiteral("move 25"), QStringLiteral("end")}, true, false, 0, true},
+        {"offset stops at the travel", true, {QStringLiteral("start"), QStringLiteral("move 50"), QStringLiteral("move 50")}, true, true, 70, true},
+        {"offset never goes above the top", true, {QStringLiteral("start"), QStringLiteral("move -40")}, false, true, 0, false},
+        {"up again by more than 24 hides", true, {QStringLiteral("start"), QStringLiteral("move 30"), QStringLiteral("move -25")}, false, true, 5, false},
+        {"one drag shows twice", true, {QStringLiteral("start"), QStringLiteral("move 30"), QStringLiteral("move -25"), QStringLiteral("move 25")}, true, true, 30, true},
+        {"upward drag on a hidden bar does nothing", true, {QStringLiteral("start"), QStringLiteral("move -30"), QStringLiteral("end")}, false, false, 0, false},
+        {"small steps add up", true, {QStringLiteral("start"), QStringLiteral("move 10"), QStringLiteral("move 10"), QStringLiteral("move 10")}, true, true, 30, true},
+        {"bar press while shown arms the timer", true, {QStringLiteral("tap"), QStringLiteral("bar")}, true, false, 0, true},
+        {"bar press while hidden does nothing", true, {QStringLiteral("bar")}, false, false, 0, false},
+        {"without auto-hide nothing moves", false, {QStringLiteral("tap"), QStringLiteral("start"), QStringLiteral("move 40"), QStringLiteral("end"), QStringLiteral("bar")}, true, false, 0, false},
     };
     // clang-format on
     for (const auto &c : cases) {
@@ -78,7 +78,7 @@ using testing::waitUntil;
 TEST(PullHandle, TheBarHidesAfterTheDelayAndAPressPostponesIt) {
     WebViewControls controls(120ms);
     controls.applyAutoHideSetting(true);
-    play(controls, {"start", "move 25", "end"});
+    play(controls, {QStringLiteral("start"), QStringLiteral("move 25"), QStringLiteral("end")});
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 80; }, 1s));
