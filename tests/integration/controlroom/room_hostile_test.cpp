@@ -8,7 +8,7 @@
 namespace nubrela::testing {
 namespace {
 
-constexpr auto kLimit = 30s;
+constexpr auto kHostileWaitLimit = 30s;
 
 QByteArray markReadBody(const QString &unitId, const QStringList &signatures) {
     return room_messages::encode(
@@ -30,19 +30,19 @@ TEST_F(RoomFixture, NoDeskCanFreezeOrRewriteTheRoom) {
     startSpy();
     HeadlessDesk a(deskSettings(QStringLiteral("desk-a")), configs);
     HeadlessDesk b(deskSettings(QStringLiteral("desk-b")), configs);
-    ASSERT_TRUE(waitUntil([&] { return a.subscribed && b.subscribed; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return a.subscribed && b.subscribed; }, kHostileWaitLimit));
     startWatcher();
-    ASSERT_TRUE(
-        waitUntil([&] { return a.unreadCount(unit.id()) == 2 && b.unreadCount(unit.id()) == 2; }, kLimit));
-    ASSERT_TRUE(waitUntil([&] { return following(a) && following(b); }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return a.unreadCount(unit.id()) == 2 && b.unreadCount(unit.id()) == 2; },
+                          kHostileWaitLimit));
+    ASSERT_TRUE(waitUntil([&] { return following(a) && following(b); }, kHostileWaitLimit));
     const AlertSignatureSet genuine = alertSignatureSet(a.unread(unit.id()));
     ASSERT_EQ(genuine.size(), 2);
 
     // A genuine read first: the read set holds it.
     const QString readTopic = room_topics::unitReadSet(QStringLiteral("room-1"), unit.id());
     QCoro::waitFor(a.follower->markRead(unit.id(), {genuine[0]}));
-    ASSERT_TRUE(
-        waitUntil([&] { return b.unreadCount(unit.id()) == 1 && !spiedOn(readTopic).isEmpty(); }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return b.unreadCount(unit.id()) == 1 && !spiedOn(readTopic).isEmpty(); },
+                          kHostileWaitLimit));
     const qsizetype readSetsBefore = spiedOn(readTopic).size();
     const qsizetype shownAtA = a.service.shown.size();
     const qsizetype shownAtB = b.service.shown.size();
@@ -52,7 +52,7 @@ TEST_F(RoomFixture, NoDeskCanFreezeOrRewriteTheRoom) {
     QObject::connect(&evil, &MqttConnection::connected, &evil, [&] { evilConnected = true; });
     QString error;
     ASSERT_TRUE(evil.start(&error)) << error.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return evilConnected; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return evilConnected; }, kHostileWaitLimit));
 
     const QString room = QStringLiteral("room-1");
     const QString markRead = room_topics::unitMarkRead(room, unit.id());
@@ -111,7 +111,7 @@ TEST_F(RoomFixture, NoDeskCanFreezeOrRewriteTheRoom) {
             return a.unreadCount(unit.id()) == 0 && b.unreadCount(unit.id()) == 0 &&
                    !watcherReadSets().isEmpty();
         },
-        kLimit));
+        kHostileWaitLimit));
     ASSERT_TRUE(waitForQueuedWork());
     // One new read set for the one genuine read, holding both genuine reads and nothing else.
     ASSERT_EQ(watcherReadSets().size(), 1);

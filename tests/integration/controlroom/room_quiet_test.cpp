@@ -5,7 +5,7 @@
 namespace nubrela::testing {
 namespace {
 
-constexpr auto kLimit = 30s;
+constexpr auto kQuietWaitLimit = 30s;
 const QString kRoom = QStringLiteral("room-1");
 
 qsizetype alertFetches(const sim::UnitSimulator &unit) {
@@ -32,20 +32,20 @@ TEST_F(RoomFixture, NothingIsPublishedInTenQuietCycles) {
     const Configuration unit = addUnit(1);
     startSpy();
     HeadlessDesk a(deskSettings(QStringLiteral("desk-a")), configs);
-    ASSERT_TRUE(waitUntil([&] { return a.subscribed; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return a.subscribed; }, kQuietWaitLimit));
     startWatcher();
-    ASSERT_TRUE(waitUntil([&] { return following(a) && a.unreadCount(unit.id()) == 1; }, kLimit));
-    ASSERT_TRUE(waitUntil([&] { return a.follower->statuses().contains(unit.id()); }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return following(a) && a.unreadCount(unit.id()) == 1; }, kQuietWaitLimit));
+    ASSERT_TRUE(waitUntil([&] { return a.follower->statuses().contains(unit.id()); }, kQuietWaitLimit));
 
     // Two new alerts mark the start and the end of ten cycles: the watcher's messages reach the
     // spy in the order it sent them, so what lies between the two is what those cycles sent.
     const QString alerts = room_topics::unitAlerts(kRoom, unit.id());
     addAlert(*units[0], 2);
-    ASSERT_TRUE(waitUntil([&] { return indexOfAlert(spied, alerts, 2) >= 0; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return indexOfAlert(spied, alerts, 2) >= 0; }, kQuietWaitLimit));
     const qsizetype cycles = alertFetches(*units[0]);
-    ASSERT_TRUE(waitUntil([&] { return alertFetches(*units[0]) >= cycles + 10; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return alertFetches(*units[0]) >= cycles + 10; }, kQuietWaitLimit));
     addAlert(*units[0], 3);
-    ASSERT_TRUE(waitUntil([&] { return indexOfAlert(spied, alerts, 3) >= 0; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return indexOfAlert(spied, alerts, 3) >= 0; }, kQuietWaitLimit));
     const qsizetype start = indexOfAlert(spied, alerts, 2);
     const qsizetype end = indexOfAlert(spied, alerts, 3);
     QStringList between;
@@ -60,7 +60,7 @@ TEST_F(RoomFixture, ALastGoodAnswerAloneIsPublishedAtMostOncePerRefresh) {
     extraWatcherArguments = {QStringLiteral("--last-good-refresh-ms"), QStringLiteral("700")};
     startWatcher();
     const QString topic = room_topics::unitStatus(kRoom, unit.id());
-    ASSERT_TRUE(waitUntil([&] { return spiedOn(topic).size() >= 4; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return spiedOn(topic).size() >= 4; }, kQuietWaitLimit));
     const QList<QByteArray> bodies = spiedOn(topic);
     std::optional<room_messages::UnitStatus> previous;
     for (const QByteArray &body : bodies) {
@@ -81,7 +81,7 @@ TEST_F(RoomFixture, AStatusKeepsItsSinceTimeAcrossAWatcherRestart) {
     HeadlessDesk a(deskSettings(QStringLiteral("desk-a")), configs);
     startWatcher();
     const QString topic = room_topics::unitStatus(kRoom, unit.id());
-    ASSERT_TRUE(waitUntil([&] { return lastStatus(spiedOn(topic)).has_value(); }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return lastStatus(spiedOn(topic)).has_value(); }, kQuietWaitLimit));
     const QDateTime since = lastStatus(spiedOn(topic))->since;
     ASSERT_TRUE(since.isValid());
 
@@ -89,16 +89,17 @@ TEST_F(RoomFixture, AStatusKeepsItsSinceTimeAcrossAWatcherRestart) {
     const qsizetype before = spiedOn(topic).size();
     startWatcher();
     // The new run publishes the unit's status once more, with the time it has been sound since.
-    ASSERT_TRUE(waitUntil([&] { return spiedOn(topic).size() > before; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return spiedOn(topic).size() > before; }, kQuietWaitLimit));
     ASSERT_TRUE(waitUntil(
         [&] {
             const std::optional<room_messages::UnitStatus> last = lastStatus(spiedOn(topic));
             return last && last->since == since;
         },
-        kLimit))
+        kQuietWaitLimit))
         << lastStatus(spiedOn(topic))->since.toString(Qt::ISODateWithMs).toStdString() << " after "
         << since.toString(Qt::ISODateWithMs).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return a.follower->statuses().value(unit.id()).since == since; }, kLimit));
+    ASSERT_TRUE(
+        waitUntil([&] { return a.follower->statuses().value(unit.id()).since == since; }, kQuietWaitLimit));
 }
 
 TEST_F(RoomFixture, TheOfflinePresenceSaysSinceWhen) {
@@ -111,18 +112,18 @@ TEST_F(RoomFixture, TheOfflinePresenceSaysSinceWhen) {
     };
     // The broker's last will, after a kill.
     startWatcher();
-    ASSERT_TRUE(waitUntil([&] { return lastPresence() && lastPresence()->online; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return lastPresence() && lastPresence()->online; }, kQuietWaitLimit));
     watcher->kill();
     ASSERT_TRUE(watcher->waitForFinished());
-    ASSERT_TRUE(waitUntil([&] { return lastPresence() && !lastPresence()->online; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return lastPresence() && !lastPresence()->online; }, kQuietWaitLimit));
     EXPECT_TRUE(lastPresence()->since.isValid());
 
     // The goodbye of a watcher asked to stop. Its time is not compared with the request's: now and
     // then the broker still sends the will, armed at the start, after the goodbye.
     startWatcher();
-    ASSERT_TRUE(waitUntil([&] { return lastPresence() && lastPresence()->online; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return lastPresence() && lastPresence()->online; }, kQuietWaitLimit));
     stopWatcher();
-    ASSERT_TRUE(waitUntil([&] { return lastPresence() && !lastPresence()->online; }, kLimit));
+    ASSERT_TRUE(waitUntil([&] { return lastPresence() && !lastPresence()->online; }, kQuietWaitLimit));
     EXPECT_TRUE(lastPresence()->since.isValid());
 }
 
