@@ -88,7 +88,7 @@ TEST_F(SecretsNotLogged, UnitExchangesSayWhatHappenedAndNothingSecret) {
     const AlertPollResult alerts = QCoro::waitFor(fetchRecentAlerts(config, loopback()));
     EXPECT_EQ(alerts.alerts.size(), 1u);
     EXPECT_EQ(QCoro::waitFor(validateNbrWebService(
-                  config.copyWith({.webServerPassword = QString(QStringLiteral("wrong"))}), loopback())),
+                  config.copyWith({.webServerPassword = QStringLiteral("wrong")}), loopback())),
               NbrValidationResult::wrongWebServerCredentials);
     unit.stop();
     EXPECT_EQ(QCoro::waitFor(probeConfigOnce(config, loopback())), ConfigMonitorStatus::unreachable);

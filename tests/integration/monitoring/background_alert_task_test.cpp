@@ -70,7 +70,7 @@ TEST_F(BackgroundAlertTask, PollsTheStoredListUpToItsFirstDamagedElement) {
          {1, 1, 0, 0},
          2},
         {"a blank list",
-         QString(QStringLiteral("  \n")),
+         QStringLiteral("  \n"),
          std::nullopt,
          NotificationService::StartResult::started,
          true,

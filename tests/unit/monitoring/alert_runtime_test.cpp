@@ -40,11 +40,11 @@ TEST(AlertSyncFingerprint, ElevenMembersAndOnlyAlertRelevantChangesCount) {
     };
     // clang-format off
     const Case cases[] = {
-        {"visuale", {.enableVisuale = true, .visuale = QString(QStringLiteral("v"))}, false},
+        {"visuale", {.enableVisuale = true, .visuale = QStringLiteral("v")}, false},
         {"useMobileUI", {.useMobileUI = false}, false},
-        {"password", {.password = QString(QStringLiteral("new"))}, true},
+        {"password", {.password = QStringLiteral("new")}, true},
         {"alert notifications", {.enableAlertNotifications = true}, true},
-        {"web-server password", {.webServerPassword = QString(QStringLiteral("w"))}, true},
+        {"web-server password", {.webServerPassword = QStringLiteral("w")}, true},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -82,12 +82,12 @@ TEST_F(AlertRuntimeTest, ManyRedrawsOfOneListGiveOneSynchronisation) {
     drawFrame();
     EXPECT_EQ(secureStore.writesTo(store_keys::backgroundAlertConfigs).size(), 1);
 
-    runtime->scheduleAlertRuntimeSync({list[0].copyWith({.password = QString(QStringLiteral("changed"))})});
+    runtime->scheduleAlertRuntimeSync({list[0].copyWith({.password = QStringLiteral("changed")})});
     drawFrame();
     const QStringList writes = secureStore.writesTo(store_keys::backgroundAlertConfigs);
     ASSERT_EQ(writes.size(), 2);
     EXPECT_EQ(writes.last(),
-              encodeConfigurations({list[0].copyWith({.password = QString(QStringLiteral("changed"))})}));
+              encodeConfigurations({list[0].copyWith({.password = QStringLiteral("changed")})}));
 }
 
 TEST_F(AlertRuntimeTest, NothingRunsWhenTheScreenIsGoneBeforeTheFrame) {
@@ -106,7 +106,7 @@ TEST_F(AlertRuntimeTest, StoresTheBackgroundListAndRemovesTheOldCopyOnlyAfterASu
     for (const Case &c :
          {Case{"secure write fails", true, true}, Case{"secure write succeeds", false, false}}) {
         SCOPED_TRACE(c.name);
-        preferences.seed(store_keys::backgroundAlertConfigs, QString(QStringLiteral("[]")));
+        preferences.seed(store_keys::backgroundAlertConfigs, QStringLiteral("[]"));
         secureStore.clearFailures();
         if (c.secureWriteFails) secureStore.setFailing(FakeSecureStore::Operation::write);
         QCoro::waitFor(runtime->syncAlertRuntime({config(QStringLiteral("a"), QStringLiteral("A"), false)}));

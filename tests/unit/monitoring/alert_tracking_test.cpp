@@ -182,9 +182,9 @@ TEST_F(AlertTrackingTest, DamagedOrForeignStoredValuesReadAsEmpty) {
     };
     // clang-format off
     const Case cases[] = {
-        {"not json", QString(QStringLiteral("{{{")), true},
+        {"not json", QStringLiteral("{{{"), true},
         {"an object", QString(QStringLiteral(R"({"id":1})")), true},
-        {"an array with a number", QString(QStringLiteral("[{},1]")), false},
+        {"an array with a number", QStringLiteral("[{},1]"), false},
         {"the empty text", QString(), true},
         {"a truth value", QVariant(true), true},
     };
@@ -367,7 +367,7 @@ TEST_F(AlertTrackingTest, TheListsInMemoryAreTheTruthWhileTheProgramRuns) {
     EXPECT_EQ(unreadCount(), 1);
     // Changed behind this run's back: this run keeps its own lists, a new one reads the store's.
     preferences.seed(store_keys::unreadAlertsKey(QStringLiteral("cfg")),
-                     QString(QStringLiteral("[{\"id\":1},{\"id\":2},{\"id\":3}]")));
+                     QStringLiteral("[{\"id\":1},{\"id\":2},{\"id\":3}]"));
     EXPECT_EQ(unreadCount(), 1);
     AlertTracking next(preferences, notifications);
     EXPECT_EQ(QCoro::waitFor(next.loadUnreadAlerts(QStringLiteral("cfg"))).size(), 3);

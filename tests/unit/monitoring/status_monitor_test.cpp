@@ -33,7 +33,7 @@ TEST_F(StatusMonitorTest, ThePreferenceDecidesWhetherToPoll) {
         {"absent", std::nullopt, false},
         {"false", QVariant(false), false},
         {"true", QVariant(true), true},
-        {"unreadable (a text)", QVariant(QString(QStringLiteral("true"))), false},
+        {"unreadable (a text)", QVariant(QStringLiteral("true")), false},
     };
     // clang-format on
     for (const Case &c : cases) {

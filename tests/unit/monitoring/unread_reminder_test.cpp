@@ -186,14 +186,10 @@ TEST_F(UnreadReminderTest, TheIntervalComesFromThePreferenceAndOnlyTheOfferedOne
         std::optional<QString> stored;
         std::chrono::minutes want;
     };
-    const Case cases[] = {{std::nullopt, 0min},
-                          {QString(QStringLiteral("5")), 5min},
-                          {QString(QStringLiteral("15")), 15min},
-                          {QString(QStringLiteral("30")), 30min},
-                          {QString(QStringLiteral("7")), 0min},
-                          {QString(QStringLiteral("-5")), 0min},
-                          {QString(QStringLiteral("x")), 0min},
-                          {QString(QStringLiteral("0")), 0min}};
+    const Case cases[] = {{std::nullopt, 0min},          {QStringLiteral("5"), 5min},
+                          {QStringLiteral("15"), 15min}, {QStringLiteral("30"), 30min},
+                          {QStringLiteral("7"), 0min},   {QStringLiteral("-5"), 0min},
+                          {QStringLiteral("x"), 0min},   {QStringLiteral("0"), 0min}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored.value_or(QStringLiteral("absent")).toStdString());
         preferences.remove(store_keys::unreadReminderMinutes);

@@ -383,8 +383,8 @@ TEST(ConfigFileExport, AWriteThatFailsMidwayLeavesTheEarlierFileWhole) {
     HomeScreenSide home;
     for (int i = 0; i < 60; ++i)
         home.provider.addConfiguration(
-            record(QString(QStringLiteral("cccccccc-0000-4000-8000-%1")).arg(i, 12, 10, QLatin1Char('0')),
-                   QString(QStringLiteral("system %1")).arg(i)));
+            record(QStringLiteral("cccccccc-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')),
+                   QStringLiteral("system %1").arg(i)));
     ASSERT_TRUE(home.waitUntilStored());
     const QByteArray earlier = encodeConfigurations({record(A, QStringLiteral("a"))}).toUtf8();
     home.writeFile(QStringLiteral("config.nbr"), earlier);
@@ -407,7 +407,7 @@ TEST(ConfigFileExport, AWriteThatFailsMidwayLeavesTheEarlierFileWhole) {
     ASSERT_EQ(home.notices.size(), 1);
     EXPECT_TRUE(home.notices[0].startsWith(QStringLiteral("<export_failed>: ")))
         << home.notices[0].toStdString();
-    EXPECT_GT(home.notices[0].size(), QString(QStringLiteral("<export_failed>: ")).size());
+    EXPECT_GT(home.notices[0].size(), QStringLiteral("<export_failed>: ").size());
     QFile file(home.path(QStringLiteral("config.nbr")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == earlier) << "the earlier file must not be cut to what fitted";

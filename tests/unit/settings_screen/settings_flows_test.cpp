@@ -403,11 +403,11 @@ TEST(SettingsScreen, RemindMeOfUnreadAlerts) {
     };
     // clang-format off
     const Step steps[] = {
-        {15, 15, QVariant(QString(QStringLiteral("15")))},
-        {7,  15, QVariant(QString(QStringLiteral("15")))}, // not offered: nothing changes
-        {30, 30, QVariant(QString(QStringLiteral("30")))},
+        {15, 15, QVariant(QStringLiteral("15"))},
+        {7,  15, QVariant(QStringLiteral("15"))}, // not offered: nothing changes
+        {30, 30, QVariant(QStringLiteral("30"))},
         {0,  0,  std::nullopt},            // off is the absent value
-        {5,  5,  QVariant(QString(QStringLiteral("5")))},
+        {5,  5,  QVariant(QStringLiteral("5"))},
     };
     // clang-format on
     for (const Step &step : steps) {
