@@ -159,7 +159,8 @@ TEST(PortalFileDialogs, TheSaveIsAskedInTheOperatorsWordsAndItsAnswerIsTheChosen
     const QJsonObject options = call.value(QStringLiteral("options")).toObject();
     EXPECT_EQ(options.value(QStringLiteral("accept_label")).toString(), QStringLiteral("Salva"));
     EXPECT_EQ(options.value(QStringLiteral("current_name")).toString(), QStringLiteral("config.nbr"));
-    EXPECT_EQ(options.value(QStringLiteral("current_folder")).toString(), QDir::homePath() + QChar(u'\0'));
+    EXPECT_EQ(options.value(QStringLiteral("current_folder")).toString(),
+              QString(QDir::homePath() + QChar(u'\0')));
     EXPECT_TRUE(options.value(QStringLiteral("modal")).toBool());
     const QString filters = QString::fromUtf8(
         QJsonDocument(options.value(QStringLiteral("filters")).toArray()).toJson(QJsonDocument::Compact));

@@ -105,7 +105,7 @@ TEST(UnitCheckKeys, OnlyThePinnedOrTrustedKeyHearsAnything) {
             keyed.unit.sim->clearRequests();
             const CheckRun run = runCheck(c.options + QStringList{operation}, record);
             EXPECT_EQ(run.exitCode, c.exitCode) << run.err.constData();
-            EXPECT_EQ(run.out, c.line + '\n') << run.err.constData();
+            EXPECT_EQ(run.out, QByteArray(c.line + '\n')) << run.err.constData();
             for (const QString &text : c.onStderr) {
                 EXPECT_TRUE(run.err.contains(text.toLatin1())) << text.toStdString() << " not in\n"
                                                                << run.err.constData();

@@ -257,7 +257,7 @@ TEST_F(LocalPreferencesStoreTest, AnUnreadableDatabaseIsKeptAsideReportedAndStar
             LocalPreferencesStore store(iniPath());
             qInstallMessageHandler(previous);
             const QString aside = store.alertData().preparation().keptAsidePath;
-            EXPECT_EQ(aside, databasePath() + QStringLiteral(".unreadable"));
+            EXPECT_EQ(aside, QString(databasePath() + QStringLiteral(".unreadable")));
             QFile kept(aside);
             ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
             EXPECT_EQ(kept.readAll(), bytes);
