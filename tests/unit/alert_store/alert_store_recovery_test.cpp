@@ -12,6 +12,7 @@
 #include "app/platform/testing/fake_badge_service.h"
 #include "app/platform/testing/fake_notification_service.h"
 #include "tests/support/log_capture.h"
+#include "tests/unit/alert_store/numbered_alerts.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -37,20 +38,8 @@ using namespace nubrela;
 
 namespace {
 
-AlertObject alertNumbered(int n) {
-    return Json{{"id", n},
-                {"logType", "A"},
-                {"device", "Sensore " + std::to_string(n)},
-                {"interface", "Zona 1"},
-                {"state", "ALLARME"},
-                {"time", "2024-05-01 10:00:00"}};
-}
-
-AlertList alertsFrom(int first, int last) {
-    AlertList alerts;
-    for (int n = first; n <= last; ++n) alerts.push_back(alertNumbered(n));
-    return alerts;
-}
+using nubrela::testing::alertNumbered;
+using nubrela::testing::alertsFrom;
 
 Configuration system(const QString &id = QStringLiteral("cfg")) {
     Configuration::Fields fields;
