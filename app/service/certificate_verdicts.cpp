@@ -37,7 +37,8 @@ CertificateCheck CertificateVerdicts::judged(const VerdictKey &key, const QDateT
     return check;
 }
 
-void CertificateVerdicts::keep(const VerdictKey &key, const QDateTime &validUntil, const CertificateCheck &check) {
+void CertificateVerdicts::keep(const VerdictKey &key, const QDateTime &validUntil,
+                               const CertificateCheck &check) {
     if (key.fingerprintSha256.isEmpty()) return; // no certificate, nothing to recognise it by
     const QString text = keyText(key);
     const QMutexLocker lock(&m_mutex);

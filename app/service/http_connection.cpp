@@ -106,8 +106,12 @@ std::optional<CertificateCheck> HttpConnection::passedCheck() const {
 }
 
 VerdictKey HttpConnection::verdictKey(const QSslCertificate &peer, const SystemRoots &roots) const {
-    return {m_url.host(),   quint16(effectivePort(m_url)), m_isConfiguredUnit, peer.digest(QCryptographicHash::Sha256),
-            m_trust,        roots.generation()};
+    return {m_url.host(),
+            quint16(effectivePort(m_url)),
+            m_isConfiguredUnit,
+            peer.digest(QCryptographicHash::Sha256),
+            m_trust,
+            roots.generation()};
 }
 
 QList<QSslError> HttpConnection::resumedSessionErrors(const QList<QSslCertificate> &chain,

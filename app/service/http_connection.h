@@ -64,7 +64,8 @@ private:
     VerdictKey verdictKey(const QSslCertificate &peer, const SystemRoots &roots) const;
     // What verification would find wrong with a resumed session's certificate, without asking
     // the roots where the pin or the session's own earlier verification already tells.
-    QList<QSslError> resumedSessionErrors(const QList<QSslCertificate> &chain, const SystemRoots &roots) const;
+    QList<QSslError> resumedSessionErrors(const QList<QSslCertificate> &chain,
+                                          const SystemRoots &roots) const;
     // The decision on a resumed session's certificate: the one already taken on that certificate at
     // this address under this trust, or a new one.
     CertificateCheck resumedSessionCheck(const QList<QSslCertificate> &chain) const;

@@ -95,9 +95,10 @@ bool SystemRoots::verifies(const QList<QSslCertificate> &chain, const QString &h
         X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
         // An address is matched against the certificate's addresses, never against its names.
         const QByteArray name = host.toUtf8();
-        const bool named = QHostAddress(host).isNull()
-                               ? X509_VERIFY_PARAM_set1_host(param, name.constData(), std::size_t(name.size())) == 1
-                               : X509_VERIFY_PARAM_set1_ip_asc(param, name.constData()) == 1;
+        const bool named =
+            QHostAddress(host).isNull()
+                ? X509_VERIFY_PARAM_set1_host(param, name.constData(), std::size_t(name.size())) == 1
+                : X509_VERIFY_PARAM_set1_ip_asc(param, name.constData()) == 1;
         verified = named && X509_verify_cert(context) == 1;
     }
     X509_STORE_CTX_free(context);

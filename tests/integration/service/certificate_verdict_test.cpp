@@ -68,7 +68,8 @@ TEST(SystemRootsVerification, TheProgramsOwnRootsCountAndTheirChangeIsNewRoots) 
     QSslConfiguration::setDefaultConfiguration(before);
     EXPECT_NE(withAuthority->generation(), plain->generation());
     EXPECT_TRUE(withAuthority->verifies({certificateNamed("unit-signed")}, QStringLiteral("localhost")));
-    EXPECT_FALSE(SystemRoots::current()->verifies({certificateNamed("unit-signed")}, QStringLiteral("localhost")));
+    EXPECT_FALSE(
+        SystemRoots::current()->verifies({certificateNamed("unit-signed")}, QStringLiteral("localhost")));
     EXPECT_EQ(SystemRoots::timesRead(), 1) << "the system's roots are read once, whatever the program adds";
 }
 
@@ -77,7 +78,9 @@ protected:
     void SetUp() override { verdicts.clear(); }
 
     CertificateCheck judge(const VerdictKey &key, const QDateTime &validUntil = far()) {
-        return verdicts.judged(key, validUntil, [] { return CertificateCheck{CertificateVerdict::firstUse, {}}; });
+        return verdicts.judged(key, validUntil, [] {
+            return CertificateCheck{CertificateVerdict::firstUse, {}};
+        });
     }
     static QDateTime far() { return QDateTime::currentDateTimeUtc().addYears(1); }
     static VerdictKey base() {
@@ -104,8 +107,10 @@ TEST_F(Verdicts, ACertificateIsJudgedAgainWheneverAnythingItWasJudgedByChanges) 
         {"another port", [](VerdictKey &k) { k.port = 8443; }},
         {"not the configured unit", [](VerdictKey &k) { k.isConfiguredUnit = false; }},
         {"another certificate", [](VerdictKey &k) { k.fingerprintSha256 = QByteArray(32, 'e'); }},
-        {"a key pinned since", [](VerdictKey &k) { k.trust = CertificateTrust::pinned(QByteArray(32, 'k')); }},
-        {"another key pinned", [](VerdictKey &k) { k.trust = CertificateTrust::pinned(QByteArray(32, 'j')); }},
+        {"a key pinned since",
+         [](VerdictKey &k) { k.trust = CertificateTrust::pinned(QByteArray(32, 'k')); }},
+        {"another key pinned",
+         [](VerdictKey &k) { k.trust = CertificateTrust::pinned(QByteArray(32, 'j')); }},
         {"no longer pinned on first use", [](VerdictKey &k) { k.trust = CertificateTrust::verifiedOnly(); }},
         {"other roots", [](VerdictKey &k) { k.rootsGeneration = 2; }},
     };
