@@ -86,8 +86,10 @@ bool MqttConnection::start(QString *error) {
     const QByteArray host = m_settings.host.toUtf8();
     int rc = mosquitto_connect_async(m_client, host.constData(), m_settings.port,
                                      int(m_settings.keepAlive.count()));
-    // A broker that is not there yet is no reason to give up: the network thread keeps trying.
-    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO) return fail(errorText(rc));
+    // A broker that is not there yet is no reason to give up: the network thread keeps trying. Nor
+    // is a first handshake that failed at once on a quick machine: the library's log, read on this
+    // thread's next turn, tells why, as it does for a handshake that fails later.
+    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_TLS) return fail(errorText(rc));
     rc = mosquitto_loop_start(m_client);
     if (rc != MOSQ_ERR_SUCCESS) return fail(errorText(rc));
     m_loopStarted = true;

@@ -66,7 +66,7 @@ RoomFollower::ReadSet &RoomFollower::readSet(const QString &unitId) {
         read.signatures =
             room_sets::fromText(m_preferences.readText(kDeskReadPrefix + unitId).value_or(QString()));
         read.index = QSet<QString>(read.signatures.cbegin(), read.signatures.cend());
-        found = m_read.insert(unitId, std::move(read));
+        found = m_read.insert(unitId, read);
     }
     return *found;
 }

@@ -32,7 +32,7 @@ CertificateCheck CertificateVerdicts::judged(const VerdictKey &key, const QDateT
         ++m_judgements;
     }
     // Judged without the lock: a verification may take a while, and other units' lookups go on.
-    const CertificateCheck check = judge();
+    CertificateCheck check = judge();
     keep(key, validUntil, check);
     return check;
 }
