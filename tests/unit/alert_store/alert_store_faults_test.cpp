@@ -13,6 +13,7 @@
 #include "app/platform/testing/fake_notification_service.h"
 #include "tests/support/log_capture.h"
 #include "tests/unit/alert_store/numbered_alerts.h"
+#include "tests/unit/alert_store/stored_values.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -64,28 +65,10 @@ struct Stored {
 };
 
 Stored readDatabase(const QString &path) {
-    static int opened = 0;
-    const QString name = QStringLiteral("test-reader-%1").arg(++opened);
-    Stored stored;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            const auto value = [&db](const QString &key) -> std::optional<QString> {
-                QSqlQuery query(db);
-                query.prepare(QStringLiteral("SELECT value FROM alert_data WHERE key = ?"));
-                query.addBindValue(key);
-                if (!query.exec() || !query.next()) return std::nullopt;
-                return query.value(0).toString();
-            };
-            stored.unread = signaturesOf(value(store_keys::unreadAlertsKey(QStringLiteral("cfg"))), true);
-            stored.seen = signaturesOf(value(store_keys::alertStateKey(QStringLiteral("cfg"))), false);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return stored;
+    const QList<std::optional<QString>> values =
+        nubrela::testing::storedValues(path, {store_keys::unreadAlertsKey(QStringLiteral("cfg")),
+                                              store_keys::alertStateKey(QStringLiteral("cfg"))});
+    return Stored{signaturesOf(values[0], true), signaturesOf(values[1], false)};
 }
 
 // The operator's rule: every alert in the seen set is in the unread list, none is there twice.

@@ -13,6 +13,7 @@
 #include "app/platform/testing/fake_notification_service.h"
 #include "tests/support/log_capture.h"
 #include "tests/unit/alert_store/numbered_alerts.h"
+#include "tests/unit/alert_store/stored_values.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -71,28 +72,9 @@ struct Stored {
 
 // What the file holds for a system, read as another program would.
 Stored readDatabase(const QString &path, const QString &systemId) {
-    static int opened = 0;
-    const QString name = QStringLiteral("test-recovery-reader-%1").arg(++opened);
-    Stored stored;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            const auto value = [&db](const QString &key) -> std::optional<QString> {
-                QSqlQuery query(db);
-                query.prepare(QStringLiteral("SELECT value FROM alert_data WHERE key = ?"));
-                query.addBindValue(key);
-                if (!query.exec() || !query.next()) return std::nullopt;
-                return query.value(0).toString();
-            };
-            stored.unread = numbersOf(value(store_keys::unreadAlertsKey(systemId)));
-            stored.seen = numbersOf(value(store_keys::alertStateKey(systemId)));
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return stored;
+    const QList<std::optional<QString>> values = nubrela::testing::storedValues(
+        path, {store_keys::unreadAlertsKey(systemId), store_keys::alertStateKey(systemId)});
+    return Stored{numbersOf(values[0]), numbersOf(values[1])};
 }
 
 class AlertStoreRecovery : public ::testing::Test {
