@@ -1,5 +1,6 @@
 #include "app/monitoring/alert_tracking.h"
 
+#include "app/models/alert_list_builder.h"
 #include "app/models/clock.h"
 #include "app/models/json_text.h"
 #include "app/monitoring/alert_notifications.h"
@@ -28,7 +29,7 @@ QString unreadListText(const UnreadAlertList &entries) {
     std::string text = "[";
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (i > 0) text += ',';
-        text += entries[i].dump(-1, ' ', false, Json::error_handler_t::replace);
+        text += entries[i].compactText();
     }
     text += ']';
     return QString::fromStdString(text);
@@ -38,13 +39,12 @@ UnreadAlertList decodeUnreadList(const std::optional<QString> &text) {
     if (!text || text->isEmpty()) return {};
     const std::optional<Json> decoded = parseJson(*text);
     if (!decoded || !decoded->is_array()) return {};
-    UnreadAlertList entries;
-    entries.reserve(qsizetype(decoded->size()));
+    AlertListBuilder entries;
     for (const Json &element : *decoded) {
         if (!element.is_object()) return {};
         entries.append(element);
     }
-    return entries;
+    return entries.takeList();
 }
 
 AlertSignatureSet decodeSignatureSet(const std::optional<QString> &text) {
@@ -123,16 +123,14 @@ void AlertTracking::historyRows(SystemAlerts &alerts, const Configuration &confi
     const qint64 receivedAt = m_clock().toMSecsSinceEpoch();
     const QVariant notified = notifiedAt ? QVariant(*notifiedAt) : QVariant(QMetaType(QMetaType::LongLong));
     for (const AlertObject &alert : newAlerts) {
-        alerts.history.append(StoreBatch::Row{
-            QString::fromLatin1(alert_history_schema::table),
-            {{QStringLiteral("system_id"), config.id()},
-             {QStringLiteral("system_name"), config.name()},
-             {QStringLiteral("members"),
-              QString::fromStdString(alert.dump(-1, ' ', false, Json::error_handler_t::replace))},
-             {QStringLiteral("signature"), alertSignature(alert)},
-             {QStringLiteral("received_at"), receivedAt},
-             {QStringLiteral("notified_at"), notified},
-             {QStringLiteral("muted"), notifiedAt ? 0 : 1}}});
+        alerts.history.append(StoreBatch::Row{QString::fromLatin1(alert_history_schema::table),
+                                              {{QStringLiteral("system_id"), config.id()},
+                                               {QStringLiteral("system_name"), config.name()},
+                                               {QStringLiteral("members"), alert.compactJson()},
+                                               {QStringLiteral("signature"), alertSignature(alert)},
+                                               {QStringLiteral("received_at"), receivedAt},
+                                               {QStringLiteral("notified_at"), notified},
+                                               {QStringLiteral("muted"), notifiedAt ? 0 : 1}}});
     }
 }
 
@@ -202,18 +200,18 @@ QCoro::Task<std::shared_ptr<AlertTracking::SystemAlerts>> AlertTracking::systemA
 
 void AlertTracking::appendEntries(SystemAlerts &alerts, const Configuration &config,
                                   const AlertList &newAlerts) {
-    alerts.unread.reserve(alerts.unread.size() + qsizetype(newAlerts.size()));
-    bool appended = false;
+    AlertListBuilder entries;
     for (const AlertObject &alert : newAlerts) {
         const QString signature = alertSignature(alert);
         if (alerts.unreadSignatures.contains(signature)) continue;
         alerts.unreadSignatures.insert(signature);
         alerts.removedWhileUnknown.remove(signature);
-        alerts.unread.append(unreadEntryFor(config.id(), config.name(), alert));
-        alerts.unstored = true;
-        appended = true;
+        appendUnreadEntry(entries, config.id(), config.name(), alert);
     }
-    if (appended) Q_EMIT unreadChanged(config.id());
+    if (entries.size() == 0) return;
+    alerts.unread.append(entries.takeList());
+    alerts.unstored = true;
+    Q_EMIT unreadChanged(config.id());
 }
 
 void AlertTracking::replaceUnread(const QString &configId, SystemAlerts &alerts, UnreadAlertList entries) {
