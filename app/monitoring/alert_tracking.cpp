@@ -65,15 +65,11 @@ AlertSignatureSet decodeSignatureSet(const std::optional<QString> &text) {
 
 struct DecodedLists {
     AlertSignatureSet seen;
-    UnreadAlertList unread;
-    QSet<QString> unreadSignatures;
+    UnreadAlerts unread;
 };
 
 DecodedLists decodeLists(const std::optional<QString> &stateText, const std::optional<QString> &unreadText) {
-    DecodedLists lists{decodeSignatureSet(stateText), decodeUnreadList(unreadText), {}};
-    lists.unreadSignatures.reserve(lists.unread.size());
-    for (const AlertObject &entry : lists.unread) lists.unreadSignatures.insert(alertSignature(entry));
-    return lists;
+    return DecodedLists{decodeSignatureSet(stateText), UnreadAlerts(decodeUnreadList(unreadText))};
 }
 
 // Lists this short are decoded (in characters of text) and encoded (in entries) where they are
@@ -158,26 +154,24 @@ QCoro::Task<bool> AlertTracking::readStored(QString configId, std::shared_ptr<Sy
     if (!alerts->storedUnknown) {
         alerts->seen = std::move(stored.seen);
         alerts->unread = std::move(stored.unread);
-        alerts->unreadSignatures = std::move(stored.unreadSignatures);
     } else {
         // What this run did meanwhile goes on top of what the store held: the entries the
         // operator has read since stay read, those appended since come after the stored ones.
         UnreadAlertList merged;
         QSet<QString> signatures;
-        for (AlertObject &entry : stored.unread) {
+        for (const AlertObject &entry : stored.unread.entries()) {
             const QString signature = alertSignature(entry);
             if (alerts->removedWhileUnknown.contains(signature)) continue;
             signatures.insert(signature);
-            merged.append(std::move(entry));
+            merged.append(entry);
         }
-        for (const AlertObject &entry : std::as_const(alerts->unread)) {
+        for (const AlertObject &entry : alerts->unread.entries()) {
             const QString signature = alertSignature(entry);
             if (signatures.contains(signature)) continue;
             signatures.insert(signature);
             merged.append(entry);
         }
-        alerts->unread = std::move(merged);
-        alerts->unreadSignatures = std::move(signatures);
+        alerts->unread.assign(std::move(merged));
         alerts->removedWhileUnknown.clear();
         alerts->storedUnknown = false;
         alerts->unstored = true;
@@ -201,28 +195,30 @@ QCoro::Task<std::shared_ptr<AlertTracking::SystemAlerts>> AlertTracking::systemA
 void AlertTracking::appendEntries(SystemAlerts &alerts, const Configuration &config,
                                   const AlertList &newAlerts) {
     AlertListBuilder entries;
+    QStringList signatures;
+    QSet<QString> inBatch;
     for (const AlertObject &alert : newAlerts) {
-        const QString signature = alertSignature(alert);
-        if (alerts.unreadSignatures.contains(signature)) continue;
-        alerts.unreadSignatures.insert(signature);
+        QString signature = alertSignature(alert);
+        if (inBatch.contains(signature) || alerts.unread.contains(signature)) continue;
+        inBatch.insert(signature);
         alerts.removedWhileUnknown.remove(signature);
         appendUnreadEntry(entries, config.id(), config.name(), alert);
+        signatures.append(std::move(signature));
     }
     if (entries.size() == 0) return;
-    alerts.unread.append(entries.takeList());
+    alerts.unread.append(entries.takeList(), signatures);
     alerts.unstored = true;
     Q_EMIT unreadChanged(config.id());
 }
 
 void AlertTracking::replaceUnread(const QString &configId, SystemAlerts &alerts, UnreadAlertList entries) {
-    QSet<QString> signatures;
-    signatures.reserve(entries.size());
-    for (const AlertObject &entry : entries) signatures.insert(alertSignature(entry));
+    UnreadAlerts replaced(std::move(entries));
     if (alerts.storedUnknown)
-        for (const QString &signature : std::as_const(alerts.unreadSignatures))
-            if (!signatures.contains(signature)) alerts.removedWhileUnknown.insert(signature);
-    alerts.unread = std::move(entries);
-    alerts.unreadSignatures = std::move(signatures);
+        for (const AlertObject &entry : alerts.unread.entries()) {
+            QString signature = alertSignature(entry);
+            if (!replaced.contains(signature)) alerts.removedWhileUnknown.insert(std::move(signature));
+        }
+    alerts.unread = std::move(replaced);
     alerts.unstored = true;
     Q_EMIT unreadChanged(configId);
 }
@@ -245,7 +241,7 @@ QCoro::Task<> AlertTracking::commit(QString configId) {
     }
     if (!alerts->unstored && alerts->history.isEmpty()) co_return;
     // The list's text is made away from the interface thread: it grows with every unread alert.
-    const UnreadAlertList unread = alerts->unread;
+    const UnreadAlertList unread = alerts->unread.entries();
     const AlertSignatureSet seen = alerts->seen;
     const auto makeTexts = [unread, seen] {
         return CommitTexts{unread.isEmpty() ? std::nullopt : std::optional<QString>(unreadListText(unread)),
@@ -382,21 +378,21 @@ QCoro::Task<UnreadAlertList> AlertTracking::loadUnreadAlerts(QString configId) {
     const KeyedSerializer::Turn turn = co_await m_sequences.turnFor(configId);
     const std::shared_ptr<SystemAlerts> alerts = co_await systemAlerts(configId);
     // A copy by name: GCC 12 moves from a member named in co_return, emptying the list kept here.
-    UnreadAlertList unread = alerts->unread;
+    UnreadAlertList unread = alerts->unread.entries();
     co_return unread;
 }
 
-QCoro::Task<QSet<QString>> AlertTracking::loadUnreadSignatures(QString configId) {
+QCoro::Task<UnreadAlerts> AlertTracking::loadUnreadSignatures(QString configId) {
     const KeyedSerializer::Turn turn = co_await m_sequences.turnFor(configId);
     const std::shared_ptr<SystemAlerts> alerts = co_await systemAlerts(configId);
-    QSet<QString> signatures = alerts->unreadSignatures;
-    co_return signatures;
+    UnreadAlerts unread = alerts->unread;
+    co_return unread;
 }
 
-std::optional<QSet<QString>> AlertTracking::unreadSignaturesNow(const QString &configId) const {
+std::optional<UnreadAlerts> AlertTracking::unreadSignaturesNow(const QString &configId) const {
     const auto found = m_systems.constFind(configId);
     if (found == m_systems.constEnd() || !(*found)->loaded) return std::nullopt;
-    return (*found)->unreadSignatures;
+    return (*found)->unread;
 }
 
 QCoro::Task<> AlertTracking::saveUnreadAlerts(QString configId, UnreadAlertList entries) {
@@ -420,7 +416,7 @@ QCoro::Task<> AlertTracking::removeUnreadAlerts(QString configId, AlertSignature
     const std::shared_ptr<SystemAlerts> alerts = co_await systemAlerts(configId);
     const QSet<QString> read(signatures.cbegin(), signatures.cend());
     UnreadAlertList kept;
-    for (const AlertObject &entry : std::as_const(alerts->unread)) {
+    for (const AlertObject &entry : alerts->unread.entries()) {
         if (!read.contains(alertSignature(entry))) kept.append(entry);
     }
     if (alerts->storedUnknown)
@@ -460,7 +456,7 @@ QCoro::Task<qint64> AlertTracking::getUnreadAlertsCountForConfigs(ConfigurationL
 UnreadAlertList AlertTracking::unreadAlertsNow(const QString &configId) const {
     const auto found = m_systems.constFind(configId);
     if (found == m_systems.constEnd() || !(*found)->loaded) return {};
-    return (*found)->unread;
+    return (*found)->unread.entries();
 }
 
 QCoro::Task<> AlertTracking::clearStoredAlertData(QString configId) {
