@@ -4,6 +4,8 @@
 // Also the one-time move of those lists out of the INI file, the first cycle, which reads them
 // all, and a cycle whose commit is retried after another program held the database past the
 // wait. A sub-benchmark that fails prints no figure, and the program then ends with 1.
+// And what the tracking holds in memory for 10,000 unread alerts taken from one answer, beside
+// the size of their text.
 #include "app/models/json_text.h"
 #include "app/monitoring/alert_beep.h"
 #include "app/monitoring/alert_notifications.h"
@@ -17,6 +19,7 @@
 #include "app/platform/testing/fake_notification_service.h"
 #include "app/platform/testing/fake_secure_store.h"
 #include "app/providers/configuration_provider.h"
+#include "app/service/answer_json.h"
 #include "bench/gui_thread_watch.h"
 
 #include "unit_simulator.h"
@@ -35,6 +38,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
+
 #include <map>
 #include <memory>
 
@@ -122,7 +127,8 @@ struct Rig {
             settings.setValue(store_keys::alertStateKey(config.id()), setText);
             Json unread = Json::array();
             for (int i = 0; i < kUnreadPerSystem; ++i)
-                unread.push_back(unreadEntryFor(config.id(), config.name(), alertNumbered(i % 10 + 1)));
+                unread.push_back(
+                    unreadEntryFor(config.id(), config.name(), alertNumbered(i % 10 + 1)).toJson());
             settings.setValue(store_keys::unreadAlertsKey(config.id()), compactJson(unread));
         }
         settings.sync();
@@ -266,6 +272,87 @@ void BM_CycleWhoseCommitIsRetried(benchmark::State &state) {
     g_retriedStallMs[systems] = longest;
 }
 
+// A store on disk keeps nothing of a commit in the process: only the size of the unread text is
+// noted, to set the memory held beside it.
+class DiscardingPreferencesStore final : public PreferencesStore {
+public:
+    std::optional<bool> readBool(const QString &) const override { return std::nullopt; }
+    std::optional<QString> readText(const QString &) const override { return std::nullopt; }
+    QCoro::Task<bool> writeBool(QString, bool) override { co_return true; }
+    QCoro::Task<bool> writeText(QString, QString) override { co_return true; }
+    QCoro::Task<bool> remove(QString) override { co_return true; }
+    QCoro::Task<StoreWriteResult> commit(StoreBatch batch) override {
+        for (const StoreBatch::KeyChange &change : std::as_const(batch.keys))
+            if (change.key.startsWith(store_keys::unreadAlertsKey(QString())) && change.value)
+                unreadTextBytes = change.value->toUtf8().size();
+        co_return StoreWriteResult{};
+    }
+    qsizetype unreadTextBytes = 0;
+};
+
+std::size_t heapInUse() {
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+std::string answerOfAlerts(int count) {
+    std::string text = R"({"count":)" + std::to_string(count) + R"(,"alerts":[)";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += ',';
+        text += alertNumbered(i).dump();
+    }
+    return text + "]}";
+}
+
+struct HeldFigure {
+    double bytesPerAlert = 0, textBytesPerAlert = 0;
+};
+std::optional<HeldFigure> g_held;
+
+void BM_TenThousandUnreadHeld(benchmark::State &state) {
+    const std::string answer = answerOfAlerts(kUnreadPerSystem);
+    Configuration::Fields fields;
+    fields.id = QStringLiteral("5b0d3a9e-27c4-4f5e-9a51-0c8e7d2f6a13");
+    fields.name = QStringLiteral("Magazzino nord");
+    const Configuration config(fields);
+    DiscardingPreferencesStore store;
+    FakeNotificationService service;
+    FakeBadgeService badge;
+    AlertNotifications notifications(service, badge, QStringLiteral("en"));
+    for (auto _ : state) {
+        const std::size_t before = heapInUse();
+        {
+            AlertTracking tracking(store, notifications);
+            {
+                std::optional<AnswerJson> read = readAnswerJson(
+                    QByteArrayView(answer.data(), qsizetype(answer.size())), JsonLimits::received(), true);
+                if (!read || read->alerts.size() != std::size_t(kUnreadPerSystem)) {
+                    state.SkipWithError("the answer did not give its alerts");
+                    g_anyFailed = true;
+                    return;
+                }
+                QCoro::waitFor(tracking.appendUnreadAlerts(config, std::move(read->alerts)));
+            }
+            const std::size_t held = heapInUse() - before;
+            if (tracking.unreadAlertsNow(config.id()).size() != kUnreadPerSystem ||
+                store.unreadTextBytes == 0) {
+                state.SkipWithError("the alerts did not reach the unread list");
+                g_anyFailed = true;
+                return;
+            }
+            g_held =
+                HeldFigure{double(held) / kUnreadPerSystem, double(store.unreadTextBytes) / kUnreadPerSystem};
+        }
+    }
+    state.counters["bytes_per_alert"] = g_held->bytesPerAlert;
+    state.counters["text_bytes_per_alert"] = g_held->textBytesPerAlert;
+}
+
+// The first round also pays for what the process sets up once (worker pools, caches): the figure
+// is the last round's.
+BENCHMARK(BM_TenThousandUnreadHeld)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_CycleWhoseCommitIsRetried)
     ->ArgNames({"systems"})
     ->Arg(100)
@@ -319,6 +406,11 @@ int main(int argc, char **argv) {
         std::printf("alert cycle, 100 systems, database, commit retried: interface blocked %.1f ms "
                     "(goal <= 16 ms)\n",
                     retried->second);
+    if (g_held)
+        std::printf("10,000 unread alerts held in memory: %.1f KiB, %.0f bytes per alert for %.0f bytes of "
+                    "text: ratio %.2f (no goal)\n",
+                    g_held->bytesPerAlert * kUnreadPerSystem / 1024, g_held->bytesPerAlert,
+                    g_held->textBytesPerAlert, g_held->bytesPerAlert / g_held->textBytesPerAlert);
     if (g_anyFailed) std::printf("a sub-benchmark failed: its figures are left out\n");
     return g_anyFailed ? 1 : 0;
 }

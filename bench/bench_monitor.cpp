@@ -246,7 +246,7 @@ struct Rig {
             if (deadIds.contains(config.id())) continue;
             // Each unit stamped its alerts when it started: what it sends is what was seen last.
             const AlertPollResult &result = fetchedById[config.id()];
-            const std::vector<Json> fetched(result.alerts.begin(), result.alerts.end());
+            const AlertList &fetched = result.alerts;
             if (fetched.empty()) throw std::runtime_error("a simulated unit sent no alerts");
             Json set = Json::array();
             for (const QString &s : alertSignatureSet(fetched)) set.push_back(s.toStdString());
@@ -254,7 +254,8 @@ struct Rig {
             Json unread = Json::array();
             for (int i = 0; i < unreadPerUnit; ++i)
                 unread.push_back(
-                    unreadEntryFor(config.id(), config.name(), fetched[std::size_t(i) % fetched.size()]));
+                    unreadEntryFor(config.id(), config.name(), fetched[std::size_t(i) % fetched.size()])
+                        .toJson());
             if (unreadPerUnit > 0)
                 settings.setValue(store_keys::unreadAlertsKey(config.id()), compactJson(unread));
         }

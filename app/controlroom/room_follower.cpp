@@ -137,7 +137,7 @@ QCoro::Task<> RoomFollower::handle(Message message) {
         if (!read || read->unitId != parsed->unitId) co_return;
         // Reads of alerts this desk does not hold change nothing here, and kept in the bounded
         // read set they would push out the ones that do.
-        const QSet<QString> unread = co_await m_tracking.loadUnreadSignatures(parsed->unitId);
+        const UnreadAlerts unread = co_await m_tracking.loadUnreadSignatures(parsed->unitId);
         AlertSignatureSet taken = room_sets::among(read->signatures, unread);
         if (!taken.isEmpty()) co_await applyRead(parsed->unitId, std::move(taken));
         co_return;
@@ -152,7 +152,7 @@ QCoro::Task<> RoomFollower::takeAlert(room_messages::NewAlert alert) {
     const Configuration system = *config;
     // Delivered twice (a resend after a lost acknowledgement, a watcher that started over): the
     // unread list already has it.
-    const QSet<QString> unread = co_await m_tracking.loadUnreadSignatures(system.id());
+    const UnreadAlerts unread = co_await m_tracking.loadUnreadSignatures(system.id());
     if (unread.contains(alert.signature)) co_return;
     TakenAlerts &taken = m_taken[system.id()];
     if (taken.signatures.contains(alert.signature)) co_return;
@@ -184,7 +184,7 @@ QCoro::Task<> RoomFollower::notifyTaken() {
         if (!config) continue;
         const Configuration system = *config;
         // Read meanwhile at another desk: gone from the unread list, no notification.
-        const QSet<QString> unread = co_await m_tracking.loadUnreadSignatures(system.id());
+        const UnreadAlerts unread = co_await m_tracking.loadUnreadSignatures(system.id());
         if (!self) co_return;
         AlertList stillUnread;
         for (const AlertObject &alert : it->alerts)

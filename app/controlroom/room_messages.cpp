@@ -99,7 +99,7 @@ QByteArray encode(const NewAlert &alert) {
     json["name"] = alert.name.toStdString();
     json["receivedAt"] = timeOrNull(alert.receivedAt);
     json["signature"] = alert.signature.toStdString();
-    json["alert"] = alert.alert;
+    json["alert"] = alert.alert.toJson();
     return compactJsonUtf8(json);
 }
 
@@ -172,9 +172,12 @@ std::optional<ReadSignatures> decodeRead(const QByteArray &body) {
 }
 
 AlertObject alertOfUnreadEntry(const AlertObject &entry, const QString &unitId, const QString &unitName) {
-    AlertObject alert = entry;
-    if (memberTextForm(alert, "systemId") == unitId) alert.erase("systemId");
-    if (memberTextForm(alert, "systemName") == unitName) alert.erase("systemName");
+    const bool ownId = entry.memberText("systemId") != unitId;
+    const bool ownName = entry.memberText("systemName") != unitName;
+    if (ownId && ownName) return entry;
+    Json alert = entry.toJson();
+    if (!ownId) alert.erase("systemId");
+    if (!ownName) alert.erase("systemName");
     return alert;
 }
 

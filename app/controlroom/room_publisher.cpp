@@ -237,7 +237,7 @@ void RoomPublisher::takeRetainedStatus(const QString &unitId, const QByteArray &
 // unit's unread alerts count: anybody allowed to report could name others, and those would push
 // the genuine reads out of the bounded read set.
 void RoomPublisher::queueReadReport(const QString &unitId, const AlertSignatureSet &signatures) {
-    const std::optional<QSet<QString>> unread = m_tracking.unreadSignaturesNow(unitId);
+    const std::optional<UnreadAlerts> unread = m_tracking.unreadSignaturesNow(unitId);
     PendingReads &pending = m_pendingReads[unitId];
     // Before the unit's stored lists are read nothing can be told apart: a bounded number waits.
     const qsizetype cap = unread ? room_sets::kept : qsizetype(JsonLimits::received().maxElements);
@@ -260,7 +260,7 @@ QCoro::Task<> RoomPublisher::takePendingReads() {
         const QString unitId = next.key();
         const AlertSignatureSet reported = std::move(next->signatures);
         m_pendingReads.erase(next);
-        const QSet<QString> unread = co_await m_tracking.loadUnreadSignatures(unitId);
+        const UnreadAlerts unread = co_await m_tracking.loadUnreadSignatures(unitId);
         if (!self) co_return;
         AlertSignatureSet taken = room_sets::among(reported, unread);
         if (taken.isEmpty()) continue;

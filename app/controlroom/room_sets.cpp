@@ -19,14 +19,6 @@ AlertSignatureSet distinct(const AlertSignatureSet &signatures) {
     return result;
 }
 
-AlertSignatureSet among(const AlertSignatureSet &reported, const QSet<QString> &known) {
-    AlertSignatureSet result;
-    QSet<QString> index;
-    appendDistinct(result, index, reported, kept,
-                   [&known](const QString &signature) { return known.contains(signature); });
-    return result;
-}
-
 bool merge(AlertSignatureSet &set, const AlertSignatureSet &added) {
     QSet<QString> index(set.cbegin(), set.cend());
     const qsizetype appended =

@@ -35,8 +35,15 @@ qsizetype appendDistinct(QList<T> &into, QSet<T> &index, const QList<T> &added, 
 AlertSignatureSet distinct(const AlertSignatureSet &signatures);
 
 // The distinct signatures of a report that are among `known` (the unit's unread alerts), at most
-// `kept` of them: what a read report may change.
-AlertSignatureSet among(const AlertSignatureSet &reported, const QSet<QString> &known);
+// `kept` of them: what a read report may change. `known` is anything that tells whether it holds
+// a signature.
+template <class Known> AlertSignatureSet among(const AlertSignatureSet &reported, const Known &known) {
+    AlertSignatureSet result;
+    QSet<QString> index;
+    appendDistinct(result, index, reported, kept,
+                   [&known](const QString &signature) { return known.contains(signature); });
+    return result;
+}
 
 // Appends the signatures not yet in the set and drops the oldest beyond the bound; true when the
 // set changed.

@@ -1,43 +1,86 @@
 #include "app/monitoring/alert_signature.h"
 
+#include "app/models/alert_list_builder.h"
+#include "app/models/compact_json_members.h"
+
 #include <array>
 #include <string>
 
 namespace nubrela {
 namespace {
 
-void appendTextForm(std::string &out, const AlertObject &alert, const char *member) {
-    if (!alert.is_object()) return;
-    const auto it = alert.find(member);
-    if (it == alert.end() || it->is_null()) return;
-    if (it->is_string()) {
-        out += it->get_ref<const std::string &>();
+constexpr std::array kSignatureMembers{std::string_view("id"),     std::string_view("logType"),
+                                       std::string_view("device"), std::string_view("interface"),
+                                       std::string_view("state"),  std::string_view("time")};
+
+// A string as it stands, any other value by its compact JSON text; null adds nothing.
+void appendTextForm(std::string &out, std::string_view rawValue) {
+    if (rawValue.empty() || rawValue == "null") return;
+    if (rawValue.front() != '"') {
+        out += rawValue;
         return;
     }
-    // Numbers, booleans, arrays and objects: their compact JSON text, the same for the same value.
-    out += it->dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (rawValue.find('\\') == std::string_view::npos) {
+        out += rawValue.substr(1, rawValue.size() - 2);
+        return;
+    }
+    const std::optional<QString> text = rawValueTextForm(rawValue);
+    if (text) out += text->toStdString();
+}
+
+std::string quotedJson(const QString &text) {
+    return Json(text.toStdString()).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The entry's text spliced from the alert's own: the same as building the object member by member
+// and writing it out, without building it.
+std::string unreadEntryText(const QString &systemId, const QString &systemName, const AlertObject &alert) {
+    std::optional<std::string_view> ownId, ownName;
+    forEachRawMember(alert.compactText(), [&](const RawJsonMember &member) {
+        if (rawNameIs(member.name, "systemId")) ownId = member.value;
+        if (rawNameIs(member.name, "systemName")) ownName = member.value;
+        return true;
+    });
+    std::string text = R"({"systemId":)";
+    text += ownId ? std::string(*ownId) : quotedJson(systemId);
+    text += R"(,"systemName":)";
+    text += ownName ? std::string(*ownName) : quotedJson(systemName);
+    forEachRawMember(alert.compactText(), [&](const RawJsonMember &member) {
+        if (rawNameIs(member.name, "systemId") || rawNameIs(member.name, "systemName")) return true;
+        text += ',';
+        text += member.name;
+        text += ':';
+        text += member.value;
+        return true;
+    });
+    text += '}';
+    return text;
 }
 
 } // namespace
 
 QString alertSignature(const AlertObject &alert) {
-    static constexpr std::array members{"id", "logType", "device", "interface", "state", "time"};
+    std::array<std::string_view, kSignatureMembers.size()> values{};
+    forEachRawMember(alert.compactText(), [&values](const RawJsonMember &member) {
+        for (std::size_t i = 0; i < kSignatureMembers.size(); ++i)
+            if (rawNameIs(member.name, kSignatureMembers[i])) values[i] = member.value;
+        return true;
+    });
     std::string signature;
-    for (std::size_t i = 0; i < members.size(); ++i) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) signature += '|';
-        appendTextForm(signature, alert, members[i]);
+        appendTextForm(signature, values[i]);
     }
     return QString::fromStdString(signature);
 }
 
 AlertObject unreadEntryFor(const QString &systemId, const QString &systemName, const AlertObject &alert) {
-    AlertObject entry = AlertObject::object();
-    entry["systemId"] = systemId.toStdString();
-    entry["systemName"] = systemName.toStdString();
-    if (alert.is_object()) {
-        for (const auto &[member, value] : alert.items()) entry[member] = value;
-    }
-    return entry;
+    return AlertObject::fromCompactText(unreadEntryText(systemId, systemName, alert));
+}
+
+void appendUnreadEntry(AlertListBuilder &entries, const QString &systemId, const QString &systemName,
+                       const AlertObject &alert) {
+    entries.appendCompactText(unreadEntryText(systemId, systemName, alert));
 }
 
 } // namespace nubrela

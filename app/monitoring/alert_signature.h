@@ -9,6 +9,8 @@
 
 namespace nubrela {
 
+class AlertListBuilder;
+
 // Distinct alert signatures in the order they first occurred.
 using AlertSignatureSet = QStringList;
 
@@ -23,7 +25,7 @@ QString alertSignature(const AlertObject &alert);
 template <typename Alerts> AlertSignatureSet alertSignatureSet(const Alerts &alerts) {
     AlertSignatureSet set;
     QSet<QString> seen;
-    for (const AlertObject &alert : alerts) {
+    for (const auto &alert : alerts) {
         QString signature = alertSignature(alert);
         if (!seen.contains(signature)) {
             seen.insert(signature);
@@ -36,5 +38,8 @@ template <typename Alerts> AlertSignatureSet alertSignatureSet(const Alerts &ale
 // The stored unread entry for one alert of a system; an alert's own "systemId" or "systemName"
 // wins over the system's but keeps the front position.
 AlertObject unreadEntryFor(const QString &systemId, const QString &systemName, const AlertObject &alert);
+// The same entry, its text packed with the others of the builder.
+void appendUnreadEntry(AlertListBuilder &entries, const QString &systemId, const QString &systemName,
+                       const AlertObject &alert);
 
 } // namespace nubrela

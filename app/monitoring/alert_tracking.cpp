@@ -1,5 +1,6 @@
 #include "app/monitoring/alert_tracking.h"
 
+#include "app/models/alert_list_builder.h"
 #include "app/models/clock.h"
 #include "app/models/json_text.h"
 #include "app/monitoring/alert_notifications.h"
@@ -28,7 +29,7 @@ QString unreadListText(const UnreadAlertList &entries) {
     std::string text = "[";
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (i > 0) text += ',';
-        text += entries[i].dump(-1, ' ', false, Json::error_handler_t::replace);
+        text += entries[i].compactText();
     }
     text += ']';
     return QString::fromStdString(text);
@@ -38,13 +39,12 @@ UnreadAlertList decodeUnreadList(const std::optional<QString> &text) {
     if (!text || text->isEmpty()) return {};
     const std::optional<Json> decoded = parseJson(*text);
     if (!decoded || !decoded->is_array()) return {};
-    UnreadAlertList entries;
-    entries.reserve(qsizetype(decoded->size()));
+    AlertListBuilder entries;
     for (const Json &element : *decoded) {
         if (!element.is_object()) return {};
         entries.append(element);
     }
-    return entries;
+    return entries.takeList();
 }
 
 AlertSignatureSet decodeSignatureSet(const std::optional<QString> &text) {
@@ -65,15 +65,11 @@ AlertSignatureSet decodeSignatureSet(const std::optional<QString> &text) {
 
 struct DecodedLists {
     AlertSignatureSet seen;
-    UnreadAlertList unread;
-    QSet<QString> unreadSignatures;
+    UnreadAlerts unread;
 };
 
 DecodedLists decodeLists(const std::optional<QString> &stateText, const std::optional<QString> &unreadText) {
-    DecodedLists lists{decodeSignatureSet(stateText), decodeUnreadList(unreadText), {}};
-    lists.unreadSignatures.reserve(lists.unread.size());
-    for (const AlertObject &entry : lists.unread) lists.unreadSignatures.insert(alertSignature(entry));
-    return lists;
+    return DecodedLists{decodeSignatureSet(stateText), UnreadAlerts(decodeUnreadList(unreadText))};
 }
 
 // Lists this short are decoded (in characters of text) and encoded (in entries) where they are
@@ -123,16 +119,14 @@ void AlertTracking::historyRows(SystemAlerts &alerts, const Configuration &confi
     const qint64 receivedAt = m_clock().toMSecsSinceEpoch();
     const QVariant notified = notifiedAt ? QVariant(*notifiedAt) : QVariant(QMetaType(QMetaType::LongLong));
     for (const AlertObject &alert : newAlerts) {
-        alerts.history.append(StoreBatch::Row{
-            QString::fromLatin1(alert_history_schema::table),
-            {{QStringLiteral("system_id"), config.id()},
-             {QStringLiteral("system_name"), config.name()},
-             {QStringLiteral("members"),
-              QString::fromStdString(alert.dump(-1, ' ', false, Json::error_handler_t::replace))},
-             {QStringLiteral("signature"), alertSignature(alert)},
-             {QStringLiteral("received_at"), receivedAt},
-             {QStringLiteral("notified_at"), notified},
-             {QStringLiteral("muted"), notifiedAt ? 0 : 1}}});
+        alerts.history.append(StoreBatch::Row{QString::fromLatin1(alert_history_schema::table),
+                                              {{QStringLiteral("system_id"), config.id()},
+                                               {QStringLiteral("system_name"), config.name()},
+                                               {QStringLiteral("members"), alert.compactJson()},
+                                               {QStringLiteral("signature"), alertSignature(alert)},
+                                               {QStringLiteral("received_at"), receivedAt},
+                                               {QStringLiteral("notified_at"), notified},
+                                               {QStringLiteral("muted"), notifiedAt ? 0 : 1}}});
     }
 }
 
@@ -160,26 +154,24 @@ QCoro::Task<bool> AlertTracking::readStored(QString configId, std::shared_ptr<Sy
     if (!alerts->storedUnknown) {
         alerts->seen = std::move(stored.seen);
         alerts->unread = std::move(stored.unread);
-        alerts->unreadSignatures = std::move(stored.unreadSignatures);
     } else {
         // What this run did meanwhile goes on top of what the store held: the entries the
         // operator has read since stay read, those appended since come after the stored ones.
         UnreadAlertList merged;
         QSet<QString> signatures;
-        for (AlertObject &entry : stored.unread) {
+        for (const AlertObject &entry : stored.unread.entries()) {
             const QString signature = alertSignature(entry);
             if (alerts->removedWhileUnknown.contains(signature)) continue;
             signatures.insert(signature);
-            merged.append(std::move(entry));
+            merged.append(entry);
         }
-        for (const AlertObject &entry : std::as_const(alerts->unread)) {
+        for (const AlertObject &entry : alerts->unread.entries()) {
             const QString signature = alertSignature(entry);
             if (signatures.contains(signature)) continue;
             signatures.insert(signature);
             merged.append(entry);
         }
-        alerts->unread = std::move(merged);
-        alerts->unreadSignatures = std::move(signatures);
+        alerts->unread.assign(std::move(merged));
         alerts->removedWhileUnknown.clear();
         alerts->storedUnknown = false;
         alerts->unstored = true;
@@ -202,29 +194,31 @@ QCoro::Task<std::shared_ptr<AlertTracking::SystemAlerts>> AlertTracking::systemA
 
 void AlertTracking::appendEntries(SystemAlerts &alerts, const Configuration &config,
                                   const AlertList &newAlerts) {
-    alerts.unread.reserve(alerts.unread.size() + qsizetype(newAlerts.size()));
-    bool appended = false;
+    AlertListBuilder entries;
+    QStringList signatures;
+    QSet<QString> inBatch;
     for (const AlertObject &alert : newAlerts) {
-        const QString signature = alertSignature(alert);
-        if (alerts.unreadSignatures.contains(signature)) continue;
-        alerts.unreadSignatures.insert(signature);
+        QString signature = alertSignature(alert);
+        if (inBatch.contains(signature) || alerts.unread.contains(signature)) continue;
+        inBatch.insert(signature);
         alerts.removedWhileUnknown.remove(signature);
-        alerts.unread.append(unreadEntryFor(config.id(), config.name(), alert));
-        alerts.unstored = true;
-        appended = true;
+        appendUnreadEntry(entries, config.id(), config.name(), alert);
+        signatures.append(std::move(signature));
     }
-    if (appended) Q_EMIT unreadChanged(config.id());
+    if (entries.size() == 0) return;
+    alerts.unread.append(entries.takeList(), signatures);
+    alerts.unstored = true;
+    Q_EMIT unreadChanged(config.id());
 }
 
 void AlertTracking::replaceUnread(const QString &configId, SystemAlerts &alerts, UnreadAlertList entries) {
-    QSet<QString> signatures;
-    signatures.reserve(entries.size());
-    for (const AlertObject &entry : entries) signatures.insert(alertSignature(entry));
+    UnreadAlerts replaced(std::move(entries));
     if (alerts.storedUnknown)
-        for (const QString &signature : std::as_const(alerts.unreadSignatures))
-            if (!signatures.contains(signature)) alerts.removedWhileUnknown.insert(signature);
-    alerts.unread = std::move(entries);
-    alerts.unreadSignatures = std::move(signatures);
+        for (const AlertObject &entry : alerts.unread.entries()) {
+            QString signature = alertSignature(entry);
+            if (!replaced.contains(signature)) alerts.removedWhileUnknown.insert(std::move(signature));
+        }
+    alerts.unread = std::move(replaced);
     alerts.unstored = true;
     Q_EMIT unreadChanged(configId);
 }
@@ -247,7 +241,7 @@ QCoro::Task<> AlertTracking::commit(QString configId) {
     }
     if (!alerts->unstored && alerts->history.isEmpty()) co_return;
     // The list's text is made away from the interface thread: it grows with every unread alert.
-    const UnreadAlertList unread = alerts->unread;
+    const UnreadAlertList unread = alerts->unread.entries();
     const AlertSignatureSet seen = alerts->seen;
     const auto makeTexts = [unread, seen] {
         return CommitTexts{unread.isEmpty() ? std::nullopt : std::optional<QString>(unreadListText(unread)),
@@ -384,21 +378,21 @@ QCoro::Task<UnreadAlertList> AlertTracking::loadUnreadAlerts(QString configId) {
     const KeyedSerializer::Turn turn = co_await m_sequences.turnFor(configId);
     const std::shared_ptr<SystemAlerts> alerts = co_await systemAlerts(configId);
     // A copy by name: GCC 12 moves from a member named in co_return, emptying the list kept here.
-    UnreadAlertList unread = alerts->unread;
+    UnreadAlertList unread = alerts->unread.entries();
     co_return unread;
 }
 
-QCoro::Task<QSet<QString>> AlertTracking::loadUnreadSignatures(QString configId) {
+QCoro::Task<UnreadAlerts> AlertTracking::loadUnreadSignatures(QString configId) {
     const KeyedSerializer::Turn turn = co_await m_sequences.turnFor(configId);
     const std::shared_ptr<SystemAlerts> alerts = co_await systemAlerts(configId);
-    QSet<QString> signatures = alerts->unreadSignatures;
-    co_return signatures;
+    UnreadAlerts unread = alerts->unread;
+    co_return unread;
 }
 
-std::optional<QSet<QString>> AlertTracking::unreadSignaturesNow(const QString &configId) const {
+std::optional<UnreadAlerts> AlertTracking::unreadSignaturesNow(const QString &configId) const {
     const auto found = m_systems.constFind(configId);
     if (found == m_systems.constEnd() || !(*found)->loaded) return std::nullopt;
-    return (*found)->unreadSignatures;
+    return (*found)->unread;
 }
 
 QCoro::Task<> AlertTracking::saveUnreadAlerts(QString configId, UnreadAlertList entries) {
@@ -422,7 +416,7 @@ QCoro::Task<> AlertTracking::removeUnreadAlerts(QString configId, AlertSignature
     const std::shared_ptr<SystemAlerts> alerts = co_await systemAlerts(configId);
     const QSet<QString> read(signatures.cbegin(), signatures.cend());
     UnreadAlertList kept;
-    for (const AlertObject &entry : std::as_const(alerts->unread)) {
+    for (const AlertObject &entry : alerts->unread.entries()) {
         if (!read.contains(alertSignature(entry))) kept.append(entry);
     }
     if (alerts->storedUnknown)
@@ -462,7 +456,7 @@ QCoro::Task<qint64> AlertTracking::getUnreadAlertsCountForConfigs(ConfigurationL
 UnreadAlertList AlertTracking::unreadAlertsNow(const QString &configId) const {
     const auto found = m_systems.constFind(configId);
     if (found == m_systems.constEnd() || !(*found)->loaded) return {};
-    return (*found)->unread;
+    return (*found)->unread.entries();
 }
 
 QCoro::Task<> AlertTracking::clearStoredAlertData(QString configId) {

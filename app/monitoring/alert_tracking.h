@@ -5,6 +5,7 @@
 #include "app/models/durations.h"
 #include "app/monitoring/alert_signature.h"
 #include "app/monitoring/keyed_serializer.h"
+#include "app/monitoring/unread_alerts.h"
 #include "app/platform/store_batch.h"
 
 #include <QCoro/QCoroTask>
@@ -75,10 +76,10 @@ public:
     // The system's unread list as this run holds it, without waiting for a commit under way;
     // empty while its stored lists have not been read yet.
     UnreadAlertList unreadAlertsNow(const QString &configId) const;
-    // The signatures of the system's unread list: what a read report can change. The one that
+    // The system's unread list with its signatures: what a read report can change. The one that
     // answers at once gives nullopt while the stored lists have not been read yet.
-    QCoro::Task<QSet<QString>> loadUnreadSignatures(QString configId);
-    std::optional<QSet<QString>> unreadSignaturesNow(const QString &configId) const;
+    QCoro::Task<UnreadAlerts> loadUnreadSignatures(QString configId);
+    std::optional<UnreadAlerts> unreadSignaturesNow(const QString &configId) const;
 
     QCoro::Task<> clearStoredAlertData(QString configId);
 
@@ -100,8 +101,7 @@ private:
         bool loaded = false; // the stored lists have been read, or found unreadable
         // The stored lists could not be read: the store may hold entries this run has not seen.
         bool storedUnknown = false;
-        UnreadAlertList unread;
-        QSet<QString> unreadSignatures;
+        UnreadAlerts unread;
         AlertSignatureSet seen;
         QSet<QString> removedWhileUnknown;
         bool unstored = false;

@@ -1,7 +1,5 @@
 #include "app/monitoring/notification_texts.h"
 
-#include "app/models/json_text.h"
-
 #include <QLocale>
 #include <QStringList>
 
@@ -26,7 +24,7 @@ constexpr std::array labels{
 };
 
 QString trimmedMemberText(const AlertObject &alert, const char *member) {
-    return memberTextForm(alert, member).value_or(QString()).trimmed();
+    return alert.memberText(member).value_or(QString()).trimmed();
 }
 
 } // namespace

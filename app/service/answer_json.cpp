@@ -1,5 +1,6 @@
 #include "app/service/answer_json.h"
 
+#include "app/models/alert_list_builder.h"
 #include "app/models/json_event_reader.h"
 #include "app/models/json_text.h"
 #include "app/models/json_tree_builder.h"
@@ -43,7 +44,10 @@ public:
     explicit AnswerSink(bool keepAlerts)
         : m_keepAlerts(keepAlerts) {}
 
-    AnswerJson take() { return std::move(m_answer); }
+    AnswerJson take() {
+        m_answer.alerts = m_alerts.take();
+        return std::move(m_answer);
+    }
 
     void key(const JsonString &name) override {
         if (m_alert) return (void)m_alert->key(name.value());
@@ -57,7 +61,7 @@ public:
             } else if (m_member == Member::alerts) {
                 m_answer.alertsIsArray = false;
                 m_answer.everyAlertAnObject = true;
-                AlertList().swap(m_answer.alerts);
+                m_alerts.clear();
             }
         } else if (m_depth == 2 && m_inResponse) {
             m_member = responseMember(name);
@@ -126,10 +130,8 @@ public:
         if (m_alert) {
             m_alert->close();
             if (m_alert->openDepth() == 0) {
-                // Kept for as long as the alert is unread: without the room its members grew into.
-                Json alert = m_alert->take();
-                alert.get_ref<Json::object_t &>().shrink_to_fit();
-                m_answer.alerts.push_back(std::move(alert));
+                // Only the alert's text is kept: its tree goes as soon as it is written out.
+                m_alerts.append(m_alert->take());
                 m_alert.reset();
             }
         }
@@ -154,12 +156,13 @@ private:
 
     void notAnAlert() {
         m_answer.everyAlertAnObject = false;
-        AlertList().swap(m_answer.alerts);
+        m_alerts.clear();
     }
 
     const bool m_keepAlerts;
     AnswerJson m_answer;
-    int m_depth = 0; // objects and arrays open
+    AlertListBuilder m_alerts; // the alerts read so far, given to m_answer at the end
+    int m_depth = 0;           // objects and arrays open
     Member m_member = Member::other;
     bool m_inResponse = false;              // inside the object of the last "response"
     bool m_inAlerts = false;                // inside the array of the last "alerts"

@@ -100,7 +100,7 @@ inline std::string answerJsonDifference(const std::optional<AnswerJson> &a,
     if (a->everyAlertAnObject != b->everyAlertAnObject) return "everyAlertAnObject";
     if (a->alerts.size() != b->alerts.size()) return "number of alerts";
     for (std::size_t i = 0; i < a->alerts.size(); ++i)
-        if (a->alerts[i].dump() != b->alerts[i].dump()) return "alert " + std::to_string(i);
+        if (a->alerts[i] != b->alerts[i]) return "alert " + std::to_string(i);
     return {};
 }
 

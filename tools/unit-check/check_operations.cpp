@@ -9,7 +9,7 @@ namespace {
 
 QString pollResultJson(const AlertPollResult &result) {
     Json alerts = Json::array();
-    for (const auto &alert : result.alerts) alerts.push_back(alert);
+    for (const auto &alert : result.alerts) alerts.push_back(alert.toJson());
     Json json = Json::object();
     json["count"] = result.count;
     json["alerts"] = std::move(alerts);

@@ -1,7 +1,5 @@
 #include "app/features/home/home_alerts_dialog.h"
 
-#include "app/models/json_text.h"
-
 #include <array>
 
 namespace nubrela {
@@ -22,7 +20,7 @@ AlertsDialogContent alertsDialogContent(const UnreadAlertList &alerts, const QSt
     for (const AlertObject &alert : alerts) {
         AlertBox box;
         for (const Line &line : lines) {
-            const QString value = memberTextForm(alert, line.member).value_or(QString()).trimmed();
+            const QString value = alert.memberText(line.member).value_or(QString()).trimmed();
             if (!value.isEmpty()) box.append(AlertLine{translate(QString::fromLatin1(line.labelKey)), value});
         }
         content.boxes.append(box);

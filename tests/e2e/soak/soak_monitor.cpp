@@ -200,7 +200,7 @@ int main(int argc, char **argv) {
         const UnreadAlertList unread = QCoro::waitFor(soak.tracking.loadUnreadAlerts(config.id()));
         QSet<QString> devices;
         for (const AlertObject &entry : unread)
-            devices.insert(QString::fromStdString(entry.value("device", std::string())));
+            devices.insert(entry.memberText("device").value_or(QString()));
         for (const QString &device : soak.raised.value(config.id())) {
             ++raisedOnEnabled;
             devices.contains(device) ? ++inUnread : ++missing;

@@ -23,7 +23,7 @@ qsizetype indexOfAlert(const QList<std::pair<QString, QByteArray>> &spied, const
     for (qsizetype i = 0; i < spied.size(); ++i) {
         if (spied[i].first != topic) continue;
         const std::optional<room_messages::NewAlert> alert = room_messages::decodeAlert(spied[i].second);
-        if (alert && alert->alert.value("id", 0) == alertId) return i;
+        if (alert && alert->alert.memberText("id") == QString::number(alertId)) return i;
     }
     return -1;
 }

@@ -181,7 +181,7 @@ TEST_P(AnswerTables, AlertAnswerForBothAlertOperations) {
         const AlertPollResult fetched = QCoro::waitFor(fetchRecentAlerts(config, durations));
         EXPECT_EQ(fetched.count, c.count);
         ASSERT_EQ(fetched.alerts.size(), c.alerts.size());
-        for (size_t i = 0; i < c.alerts.size(); ++i) EXPECT_EQ(fetched.alerts[i].dump(), c.alerts[i]);
+        for (size_t i = 0; i < c.alerts.size(); ++i) EXPECT_EQ(fetched.alerts[i].compactText(), c.alerts[i]);
     }
 }
 

@@ -23,9 +23,9 @@ using namespace nubrela;
 namespace {
 
 AlertObject alert(int id, const char *device) {
-    return AlertObject{{"id", id},           {"logType", "A"},
-                       {"device", device},   {"interface", "Zona 1"},
-                       {"state", "ALLARME"}, {"time", "2026-12-24 22:0" + std::to_string(id)}};
+    return Json{{"id", id},           {"logType", "A"},
+                {"device", device},   {"interface", "Zona 1"},
+                {"state", "ALLARME"}, {"time", "2026-12-24 22:0" + std::to_string(id)}};
 }
 
 Configuration system() {
@@ -81,7 +81,7 @@ TEST(TrackingHistoryTest, EachNewAlertIsRecordedOnceWithItsNotificationAndItsRea
     QList<AlertHistoryRow> rows = run.rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(0).signature, alertSignature(alert(2, "Finestra")));
-    EXPECT_EQ(rows.at(1).membersJson, QString::fromStdString(alert(1, "Porta").dump()));
+    EXPECT_EQ(rows.at(1).membersJson, alert(1, "Porta").compactJson());
     EXPECT_EQ(rows.at(1).systemName, QStringLiteral("Magazzino"));
     EXPECT_EQ(rows.at(1).receivedAt, kTrackingNow.toMSecsSinceEpoch());
     EXPECT_EQ(rows.at(1).notifiedAt, kTrackingNow.toMSecsSinceEpoch());

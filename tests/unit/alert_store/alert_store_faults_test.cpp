@@ -212,8 +212,9 @@ TEST_F(AlertStoreFaults, ADatabaseUnusableAtStartIsUsedOnceItsCauseGoes) {
         LocalPreferencesStore first(iniPath());
         StoreBatch batch;
         batch.set(store_keys::unreadAlertsKey(QStringLiteral("cfg")),
-                  compactJson(Json::array({unreadEntryFor(QStringLiteral("cfg"), QStringLiteral("Centrale"),
-                                                          alertNumbered(9))})));
+                  compactJson(Json::array(
+                      {unreadEntryFor(QStringLiteral("cfg"), QStringLiteral("Centrale"), alertNumbered(9))
+                           .toJson()})));
         ASSERT_TRUE(QCoro::waitFor(first.commit(std::move(batch))).ok());
     }
     const QString aside = dir.filePath(QStringLiteral("kept"));

@@ -70,7 +70,7 @@ TEST_F(HomeFixture, WhatTheDialogShowedIsReadHoweverItClosesButALaterAlertStaysU
 
     const auto left = QCoro::waitFor(services.alertTracking().loadUnreadAlerts(config.id()));
     ASSERT_EQ(left.size(), 1);
-    EXPECT_EQ(left[0].at("id"), 10);
+    EXPECT_EQ(left[0].memberText("id"), QStringLiteral("10"));
     EXPECT_EQ(home->monitor().unreadAlertsCount(config.id()), 1);
     EXPECT_EQ(home->cards()->cards()[0].unreadAlertsCount, 1);
     EXPECT_EQ(home->cards()->cards()[1].unreadAlertsCount, 4);

@@ -32,6 +32,11 @@ TEST(AlertSignature, TextFormsInTheirFixedOrder) {
          "[1,2]||{\"a\":1}|||"},
         {"no time ends with a bar", R"({"id":7,"logType":"A","device":"D","interface":"I","state":"S"})",
          "7|A|D|I|S|"},
+        {"escapes undone", R"({"device":"a\"b\\c\u00e8","state":"\u0041"})", "||a\"b\\c\u00e8||A|"},
+        {"a name written with an escape", R"({"i\u0064":"esc"})", "esc|||||"},
+        {"brackets inside strings of a nested value", R"({"id":{"x":"}|,]"},"device":"D"})",
+         "{\"x\":\"}|,]\"}||D|||"},
+        {"non-ASCII as it stands", "{\"device\":\"Porta \u00e8 \xe8\xad\xa6\"}", "||Porta \u00e8 \xe8\xad\xa6|||"},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -47,12 +52,35 @@ TEST(AlertSignature, SetKeepsFirstOccurrenceOrderAndOtherMembersDoNotCount) {
 }
 
 TEST(UnreadEntry, SystemMembersInFrontAndAnAlertsOwnValueWins) {
-    EXPECT_EQ(compactJson(unreadEntryFor(QStringLiteral("cfg"), QStringLiteral("Centrale"),
-                                         alert(R"({"id":1,"device":"D"})"))),
-              QStringLiteral(R"({"systemId":"cfg","systemName":"Centrale","id":1,"device":"D"})"));
-    EXPECT_EQ(compactJson(unreadEntryFor(QStringLiteral("cfg"), QStringLiteral("Centrale"),
-                                         alert(R"({"id":1,"systemName":"Own","device":"D"})"))),
-              QStringLiteral(R"({"systemId":"cfg","systemName":"Own","id":1,"device":"D"})"));
+    struct Case {
+        const char *name;
+        const char *systemName;
+        const char *alert;
+        const char *want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"the system's members in front", "Centrale", R"({"id":1,"device":"D"})",
+         R"({"systemId":"cfg","systemName":"Centrale","id":1,"device":"D"})"},
+        {"the alert's own name wins, in front", "Centrale", R"({"id":1,"systemName":"Own","device":"D"})",
+         R"({"systemId":"cfg","systemName":"Own","id":1,"device":"D"})"},
+        {"the alert's own null id wins", "Centrale", R"({"systemId":null,"id":1})",
+         R"({"systemId":null,"systemName":"Centrale","id":1})"},
+        {"a system name that needs escaping", "Sala \"A\" \u00e8\\", R"({"id":1})",
+         "{\"systemId\":\"cfg\",\"systemName\":\"Sala \\\"A\\\" \u00e8\\\\\",\"id\":1}"},
+        {"an empty alert", "", "{}", R"({"systemId":"cfg","systemName":""})"},
+        {"members with escapes and nesting stay as they were",
+         "C", R"({"de\"v":"a\nb","x":{"systemId":"inner"},"y":[1,"}"]})",
+         R"({"systemId":"cfg","systemName":"C","de\"v":"a\nb","x":{"systemId":"inner"},"y":[1,"}"]})"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const AlertObject entry =
+            unreadEntryFor(QStringLiteral("cfg"), QString::fromUtf8(c.systemName), alert(c.alert));
+        EXPECT_EQ(entry.compactJson(), QString::fromUtf8(c.want));
+        EXPECT_EQ(alertSignature(entry), alertSignature(alert(c.alert)));
+    }
 }
 
 TEST(NotificationBody, SummaryLinesAndTheGenericText) {

@@ -299,10 +299,11 @@ TEST_F(AlertTrackingTest, TheBackOffRetriesWithoutACycle) {
 TEST_F(AlertTrackingTest, ListsThatCouldNotBeReadAreMergedOnceTheyCan) {
     const AlertObject stored =
         alert(R"({"id":7,"logType":"A","device":"Old","interface":"I","state":"S","time":"t0"})");
-    preferences.seed(store_keys::unreadAlertsKey(QStringLiteral("cfg")),
-                     compactJson(Json::array(
-                         {unreadEntryFor(QStringLiteral("cfg"), QStringLiteral("Centrale"), stored),
-                          unreadEntryFor(QStringLiteral("cfg"), QStringLiteral("Centrale"), alertB)})));
+    preferences.seed(
+        store_keys::unreadAlertsKey(QStringLiteral("cfg")),
+        compactJson(Json::array(
+            {unreadEntryFor(QStringLiteral("cfg"), QStringLiteral("Centrale"), stored).toJson(),
+             unreadEntryFor(QStringLiteral("cfg"), QStringLiteral("Centrale"), alertB).toJson()})));
     preferences.setReadsFail(true);
     AlertTracking fresh(preferences, notifications);
     EXPECT_EQ(QCoro::waitFor(fresh.notifyOnlyNewAlertsForConfig(

@@ -111,7 +111,7 @@ TEST(AlertAnswer, EveryRowForBothOperations) {
         const AlertPollResult fetched = classifyAlertFetch(answer);
         EXPECT_EQ(fetched.count, c.count);
         ASSERT_EQ(fetched.alerts.size(), c.alerts.size());
-        for (size_t i = 0; i < c.alerts.size(); ++i) EXPECT_EQ(fetched.alerts[i].dump(), c.alerts[i]);
+        for (size_t i = 0; i < c.alerts.size(); ++i) EXPECT_EQ(fetched.alerts[i].compactText(), c.alerts[i]);
     }
 }
 
