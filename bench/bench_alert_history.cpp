@@ -1,8 +1,11 @@
 // The alert history at 1,000,000 alerts over 100 systems: the database's size per alert, a search
-// by a word, the history screen from its opening to its first rows drawn, scrolling through
-// 10,000 rows (the longest the interface thread is held), and what the history adds to a
-// monitoring cycle with new alerts on the interface thread. Runs under a display (Xvfb).
-//   bench_alert_history [ALERTS]      (default 1,000,000)
+// for each kind of word (the first search of a newly opened history apart from the later ones),
+// the history screen from its opening to its first rows drawn and from a search typed to its rows
+// drawn, scrolling through 10,000 rows (the longest the interface thread is held), and what the
+// history adds to a monitoring cycle with new alerts on the interface thread. Runs under a
+// display (Xvfb). Each step prints its figures only once it has succeeded; a step that fails
+// prints none and the program ends with an error.
+//   bench_alert_history [--alerts=N]      (default 1,000,000; other options are the runner's)
 #include "app/features/common/qml_texts.h"
 #include "app/features/history/alert_history_screen_state.h"
 #include "app/monitoring/alert_notifications.h"
@@ -37,6 +40,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -53,6 +57,40 @@ using bench::threadCpuMs;
 
 constexpr int kSystems = 100;
 constexpr int kScrolledRows = 10'000;
+constexpr int kDefaultAlerts = 1'000'000;
+
+// The number of alerts from --alerts=N, the default without it, 0 when it is not a number of at
+// least the rows scrolled. Options of the runner's own (--benchmark_out=...) are not ours.
+int alertsAsked(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray option(argv[i]);
+        if (!option.startsWith("--alerts=")) continue;
+        bool number = false;
+        const int alerts = option.mid(int(std::strlen("--alerts="))).toInt(&number);
+        return number && alerts >= 2 * kScrolledRows ? alerts : 0;
+    }
+    return kDefaultAlerts;
+}
+
+// A step's figures, printed together once the step has succeeded.
+class StepFigures {
+public:
+    __attribute__((format(printf, 2, 3))) void add(const char *format, ...) {
+        std::va_list args;
+        va_start(args, format);
+        char line[512];
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        m_lines.emplace_back(line);
+    }
+    void print() const {
+        for (const std::string &line : m_lines) std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    std::vector<std::string> m_lines;
+};
 
 bool waitFor(const std::function<bool()> &done, int limitMs = 60'000) {
     QElapsedTimer waited;
@@ -67,8 +105,8 @@ bool waitFor(const std::function<bool()> &done, int limitMs = 60'000) {
 
 const char *const kPlaces[] = {"Porta",    "Finestra",   "Sensore",    "Sirena",   "Tastiera", "Barriera",
                                "Contatto", "Rivelatore", "Telecamera", "Cancello", "Garage",   "Magazzino"};
-const char *const kWhere[] = {"ingresso", "retro",   "cucina",  "ufficio",  "scala",  "corridoio",
-                              "terrazzo", "cortile", "cantina", "soffitta", "salone", "bagno"};
+const char *const kWhere[] = {"ingresso", "retro",   "cucina",  "ufficio",  "scala",  "corridoio", "terrazzo",
+                              "cortile",  "cantina", "soffitta", "salone", "bagno", "città"};
 const char *const kStates[] = {"ALLARME", "APERTA", "CHIUSA", "GUASTO", "MANOMISSIONE", "RIPRISTINO"};
 
 // As a unit sends them: numbered, typed, a device, a zone, a state and the unit's time.

@@ -281,7 +281,7 @@ TEST(HistoryLayoutTest, ADatabaseOfTheFirstLayoutGainsTheHistoryAndKeepsItsTexts
     EXPECT_TRUE(preparation.keptAsidePath.isEmpty());
     {
         Aside migrated(path);
-        EXPECT_EQ(migrated.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+        EXPECT_EQ(migrated.value(QStringLiteral("PRAGMA user_version")).toInt(), 3);
         EXPECT_EQ(
             migrated.value(QStringLiteral("SELECT value FROM alert_data WHERE key = 'nbr_unread_alerts_c1'"))
                 .toString(),
