@@ -60,12 +60,13 @@ TEST_F(HistorySearchTest, EachKindOfWordFindsTheAlertsHoldingIt) {
 }
 
 // A long word whose first characters thousands of alerts share while only a few hold the whole:
-// past the rows checked one by one, the index is asked for the whole word.
+// past the rows checked one by one, the index is asked for the whole word. The second holder is
+// further from the first than the rows checked for one page.
 TEST_F(HistorySearchTest, ALongWordRareBehindACommonBeginningIsFoundOnEveryPage) {
     QList<AlertHistoryRecord> records;
     for (int i = 0; i < 2'600; ++i)
         records.append(alert(QStringLiteral("s1"),
-                             (i % 1'000 == 0 ? QStringLiteral("Manomissione ") : QStringLiteral("Manomissioni ")) + QString::number(i),
+                             (i == 0 || i == 2 || i == 2'599 ? QStringLiteral("Manomissione ") : QStringLiteral("Manomissioni ")) + QString::number(i),
                              QStringLiteral("Zona"), QStringLiteral("OPEN"), kFirstReceivedMs + i));
     ASSERT_TRUE(record(records));
 
@@ -78,17 +79,17 @@ TEST_F(HistorySearchTest, ALongWordRareBehindACommonBeginningIsFoundOnEveryPage)
         if (next.rows.size() < 2) break;
         olderThan = next.rows.constLast().id;
     }
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("Manomissione 2000"), QStringLiteral("Manomissione 1000"),
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Manomissione 2599"), QStringLiteral("Manomissione 2"),
                                  QStringLiteral("Manomissione 0")}));
     // The neighbour's rows page on without gaps across the batches checked.
     const AlertHistoryPage first = page({.words = QStringLiteral("manomissioni")}, std::nullopt, 300);
     ASSERT_EQ(first.rows.size(), 300);
     const AlertHistoryPage second = page({.words = QStringLiteral("manomissioni")}, first.rows.constLast().id, 300);
     ASSERT_EQ(second.rows.size(), 300);
-    EXPECT_EQ(first.rows.constFirst().device, QStringLiteral("Manomissioni 2599"));
-    EXPECT_EQ(first.rows.constLast().device, QStringLiteral("Manomissioni 2300"));
-    EXPECT_EQ(second.rows.constFirst().device, QStringLiteral("Manomissioni 2299"));
-    EXPECT_EQ(second.rows.constLast().device, QStringLiteral("Manomissioni 1999")); // 2000 holds the other word
+    EXPECT_EQ(first.rows.constFirst().device, QStringLiteral("Manomissioni 2598"));
+    EXPECT_EQ(first.rows.constLast().device, QStringLiteral("Manomissioni 2299"));
+    EXPECT_EQ(second.rows.constFirst().device, QStringLiteral("Manomissioni 2298"));
+    EXPECT_EQ(second.rows.constLast().device, QStringLiteral("Manomissioni 1999"));
 }
 
 } // namespace
