@@ -60,8 +60,8 @@ Matching matchingOf(const QStringList &words, const QString &systemId, bool cutL
                 : word;
         terms.append(QStringLiteral("text : \"") + asked + QStringLiteral("\"*"));
     }
-    // Each of the id's words on its own: the rows' own id is compared as well.
-    for (const QString &word : searchWords(systemId))
+    // The id as the index holds it, without its dashes; the rows' own id is compared as well.
+    for (const QString &word : searchWords(QString(systemId).remove(QLatin1Char('-'))))
         terms.append(QStringLiteral("system : \"") + word + QLatin1Char('"'));
     matching.expression = terms.join(QStringLiteral(" AND "));
     return matching;

@@ -14,8 +14,13 @@ bool tableExists(QSqlDatabase &db, const char *name) {
     return query.exec() && query.next();
 }
 
+QString indexedSystem(const char *alias) {
+    return QStringLiteral("replace(%1.system_id, '-', '')").arg(QLatin1String(alias));
+}
+
 // Contentless: the words point at rows, the text itself stays only in the table. The system's id
-// is indexed too, so that a search within one system meets only that system's rows. The index
+// is indexed too, so that a search within one system meets only that system's rows; without its
+// dashes, so that a UUID is one word of its own rather than parts every system shares. The index
 // keeps which column a word is in but not where in it: no search asks for words side by side, and
 // the beginnings it keeps (see longestIndexedBeginning) cost less without their places.
 QStringList wordIndexStatements() {
@@ -27,12 +32,12 @@ QStringList wordIndexStatements() {
                 .arg(beginnings, QLatin1String(tokenizer)),
             QStringLiteral("CREATE TRIGGER alert_history_words_added AFTER INSERT ON alert_history BEGIN "
                            "INSERT INTO alert_history_words (rowid, text, system) "
-                           "VALUES (new.id, %1, new.system_id); END")
-                .arg(indexedText("new")),
+                           "VALUES (new.id, %1, %2); END")
+                .arg(indexedText("new"), indexedSystem("new")),
             QStringLiteral("CREATE TRIGGER alert_history_words_removed AFTER DELETE ON alert_history BEGIN "
                            "INSERT INTO alert_history_words (alert_history_words, rowid, text, system) "
-                           "VALUES ('delete', old.id, %1, old.system_id); END")
-                .arg(indexedText("old"))};
+                           "VALUES ('delete', old.id, %1, %2); END")
+                .arg(indexedText("old"), indexedSystem("old"))};
 }
 
 } // namespace
@@ -97,8 +102,8 @@ QStringList wordIndexRebuildStatements(bool withWordIndex) {
                            QStringLiteral("DROP TABLE IF EXISTS alert_history_words")};
     statements << wordIndexStatements()
                << QStringLiteral("INSERT INTO alert_history_words (rowid, text, system) "
-                                 "SELECT h.id, %1, h.system_id FROM alert_history h")
-                      .arg(indexedText("h"));
+                                 "SELECT h.id, %1, %2 FROM alert_history h")
+                      .arg(indexedText("h"), indexedSystem("h"));
     return statements;
 }
 

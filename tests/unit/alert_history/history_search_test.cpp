@@ -59,6 +59,27 @@ TEST_F(HistorySearchTest, EachKindOfWordFindsTheAlertsHoldingIt) {
     for (const WordCase &c : cases) EXPECT_EQ(devices(c.filter), c.devices) << c.what;
 }
 
+// Systems' ids are UUIDs that share their first parts; a search within one meets its rows alone.
+TEST_F(HistorySearchTest, ASearchWithinOneSystemFindsThatSystemsAlertsOnly) {
+    const QString first = QStringLiteral("7f1d6a52-0c0e-4a8e-9b37-000000000042");
+    const QString second = QStringLiteral("7f1d6a52-0c0e-4a8e-9b37-000000000043");
+    ASSERT_TRUE(record({
+        alert(first, QStringLiteral("Sirena prima"), QStringLiteral("Zona 1"), QStringLiteral("ALLARME"), kFirstReceivedMs),
+        alert(second, QStringLiteral("Sirena seconda"), QStringLiteral("Zona 1"), QStringLiteral("ALLARME"), kFirstReceivedMs + 1),
+        alert(first, QStringLiteral("Porta prima"), QStringLiteral("Zona 2"), QStringLiteral("MANOMISSIONE"), kFirstReceivedMs + 2),
+    }));
+    // clang-format off
+    const std::vector<WordCase> cases = {
+        {"a word in the first",      {.words = QStringLiteral("sirena"), .systemId = first},        {QStringLiteral("Sirena prima")}},
+        {"a word in the second",     {.words = QStringLiteral("sirena"), .systemId = second},       {QStringLiteral("Sirena seconda")}},
+        {"a long word in the first", {.words = QStringLiteral("manomissione"), .systemId = first},  {QStringLiteral("Porta prima")}},
+        {"a long word elsewhere",    {.words = QStringLiteral("manomissione"), .systemId = second}, {}},
+        {"no word",                  {.systemId = first},                                           {QStringLiteral("Porta prima"), QStringLiteral("Sirena prima")}},
+    };
+    // clang-format on
+    for (const WordCase &c : cases) EXPECT_EQ(devices(c.filter), c.devices) << c.what;
+}
+
 // A long word whose first characters thousands of alerts share while only a few hold the whole:
 // past the rows checked one by one, the index is asked for the whole word. The second holder is
 // further from the first than the rows checked for one page.
