@@ -107,8 +107,8 @@ bool waitFor(const std::function<bool()> &done, int limitMs = 60'000) {
 
 const char *const kPlaces[] = {"Porta",    "Finestra",   "Sensore",    "Sirena",   "Tastiera", "Barriera",
                                "Contatto", "Rivelatore", "Telecamera", "Cancello", "Garage",   "Magazzino"};
-const char *const kWhere[] = {"ingresso", "retro",   "cucina",  "ufficio",  "scala",  "corridoio", "terrazzo",
-                              "cortile",  "cantina", "soffitta", "salone", "bagno", "città"};
+const char *const kWhere[] = {"ingresso", "retro",   "cucina",   "ufficio", "scala", "corridoio", "terrazzo",
+                              "cortile",  "cantina", "soffitta", "salone",  "bagno", "città"};
 const char *const kStates[] = {"ALLARME", "APERTA", "CHIUSA", "GUASTO", "MANOMISSIONE", "RIPRISTINO"};
 
 // As a unit sends them: numbered, typed, a device, a zone, a state and the unit's time.
@@ -323,11 +323,13 @@ bool screenSearchStep(AlertHistoryScreenState &state, QQuickWindow &window) {
             return false;
         }
         slowest = std::max(slowest, ms);
-        figures.add("history screen, a search for \"%s\" typed, to its rows drawn: %.1f ms (no goal)", word, ms);
+        figures.add("history screen, a search for \"%s\" typed, to its rows drawn: %.1f ms (no goal)", word,
+                    ms);
     }
-    figures.add("history screen, from a search typed to its rows drawn, the slowest of the words above: %.1f ms "
-                "(goal <= 150 ms)",
-                slowest);
+    figures.add(
+        "history screen, from a search typed to its rows drawn, the slowest of the words above: %.1f ms "
+        "(goal <= 150 ms)",
+        slowest);
     figures.print();
     return true;
 }
@@ -378,8 +380,9 @@ bool searchStep(const QString &path, int alerts) {
     }
     figures.add("search by a word, the slowest of the kinds above, later searches: %.1f ms (goal <= 25 ms)",
                 slowestLater);
-    figures.add("search by a word, the slowest first search on a history just opened: %.1f ms (goal <= 25 ms)",
-                slowestFirst);
+    figures.add(
+        "search by a word, the slowest first search on a history just opened: %.1f ms (goal <= 25 ms)",
+        slowestFirst);
     figures.print();
     return true;
 }
@@ -420,8 +423,10 @@ int main(int argc, char **argv) {
         const double one = historyCycleCostMs(history, 1, figures);
         const double ten = historyCycleCostMs(history, 10, figures);
         const double all = historyCycleCostMs(history, 100, figures);
-        figures.add("history's cost on a cycle with a new alert on 1 of 100 systems: %.3f ms (goal <= 1 ms)", one);
-        figures.add("history's cost on a cycle with a new alert on 10 of 100 systems: %.3f ms (goal <= 1 ms)", ten);
+        figures.add("history's cost on a cycle with a new alert on 1 of 100 systems: %.3f ms (goal <= 1 ms)",
+                    one);
+        figures.add("history's cost on a cycle with a new alert on 10 of 100 systems: %.3f ms (goal <= 1 ms)",
+                    ten);
         figures.add("history's cost on a cycle with a new alert on all 100 systems: %.3f ms (no goal)", all);
         figures.print();
     }
@@ -525,17 +530,20 @@ int main(int argc, char **argv) {
             "scrolling through %d rows in %d frames (%d steps waited for the next page): longest gap between "
             "frames %.1f ms (no goal)",
             kScrolledRows, frames, waitsForRows, longestFrameGap);
-        figures.add("scrolling through %d rows, longest the interface thread's event loop waited, render thread "
-                    "and machine load included: %.1f ms (no goal)",
-                    kScrolledRows, longestStall);
-        figures.add("scrolling, the interface thread's work per frame: median %.1f ms, 99th percentile %.1f ms, %d "
-                    "of %d frames over 16 ms (no goal)",
-                    frameWorks.empty() ? 0.0 : frameWorks[frameWorks.size() / 2],
-                    frameWorks.empty() ? 0.0 : frameWorks[frameWorks.size() * 99 / 100], int(over),
-                    int(frameWorks.size()));
-        figures.add("scrolling through %d rows, the interface thread's longest work in one frame: %.1f ms (goal "
-                    "<= 16 ms)",
-                    kScrolledRows, longestFrameWork);
+        figures.add(
+            "scrolling through %d rows, longest the interface thread's event loop waited, render thread "
+            "and machine load included: %.1f ms (no goal)",
+            kScrolledRows, longestStall);
+        figures.add(
+            "scrolling, the interface thread's work per frame: median %.1f ms, 99th percentile %.1f ms, %d "
+            "of %d frames over 16 ms (no goal)",
+            frameWorks.empty() ? 0.0 : frameWorks[frameWorks.size() / 2],
+            frameWorks.empty() ? 0.0 : frameWorks[frameWorks.size() * 99 / 100], int(over),
+            int(frameWorks.size()));
+        figures.add(
+            "scrolling through %d rows, the interface thread's longest work in one frame: %.1f ms (goal "
+            "<= 16 ms)",
+            kScrolledRows, longestFrameWork);
         figures.print();
     }
     everyStepDone = screenSearchStep(*state, window) && everyStepDone;

@@ -273,8 +273,9 @@ AlertHistoryPage checkedPage(QSqlDatabase &db, const AlertHistoryFilter &filter,
         if (result.rows.size() == limit || found.rows.size() < kCheckedAtOnce) return result;
         after = found.rows.last().id;
     }
-    const AlertHistoryPage rest = selectRows(db, filter, words, matchingOf(words, filter.systemId, false).expression,
-                                             after, limit - int(result.rows.size()));
+    const AlertHistoryPage rest =
+        selectRows(db, filter, words, matchingOf(words, filter.systemId, false).expression, after,
+                   limit - int(result.rows.size()));
     if (!rest.ok) return {};
     result.rows.append(rest.rows);
     return result;

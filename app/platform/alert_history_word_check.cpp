@@ -10,8 +10,8 @@ namespace nubrela::alert_history_word_check {
 
 namespace {
 
-std::optional<QSet<qint64>> askScratchIndex(QSqlDatabase &db, const QList<qint64> &ids, const QStringList &texts,
-                                            const QStringList &beginnings) {
+std::optional<QSet<qint64>> askScratchIndex(QSqlDatabase &db, const QList<qint64> &ids,
+                                            const QStringList &texts, const QStringList &beginnings) {
     QSqlQuery query(db);
     // The same tokenizer as the file's index, so that a word folds here as it folded there;
     // contentless, because only the rows' ids are asked back.

@@ -78,9 +78,10 @@ QStringList previousLayout(bool withWordIndex) {
                                      "BEGIN INSERT INTO alert_history_words (rowid, text, system) "
                                      "VALUES (new.id, %1, new.system_id); END")
                           .arg(indexedTextOf("new"))
-                   << QStringLiteral("CREATE TRIGGER alert_history_words_removed AFTER DELETE ON alert_history "
-                                     "BEGIN INSERT INTO alert_history_words (alert_history_words, rowid, text, "
-                                     "system) VALUES ('delete', old.id, %1, old.system_id); END")
+                   << QStringLiteral(
+                          "CREATE TRIGGER alert_history_words_removed AFTER DELETE ON alert_history "
+                          "BEGIN INSERT INTO alert_history_words (alert_history_words, rowid, text, "
+                          "system) VALUES ('delete', old.id, %1, old.system_id); END")
                           .arg(indexedTextOf("old"));
     statements << QStringLiteral("PRAGMA user_version=2");
     return statements;
@@ -135,14 +136,16 @@ TEST(HistoryMigrationTest, APreviousReleasesFileKeepsEveryRowAndSearchesThemAll)
             EXPECT_EQ(migrated.value(QStringLiteral("SELECT value FROM alert_data")).toString(),
                       QStringLiteral("[{\"device\":\"D\"}]"));
             EXPECT_EQ(migrated.value(QStringLiteral("SELECT count(*) FROM moves")).toInt(), 1);
-            EXPECT_EQ(migrated.value(QStringLiteral("SELECT read_at FROM alert_history WHERE signature = 'sig1'"))
-                          .toInt(),
-                      5);
+            EXPECT_EQ(
+                migrated.value(QStringLiteral("SELECT read_at FROM alert_history WHERE signature = 'sig1'"))
+                    .toInt(),
+                5);
             // The index that keeps the words' beginnings, whatever the file had before.
-            EXPECT_TRUE(migrated
-                            .value(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'alert_history_words'"))
-                            .toString()
-                            .contains(QLatin1String("prefix=")));
+            EXPECT_TRUE(
+                migrated
+                    .value(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'alert_history_words'"))
+                    .toString()
+                    .contains(QLatin1String("prefix=")));
         }
         // Opening it again leaves it as it is.
         ASSERT_TRUE(AlertDatabase::prepare(path).ok);

@@ -64,9 +64,12 @@ TEST_F(HistorySearchTest, ASearchWithinOneSystemFindsThatSystemsAlertsOnly) {
     const QString first = QStringLiteral("7f1d6a52-0c0e-4a8e-9b37-000000000042");
     const QString second = QStringLiteral("7f1d6a52-0c0e-4a8e-9b37-000000000043");
     ASSERT_TRUE(record({
-        alert(first, QStringLiteral("Sirena prima"), QStringLiteral("Zona 1"), QStringLiteral("ALLARME"), kFirstReceivedMs),
-        alert(second, QStringLiteral("Sirena seconda"), QStringLiteral("Zona 1"), QStringLiteral("ALLARME"), kFirstReceivedMs + 1),
-        alert(first, QStringLiteral("Porta prima"), QStringLiteral("Zona 2"), QStringLiteral("MANOMISSIONE"), kFirstReceivedMs + 2),
+        alert(first, QStringLiteral("Sirena prima"), QStringLiteral("Zona 1"), QStringLiteral("ALLARME"),
+              kFirstReceivedMs),
+        alert(second, QStringLiteral("Sirena seconda"), QStringLiteral("Zona 1"), QStringLiteral("ALLARME"),
+              kFirstReceivedMs + 1),
+        alert(first, QStringLiteral("Porta prima"), QStringLiteral("Zona 2"), QStringLiteral("MANOMISSIONE"),
+              kFirstReceivedMs + 2),
     }));
     // clang-format off
     const std::vector<WordCase> cases = {
@@ -85,10 +88,13 @@ TEST_F(HistorySearchTest, ASearchWithinOneSystemFindsThatSystemsAlertsOnly) {
 // further from the first than the rows checked for one page.
 TEST_F(HistorySearchTest, ALongWordRareBehindACommonBeginningIsFoundOnEveryPage) {
     QList<AlertHistoryRecord> records;
-    for (int i = 0; i < 2'600; ++i)
-        records.append(alert(QStringLiteral("s1"),
-                             (i == 0 || i == 2 || i == 2'599 ? QStringLiteral("Manomissione ") : QStringLiteral("Manomissioni ")) + QString::number(i),
-                             QStringLiteral("Zona"), QStringLiteral("OPEN"), kFirstReceivedMs + i));
+    for (int i = 0; i < 2'600; ++i) {
+        const bool holder = i == 0 || i == 2 || i == 2'599;
+        const QString device =
+            (holder ? QStringLiteral("Manomissione ") : QStringLiteral("Manomissioni ")) + QString::number(i);
+        records.append(alert(QStringLiteral("s1"), device, QStringLiteral("Zona"), QStringLiteral("OPEN"),
+                             kFirstReceivedMs + i));
+    }
     ASSERT_TRUE(record(records));
 
     QStringList seen;
@@ -105,7 +111,8 @@ TEST_F(HistorySearchTest, ALongWordRareBehindACommonBeginningIsFoundOnEveryPage)
     // The neighbour's rows page on without gaps across the batches checked.
     const AlertHistoryPage first = page({.words = QStringLiteral("manomissioni")}, std::nullopt, 300);
     ASSERT_EQ(first.rows.size(), 300);
-    const AlertHistoryPage second = page({.words = QStringLiteral("manomissioni")}, first.rows.constLast().id, 300);
+    const AlertHistoryPage second =
+        page({.words = QStringLiteral("manomissioni")}, first.rows.constLast().id, 300);
     ASSERT_EQ(second.rows.size(), 300);
     EXPECT_EQ(first.rows.constFirst().device, QStringLiteral("Manomissioni 2598"));
     EXPECT_EQ(first.rows.constLast().device, QStringLiteral("Manomissioni 2299"));
