@@ -21,14 +21,14 @@ QString indexedSystem(const char *alias) {
 // Contentless: the words point at rows, the text itself stays only in the table. The system's id
 // is indexed too, so that a search within one system meets only that system's rows; without its
 // dashes, so that a UUID is one word of its own rather than parts every system shares. The index
-// keeps which column a word is in but not where in it: no search asks for words side by side, and
-// the beginnings it keeps (see longestIndexedBeginning) cost less without their places.
+// keeps where each word stands: a word the operator types can be split by the index into words side
+// by side (at a vowel sign of some scripts, say), and is then asked for as that phrase.
 QStringList wordIndexStatements() {
     QString beginnings;
     for (int length = 1; length <= longestIndexedBeginning; ++length)
         beginnings += (length > 1 ? QStringLiteral(" ") : QString()) + QString::number(length);
     return {QStringLiteral("CREATE VIRTUAL TABLE alert_history_words USING fts5(text, system, content='', "
-                           "detail=column, prefix='%1', tokenize='%2')")
+                           "prefix='%1', tokenize='%2')")
                 .arg(beginnings, QLatin1String(tokenizer)),
             QStringLiteral("CREATE TRIGGER alert_history_words_added AFTER INSERT ON alert_history BEGIN "
                            "INSERT INTO alert_history_words (rowid, text, system) "

@@ -23,7 +23,8 @@ using HistorySearchTest = HistoryFixture;
 TEST_F(HistorySearchTest, EachKindOfWordFindsTheAlertsHoldingIt) {
     // clang-format off
     ASSERT_TRUE(record({
-        alert(QStringLiteral("s1"), QStringLiteral("Sirena cortile"),         QStringLiteral("Zona 1"), QStringLiteral("ALLARME"),      kFirstReceivedMs),
+        alert(QStringLiteral("s1"), QStringLiteral("Sirena cortile"),         QStringLiteral("Zona 1"), QStringLiteral("ALLARME"),      kFirstReceivedMs - 1),
+        alert(QStringLiteral("s1"), QStringLiteral("Sirena नमस्ते"),           QStringLiteral("Zona 7"), QStringLiteral("ALLARME"),      kFirstReceivedMs),
         alert(QStringLiteral("s1"), QStringLiteral("Porta ingresso"),         QStringLiteral("Zona 2"), QStringLiteral("MANOMISSIONE"), kFirstReceivedMs + 1),
         alert(QStringLiteral("s2"), QStringLiteral("Città alta"),             QStringLiteral("Zona 3"), QStringLiteral("RIPRISTINO"),   kFirstReceivedMs + 2),
         alert(QStringLiteral("s2"), QStringLiteral("Über Straße"),            QStringLiteral("Zona 4"), QStringLiteral("APERTA"),       kFirstReceivedMs + 3),
@@ -32,11 +33,12 @@ TEST_F(HistorySearchTest, EachKindOfWordFindsTheAlertsHoldingIt) {
     }));
     const QStringList everyAlert{QStringLiteral("Telecamera ingresso"), QStringLiteral("Rivelatore perimetrale"),
                                  QStringLiteral("Über Straße"), QStringLiteral("Città alta"),
-                                 QStringLiteral("Porta ingresso"), QStringLiteral("Sirena cortile")};
+                                 QStringLiteral("Porta ingresso"), QStringLiteral("Sirena नमस्ते"),
+                                 QStringLiteral("Sirena cortile")};
     const auto words = [](const char *text) { return AlertHistoryFilter{.words = QString::fromUtf8(text)}; };
     const std::vector<WordCase> cases = {
         {"a word every alert holds",                      words("zona"),                  everyAlert},
-        {"a rare word",                                   words("sirena"),                {QStringLiteral("Sirena cortile")}},
+        {"a rare word",                                   words("cortile"),               {QStringLiteral("Sirena cortile")}},
         {"a one-letter beginning",                        words("z"),                     everyAlert},
         {"a beginning shorter than the index keeps",      words("ingr"),                  {QStringLiteral("Telecamera ingresso"), QStringLiteral("Porta ingresso")}},
         {"a beginning as long as the index keeps",        words("manomiss"),              {QStringLiteral("Telecamera ingresso"), QStringLiteral("Porta ingresso")}},
@@ -50,6 +52,7 @@ TEST_F(HistorySearchTest, EachKindOfWordFindsTheAlertsHoldingIt) {
         {"a short word without its accent",               words("citta"),                 {QStringLiteral("Città alta")}},
         {"a word beyond Latin-1, any case",               words("über"),                  {QStringLiteral("Über Straße")}},
         {"a word with a letter that has no capital form", words("straße"),                {QStringLiteral("Über Straße")}},
+        {"a word the index splits at its vowel signs",    words("नमस्ते"),                {QStringLiteral("Sirena नमस्ते")}},
         {"a word in no alert",                            words("inesistente"),           {}},
         {"a long word no alert begins with",              words("cortilessimo"),          {}},
         {"a long word within one system",                 {.words = QStringLiteral("manomissioni"), .systemId = QStringLiteral("s1")}, {}},
