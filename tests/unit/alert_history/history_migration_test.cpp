@@ -1,50 +1,16 @@
 // A database written by the previous release (texts by key and the history with its first word
 // index) opened by this one: every row and text stays, and the search works over the old rows as
 // over new ones.
-#include "app/platform/alert_database.h"
-#include "app/platform/sqlite_alert_history.h"
-
-#include <QCoro/QCoroTask>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QVariant>
-
-#include <gtest/gtest.h>
+#include "history_fixture.h"
 
 #include <vector>
 
 using namespace nubrela;
+using namespace nubrela::testing;
 
 namespace {
 
 constexpr qint64 kOldAlertMs = 1'700'000'000'000;
-
-// The file as the previous release made it, on a connection of the test's own.
-class PreviousReleaseFile {
-public:
-    explicit PreviousReleaseFile(const QString &path) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name());
-        db.setDatabaseName(path);
-        db.open();
-    }
-    ~PreviousReleaseFile() {
-        QSqlDatabase::database(name(), false).close();
-        QSqlDatabase::removeDatabase(name());
-    }
-    bool exec(const QString &statement) {
-        QSqlQuery query(QSqlDatabase::database(name(), false));
-        return query.exec(statement);
-    }
-    QVariant value(const QString &statement) {
-        QSqlQuery query(QSqlDatabase::database(name(), false));
-        if (!query.exec(statement) || !query.next()) return {};
-        return query.value(0);
-    }
-
-private:
-    static QString name() { return QStringLiteral("history-previous-release"); }
-};
 
 QString indexedTextOf(const char *row) {
     return QStringLiteral("(SELECT group_concat(atom, ' ') FROM json_tree(CASE WHEN json_valid(%1.members) "
@@ -109,7 +75,7 @@ TEST(HistoryMigrationTest, APreviousReleasesFileKeepsEveryRowAndSearchesThemAll)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("alerts.sqlite"));
         {
-            PreviousReleaseFile old(path);
+            Aside old(path);
             for (const QString &statement : previousLayout(c.withWordIndex))
                 ASSERT_TRUE(old.exec(statement)) << statement.toStdString();
             ASSERT_TRUE(old.exec(QStringLiteral(
@@ -131,7 +97,7 @@ TEST(HistoryMigrationTest, APreviousReleasesFileKeepsEveryRowAndSearchesThemAll)
         ASSERT_TRUE(preparation.ok) << preparation.problem.toStdString();
         EXPECT_TRUE(preparation.keptAsidePath.isEmpty());
         {
-            PreviousReleaseFile migrated(path);
+            Aside migrated(path);
             EXPECT_EQ(migrated.value(QStringLiteral("PRAGMA user_version")).toInt(), 3);
             EXPECT_EQ(migrated.value(QStringLiteral("SELECT value FROM alert_data")).toString(),
                       QStringLiteral("[{\"device\":\"D\"}]"));
@@ -172,7 +138,7 @@ TEST(HistoryMigrationTest, APreviousReleasesFileKeepsEveryRowAndSearchesThemAll)
         EXPECT_EQ(devicesOf(history, QStringLiteral("porta")),
                   (QStringList{QStringLiteral("Porta nuova"), QStringLiteral("Porta 2")}));
         EXPECT_EQ(devicesOf(history, QStringLiteral("citta")), QStringList{});
-        PreviousReleaseFile after(path);
+        Aside after(path);
         EXPECT_EQ(after
                       .value(QStringLiteral(
                           "SELECT count(*) FROM alert_history_words WHERE alert_history_words MATCH 'citta'"))

@@ -12,12 +12,6 @@ namespace {
 
 constexpr qint64 kFirstReceivedMs = 1'800'000'000'000;
 
-struct WordCase {
-    const char *what;
-    AlertHistoryFilter filter;
-    QStringList devices; // newest first
-};
-
 using HistorySearchTest = HistoryFixture;
 
 TEST_F(HistorySearchTest, EachKindOfWordFindsTheAlertsHoldingIt) {
@@ -36,7 +30,7 @@ TEST_F(HistorySearchTest, EachKindOfWordFindsTheAlertsHoldingIt) {
                                  QStringLiteral("Porta ingresso"), QStringLiteral("Sirena नमस्ते"),
                                  QStringLiteral("Sirena cortile")};
     const auto words = [](const char *text) { return AlertHistoryFilter{.words = QString::fromUtf8(text)}; };
-    const std::vector<WordCase> cases = {
+    const std::vector<FilterCase> cases = {
         {"a word every alert holds",                      words("zona"),                  everyAlert},
         {"a rare word",                                   words("cortile"),               {QStringLiteral("Sirena cortile")}},
         {"a one-letter beginning",                        words("z"),                     everyAlert},
@@ -59,7 +53,7 @@ TEST_F(HistorySearchTest, EachKindOfWordFindsTheAlertsHoldingIt) {
         {"a short word within one system",                {.words = QStringLiteral("ingresso"), .systemId = QStringLiteral("s1")},     {QStringLiteral("Porta ingresso")}},
     };
     // clang-format on
-    for (const WordCase &c : cases) EXPECT_EQ(devices(c.filter), c.devices) << c.what;
+    for (const FilterCase &c : cases) EXPECT_EQ(devices(c.filter), c.devices) << c.what;
 }
 
 // Systems' ids are UUIDs that share their first parts; a search within one meets its rows alone.
@@ -75,7 +69,7 @@ TEST_F(HistorySearchTest, ASearchWithinOneSystemFindsThatSystemsAlertsOnly) {
               kFirstReceivedMs + 2),
     }));
     // clang-format off
-    const std::vector<WordCase> cases = {
+    const std::vector<FilterCase> cases = {
         {"a word in the first",      {.words = QStringLiteral("sirena"), .systemId = first},        {QStringLiteral("Sirena prima")}},
         {"a word in the second",     {.words = QStringLiteral("sirena"), .systemId = second},       {QStringLiteral("Sirena seconda")}},
         {"a long word in the first", {.words = QStringLiteral("manomissione"), .systemId = first},  {QStringLiteral("Porta prima")}},
@@ -83,7 +77,7 @@ TEST_F(HistorySearchTest, ASearchWithinOneSystemFindsThatSystemsAlertsOnly) {
         {"no word",                  {.systemId = first},                                           {QStringLiteral("Porta prima"), QStringLiteral("Sirena prima")}},
     };
     // clang-format on
-    for (const WordCase &c : cases) EXPECT_EQ(devices(c.filter), c.devices) << c.what;
+    for (const FilterCase &c : cases) EXPECT_EQ(devices(c.filter), c.devices) << c.what;
 }
 
 // A long word whose first characters thousands of alerts share while only a few hold the whole:
