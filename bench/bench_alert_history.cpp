@@ -375,8 +375,10 @@ bool searchStep(const QString &path, int alerts) {
         }
         slowestFirst = std::max(slowestFirst, times.firstMs);
         slowestLater = std::max(slowestLater, times.laterMs);
-        figures.add("search, %s: first %.1f ms, later %.1f ms, for the first %d rows (no goal)", search.what,
-                    times.firstMs, times.laterMs, times.found);
+        figures.add("search, %s (%d rows), first on a history just opened: %.1f ms (no goal)", search.what,
+                    times.found, times.firstMs);
+        figures.add("search, %s (%d rows), later: %.1f ms (no goal)", search.what, times.found,
+                    times.laterMs);
     }
     figures.add("search by a word, the slowest of the kinds above, later searches: %.1f ms (goal <= 25 ms)",
                 slowestLater);
