@@ -1,8 +1,11 @@
 // The alert history at 1,000,000 alerts over 100 systems: the database's size per alert, a search
-// by a word, the history screen from its opening to its first rows drawn, scrolling through
-// 10,000 rows (the longest the interface thread is held), and what the history adds to a
-// monitoring cycle with new alerts on the interface thread. Runs under a display (Xvfb).
-//   bench_alert_history [ALERTS]      (default 1,000,000)
+// for each kind of word (the first search of a newly opened history apart from the later ones),
+// the history screen from its opening to its first rows drawn and from a search typed to its rows
+// drawn, scrolling through 10,000 rows (the longest the interface thread is held), and what the
+// history adds to a monitoring cycle with new alerts on the interface thread. Runs under a
+// display (Xvfb). Each step prints its figures only once it has succeeded; a step that fails
+// prints none and the program ends with an error.
+//   bench_alert_history [--alerts=N]      (default 1,000,000; other options are the runner's)
 #include "app/features/common/qml_texts.h"
 #include "app/features/history/alert_history_screen_state.h"
 #include "app/monitoring/alert_notifications.h"
@@ -37,9 +40,12 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(NubrelaPlugin)
@@ -53,6 +59,40 @@ using bench::threadCpuMs;
 
 constexpr int kSystems = 100;
 constexpr int kScrolledRows = 10'000;
+constexpr int kDefaultAlerts = 1'000'000;
+
+// The number of alerts from --alerts=N, the default without it, 0 when it is not a number of at
+// least the rows scrolled. Options of the runner's own (--benchmark_out=...) are not ours.
+int alertsAsked(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray option(argv[i]);
+        if (!option.startsWith("--alerts=")) continue;
+        bool number = false;
+        const int alerts = option.mid(int(std::strlen("--alerts="))).toInt(&number);
+        return number && alerts >= 2 * kScrolledRows ? alerts : 0;
+    }
+    return kDefaultAlerts;
+}
+
+// A step's figures, printed together once the step has succeeded.
+class StepFigures {
+public:
+    __attribute__((format(printf, 2, 3))) void add(const char *format, ...) {
+        std::va_list args;
+        va_start(args, format);
+        char line[512];
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        m_lines.emplace_back(line);
+    }
+    void print() const {
+        for (const std::string &line : m_lines) std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    std::vector<std::string> m_lines;
+};
 
 bool waitFor(const std::function<bool()> &done, int limitMs = 60'000) {
     QElapsedTimer waited;
@@ -67,8 +107,8 @@ bool waitFor(const std::function<bool()> &done, int limitMs = 60'000) {
 
 const char *const kPlaces[] = {"Porta",    "Finestra",   "Sensore",    "Sirena",   "Tastiera", "Barriera",
                                "Contatto", "Rivelatore", "Telecamera", "Cancello", "Garage",   "Magazzino"};
-const char *const kWhere[] = {"ingresso", "retro",   "cucina",  "ufficio",  "scala",  "corridoio",
-                              "terrazzo", "cortile", "cantina", "soffitta", "salone", "bagno"};
+const char *const kWhere[] = {"ingresso", "retro",   "cucina",   "ufficio", "scala", "corridoio", "terrazzo",
+                              "cortile",  "cantina", "soffitta", "salone",  "bagno", "città"};
 const char *const kStates[] = {"ALLARME", "APERTA", "CHIUSA", "GUASTO", "MANOMISSIONE", "RIPRISTINO"};
 
 // As a unit sends them: numbered, typed, a device, a zone, a state and the unit's time.
@@ -86,7 +126,8 @@ Json alertNumbered(int n, std::mt19937 &random) {
                 {"time", when}};
 }
 
-// The history filled through its own statements, on a connection of the bench's own.
+// The history filled through its own statements, on a connection of the bench's own: the seconds
+// it took, or a negative number when a batch did not reach the file.
 double fill(const QString &path, int alerts) {
     QElapsedTimer took;
     took.start();
@@ -98,6 +139,7 @@ double fill(const QString &path, int alerts) {
         db.setDatabaseName(path);
         db.open();
         QList<AlertHistoryRecord> batch;
+        bool stored = db.isOpen();
         for (int n = 0; n < alerts; ++n) {
             const Json alert = alertNumbered(n, random);
             const int system = int(random() % kSystems);
@@ -112,16 +154,17 @@ double fill(const QString &path, int alerts) {
                 .notifiedAt = n % 9 == 0 ? std::nullopt : std::optional<qint64>(received + 40),
             });
             if (batch.size() == 20'000 || n == alerts - 1) {
-                alert_history_queries::record(db, batch);
+                stored = stored && alert_history_queries::record(db, batch);
                 batch.clear();
             }
         }
         QSqlQuery query(db);
         query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         db.close();
+        if (!stored) took.invalidate();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-    return took.elapsed() / 1000.0;
+    return took.isValid() ? took.elapsed() / 1000.0 : -1;
 }
 
 double median(std::vector<double> values) {
@@ -129,23 +172,40 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// From the question to the first page of 200 rows back on the interface thread.
-double searchMs(SqliteAlertHistory &history, AlertHistoryFilter filter, int *found) {
-    std::vector<double> times;
-    for (int run = 0; run < 7; ++run) {
+struct SearchTimes {
+    bool ok = false;
+    double firstMs = 0; // on a history just opened: its connections and their caches new
+    double laterMs = 0; // the median of the searches after it
+    int found = 0;
+};
+
+// From the question to the first page of 200 rows back on the interface thread. The file itself
+// is in the system's cache, as it is after the program's own start-up reads.
+SearchTimes timeSearch(const QString &path, const AlertHistoryFilter &filter) {
+    SqliteAlertHistory history(path);
+    SearchTimes times;
+    std::vector<double> later;
+    for (int run = 0; run < 8; ++run) {
         QElapsedTimer took;
         took.start();
         const AlertHistoryPage page = QCoro::waitFor(history.page(filter, std::nullopt, 200));
-        times.push_back(took.nsecsElapsed() / 1e6);
-        *found = int(page.rows.size());
+        const double ms = took.nsecsElapsed() / 1e6;
+        if (!page.ok) return times;
+        if (run == 0)
+            times.firstMs = ms;
+        else
+            later.push_back(ms);
+        times.found = int(page.rows.size());
     }
-    return median(times);
+    times.laterMs = median(later);
+    times.ok = true;
+    return times;
 }
 
 // What a cycle over the 100 systems costs the interface thread, with the history and without it;
 // the difference is the history's. The systems are asked together, as a cycle does, and
 // `systemsWithNews` of them have one new alert.
-double historyCycleCostMs(SqliteAlertHistory &history, int systemsWithNews) {
+double historyCycleCostMs(SqliteAlertHistory &history, int systemsWithNews, StepFigures &figures) {
     std::mt19937 random(11);
     // Two trackings side by side, cycles taken in turn, so that the machine's other work falls on
     // both alike.
@@ -197,8 +257,8 @@ double historyCycleCostMs(SqliteAlertHistory &history, int systemsWithNews) {
     }
     const double withoutMs = median(without.perCycle);
     const double withMs = median(with.perCycle);
-    std::printf("a cycle over 100 systems, %d with a new alert, interface CPU: %.2f ms without the history, "
-                "%.2f ms with it (no goal)\n",
+    figures.add("a cycle over 100 systems, %d with a new alert, interface CPU: %.2f ms without the history, "
+                "%.2f ms with it (no goal)",
                 systemsWithNews, withoutMs, withMs);
     return std::max(0.0, withMs - withoutMs);
 }
@@ -236,36 +296,62 @@ OpenScreen openScreen(ScreenFactory &screens, QQmlEngine &engine, QmlTexts &text
     return open;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    const int alerts = argc > 1 ? std::max(1'000, std::atoi(argv[1])) : 1'000'000;
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("alerts.sqlite"));
-    if (!AlertDatabase::prepare(path).ok) {
-        std::fprintf(stderr, "the database could not be made\n");
-        return 1;
+// From a search typed on the open screen to its rows drawn, for words of each kind that find rows.
+bool screenSearchStep(AlertHistoryScreenState &state, QQuickWindow &window) {
+    const char *const words[] = {"zona", "manomissione", "città", "tast", "c", "porta ingresso"};
+    StepFigures figures;
+    double slowest = 0;
+    for (const char *word : words) {
+        bool arrived = false;
+        bool drawn = false;
+        const QMetaObject::Connection arrival =
+            QObject::connect(state.rows(), &AlertHistoryModel::pageArrived, [&] { arrived = true; });
+        // A render thread's frame is told on the interface thread, which the wait below sleeps on.
+        const QMetaObject::Connection frame =
+            QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+                if (arrived && state.rows()->count() > 0) drawn = true;
+            });
+        QElapsedTimer took;
+        took.start();
+        state.setSearchText(QString::fromUtf8(word));
+        const bool settled = waitFor([&] { return drawn; });
+        const double ms = took.nsecsElapsed() / 1e6;
+        QObject::disconnect(arrival);
+        QObject::disconnect(frame);
+        if (!settled) {
+            std::fprintf(stderr, "history screen, a search for \"%s\": no rows drawn\n", word);
+            return false;
+        }
+        slowest = std::max(slowest, ms);
+        figures.add("history screen, a search for \"%s\" typed, to its rows drawn: %.1f ms (no goal)", word,
+                    ms);
     }
-    const double fillSeconds = fill(path, alerts);
-    const double sizeMb = QFileInfo(path).size() / 1e6;
-    std::printf("%d alerts over %d systems written in %.1f s (no goal)\n", alerts, kSystems, fillSeconds);
-    std::printf("database size per alert: %.0f bytes, %.1f MB in all (no goal)\n", sizeMb * 1e6 / alerts,
-                sizeMb);
+    figures.add(
+        "history screen, from a search typed to its rows drawn, the slowest of the words above: %.1f ms "
+        "(goal <= 150 ms)",
+        slowest);
+    figures.print();
+    return true;
+}
 
-    SqliteAlertHistory history(path);
-    int found = 0;
-    double worstSearch = 0;
+// The searches of each kind of word, each on a history opened for it. A kind that fails, or finds
+// no row where it must find some, fails the step.
+bool searchStep(const QString &path, int alerts) {
     struct Search {
         const char *what;
         AlertHistoryFilter filter;
+        bool findsRows = true;
     };
+    // The id of one alert in the middle: a word of that alert alone.
+    const QString oneAlert = QString::number(alerts / 2);
     const Search searches[] = {
+        {"a word every alert holds", {.words = QStringLiteral("zona")}},
         {"a common word", {.words = QStringLiteral("finestra")}},
-        {"a rare word", {.words = QStringLiteral("manomissione")}},
+        {"a word of one alert alone", {.words = oneAlert}},
+        {"a long word", {.words = QStringLiteral("manomissione")}},
         {"a word's beginning", {.words = QStringLiteral("tast")}},
+        {"a one-letter beginning", {.words = QStringLiteral("c")}},
+        {"a word beyond ASCII", {.words = QStringLiteral("città")}},
         {"two words", {.words = QStringLiteral("porta ingresso")}},
         {"a word within one system",
          {.words = QStringLiteral("sirena"),
@@ -274,22 +360,78 @@ int main(int argc, char **argv) {
          {.words = QStringLiteral("allarme"),
           .from = QDateTime::currentDateTime().addDays(-1).toMSecsSinceEpoch(),
           .read = AlertHistoryFilter::Read::unread}},
-        {"a word in no alert", {.words = QStringLiteral("inesistente")}},
+        {"a word in no alert", {.words = QStringLiteral("inesistente")}, false},
+        {"a long word in no alert", {.words = QStringLiteral("inesistentissimo")}, false},
     };
+    StepFigures figures;
+    double slowestFirst = 0;
+    double slowestLater = 0;
     for (const Search &search : searches) {
-        const double ms = searchMs(history, search.filter, &found);
-        worstSearch = std::max(worstSearch, ms);
-        std::printf("search, %s: %.1f ms for the first %d rows (no goal)\n", search.what, ms, found);
+        const SearchTimes times = timeSearch(path, search.filter);
+        if (!times.ok || (times.found > 0) != search.findsRows) {
+            std::fprintf(stderr, "search, %s: %s\n", search.what,
+                         times.ok ? "found rows where it should not, or none where it should" : "failed");
+            return false;
+        }
+        slowestFirst = std::max(slowestFirst, times.firstMs);
+        slowestLater = std::max(slowestLater, times.laterMs);
+        figures.add("search, %s (%d rows), first on a history just opened: %.1f ms (no goal)", search.what,
+                    times.found, times.firstMs);
+        figures.add("search, %s (%d rows), later: %.1f ms (no goal)", search.what, times.found,
+                    times.laterMs);
     }
-    std::printf("search by a word, the slowest of the searches above: %.1f ms (goal <= 50 ms)\n",
-                worstSearch);
+    figures.add("search by a word, the slowest of the kinds above, later searches: %.1f ms (goal <= 25 ms)",
+                slowestLater);
+    figures.add(
+        "search by a word, the slowest first search on a history just opened: %.1f ms (goal <= 25 ms)",
+        slowestFirst);
+    figures.print();
+    return true;
+}
 
-    std::printf("history's cost on a cycle with a new alert on 1 of 100 systems: %.3f ms (goal <= 1 ms)\n",
-                historyCycleCostMs(history, 1));
-    std::printf("history's cost on a cycle with a new alert on 10 of 100 systems: %.3f ms (goal <= 1 ms)\n",
-                historyCycleCostMs(history, 10));
-    std::printf("history's cost on a cycle with a new alert on all 100 systems: %.3f ms (no goal)\n",
-                historyCycleCostMs(history, 100));
+} // namespace
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    const int alerts = alertsAsked(argc, argv);
+    if (alerts == 0) {
+        std::fprintf(stderr, "--alerts=N wants a number of at least %d\n", 2 * kScrolledRows);
+        return 1;
+    }
+    bool everyStepDone = true;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("alerts.sqlite"));
+    if (!AlertDatabase::prepare(path).ok) {
+        std::fprintf(stderr, "the database could not be made\n");
+        return 1;
+    }
+    const double fillSeconds = fill(path, alerts);
+    if (fillSeconds < 0) {
+        std::fprintf(stderr, "the alerts could not all be written\n");
+        return 1;
+    }
+    const double sizeMb = QFileInfo(path).size() / 1e6;
+    std::printf("%d alerts over %d systems written in %.1f s (no goal)\n", alerts, kSystems, fillSeconds);
+    std::printf("database size per alert: %.0f bytes, %.1f MB in all (no goal)\n", sizeMb * 1e6 / alerts,
+                sizeMb);
+
+    everyStepDone = searchStep(path, alerts) && everyStepDone;
+
+    SqliteAlertHistory history(path);
+    {
+        StepFigures figures;
+        const double one = historyCycleCostMs(history, 1, figures);
+        const double ten = historyCycleCostMs(history, 10, figures);
+        const double all = historyCycleCostMs(history, 100, figures);
+        figures.add("history's cost on a cycle with a new alert on 1 of 100 systems: %.3f ms (goal <= 1 ms)",
+                    one);
+        figures.add("history's cost on a cycle with a new alert on 10 of 100 systems: %.3f ms (goal <= 1 ms)",
+                    ten);
+        figures.add("history's cost on a cycle with a new alert on all 100 systems: %.3f ms (no goal)", all);
+        figures.print();
+    }
 
     // The screen as the program shows it, on the real history.
     testing::TestPlatform platform;
@@ -377,30 +519,37 @@ int main(int argc, char **argv) {
     const bool scrolled = waitFor([&] { return !scrolling; }, 120'000);
     step.stop();
     const double longestStall = stalls.stop();
+    scrolling = false; // the frames after this step are not the scroll's
     if (!scrolled) {
         std::fprintf(stderr, "scrolling stopped at %d rows\n", state->rows()->count());
-        return 1;
+        everyStepDone = false;
+    } else {
+        StepFigures figures;
+        std::sort(frameWorks.begin(), frameWorks.end());
+        const auto over =
+            std::count_if(frameWorks.begin(), frameWorks.end(), [](double ms) { return ms > 16; });
+        figures.add(
+            "scrolling through %d rows in %d frames (%d steps waited for the next page): longest gap between "
+            "frames %.1f ms (no goal)",
+            kScrolledRows, frames, waitsForRows, longestFrameGap);
+        figures.add(
+            "scrolling through %d rows, longest the interface thread's event loop waited, render thread "
+            "and machine load included: %.1f ms (no goal)",
+            kScrolledRows, longestStall);
+        figures.add(
+            "scrolling, the interface thread's work per frame: median %.1f ms, 99th percentile %.1f ms, %d "
+            "of %d frames over 16 ms (no goal)",
+            frameWorks.empty() ? 0.0 : frameWorks[frameWorks.size() / 2],
+            frameWorks.empty() ? 0.0 : frameWorks[frameWorks.size() * 99 / 100], int(over),
+            int(frameWorks.size()));
+        figures.add(
+            "scrolling through %d rows, the interface thread's longest work in one frame: %.1f ms (goal "
+            "<= 16 ms)",
+            kScrolledRows, longestFrameWork);
+        figures.print();
     }
-    std::printf(
-        "scrolling through %d rows in %d frames (%d steps waited for the next page): longest gap between "
-        "frames %.1f ms (no goal)\n",
-        kScrolledRows, frames, waitsForRows, longestFrameGap);
-    std::printf(
-        "scrolling through %d rows, longest the interface thread's event loop waited, render thread and "
-        "machine load included: %.1f ms (no goal)\n",
-        kScrolledRows, longestStall);
-    std::sort(frameWorks.begin(), frameWorks.end());
-    const auto over = std::count_if(frameWorks.begin(), frameWorks.end(), [](double ms) { return ms > 16; });
-    std::printf(
-        "scrolling, the interface thread's work per frame: median %.1f ms, 99th percentile %.1f ms, %d of %d "
-        "frames over 16 ms (no goal)\n",
-        frameWorks.empty() ? 0.0 : frameWorks[frameWorks.size() / 2],
-        frameWorks.empty() ? 0.0 : frameWorks[frameWorks.size() * 99 / 100], int(over),
-        int(frameWorks.size()));
-    std::printf("scrolling through %d rows, the interface thread's longest work in one frame: %.1f ms (goal "
-                "<= 16 ms)\n",
-                kScrolledRows, longestFrameWork);
+    everyStepDone = screenSearchStep(*state, window) && everyStepDone;
     delete pageItem;
     delete state;
-    return 0;
+    return everyStepDone ? 0 : 1;
 }

@@ -25,8 +25,9 @@ namespace {
 
 using namespace alert_database_failures;
 
-// 1: the texts by key and the moves done; 2: the alert history beside them.
-constexpr int kLayoutVersion = 2;
+// 1: the texts by key and the moves done; 2: the alert history beside them; 3: the history's word
+// index keeps the words' beginnings.
+constexpr int kLayoutVersion = 3;
 const QString kIniMove = QStringLiteral("ini");
 
 bool isIdentifier(const QString &name) {
@@ -91,11 +92,9 @@ CheckResult checkOrCreate(QSqlDatabase &db) {
         if (!query.exec(QStringLiteral("SELECT key, value FROM alert_data LIMIT 0")) ||
             !query.exec(QStringLiteral("SELECT name FROM moves LIMIT 0")))
             return unreadable(QStringLiteral("tables missing: %1").arg(reasonOf(query.lastError())));
-        if (version == kLayoutVersion) {
-            if (!alert_history_schema::present(db))
-                return unreadable(QStringLiteral("the alert history's table is missing"));
-            return CheckResult{Check::usable, {}};
-        }
+        if (version >= 2 && !alert_history_schema::present(db))
+            return unreadable(QStringLiteral("the alert history's table is missing"));
+        if (version == kLayoutVersion) return CheckResult{Check::usable, {}};
     } else {
         if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
             return fromError(query.lastError());
@@ -104,14 +103,18 @@ CheckResult checkOrCreate(QSqlDatabase &db) {
     query.finish(); // the journal mode changes only outside a read
     QSqlError error;
     if (!configure(db, &error)) return fromError(error);
-    // A database of layout 1 keeps its texts as they are and gains the history; a new one gets both.
+    // A database of layout 1 keeps its texts as they are and gains the history; one of layout 2
+    // keeps its history and gets today's word index over it; a new one gets everything.
+    const bool withWordIndex = alert_history_schema::fullTextSearchCompiledIn(db);
     QStringList statements;
     if (version == 0)
         statements << QStringLiteral(
                           "CREATE TABLE alert_data (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
                    << QStringLiteral("CREATE TABLE moves (name TEXT PRIMARY KEY NOT NULL)");
-    statements << alert_history_schema::creationStatements(
-        alert_history_schema::fullTextSearchCompiledIn(db));
+    if (version < 2)
+        statements << alert_history_schema::creationStatements(withWordIndex);
+    else
+        statements << alert_history_schema::wordIndexRebuildStatements(withWordIndex);
     statements << QStringLiteral("PRAGMA user_version=%1").arg(kLayoutVersion);
     bool done = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
     for (qsizetype i = 0; done && i < statements.size(); ++i) done = query.exec(statements[i]);

@@ -1,6 +1,7 @@
 #include "app/platform/alert_history_queries.h"
 
 #include "app/platform/alert_history_schema.h"
+#include "app/platform/alert_history_word_check.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -31,17 +32,39 @@ template <typename Work> bool inTransaction(QSqlDatabase &db, Work work) {
     return false;
 }
 
-// Each word is a quoted prefix of the alert's text: nothing the operator types is read as the
-// index's own syntax. A system's id, when given, is matched as the phrase of its words.
-QString matchExpression(const QStringList &words, const QString &systemId) {
+constexpr int kCheckedAtOnce = 256;
+// Past this many rows checked for a long beginning, few of them held it: it is rare, and the index
+// finds its rows at once.
+constexpr int kMostChecked = 2'048;
+
+// What the word index is asked for a search: each word as a quoted beginning of a word of the
+// alert's text (nothing the operator types is read as the index's own syntax), and the system's
+// words when one is given. A word longer than the beginnings the index keeps is asked by its
+// first characters when `cutLongWords`, and named in `toCheck` for the rows found.
+struct Matching {
+    QString expression;
+    QStringList toCheck;
+};
+
+Matching matchingOf(const QStringList &words, const QString &systemId, bool cutLongWords) {
+    Matching matching;
     QStringList terms;
-    terms.reserve(words.size() + 1);
-    for (const QString &word : words)
-        terms.append(QStringLiteral("text : \"") + word + QStringLiteral("\"*"));
-    const QStringList systemWords = searchWords(systemId);
-    if (!systemWords.isEmpty())
-        terms.append(QStringLiteral("system : \"") + systemWords.join(QLatin1Char(' ')) + QLatin1Char('"'));
-    return terms.join(QStringLiteral(" AND "));
+    for (const QString &word : words) {
+        // Counted in characters, as the index counts them, not in UTF-16 units.
+        const QList<uint> characters = word.toUcs4();
+        const bool cut = cutLongWords && characters.size() > alert_history_schema::longestIndexedBeginning;
+        if (cut) matching.toCheck.append(word);
+        const QString asked =
+            cut ? QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()),
+                                    alert_history_schema::longestIndexedBeginning)
+                : word;
+        terms.append(QStringLiteral("text : \"") + asked + QStringLiteral("\"*"));
+    }
+    // The id as the index holds it, without its dashes; the rows' own id is compared as well.
+    for (const QString &word : searchWords(QString(systemId).remove(QLatin1Char('-'))))
+        terms.append(QStringLiteral("system : \"") + word + QLatin1Char('"'));
+    matching.expression = terms.join(QStringLiteral(" AND "));
+    return matching;
 }
 
 QString likePattern(const QString &word) {
@@ -151,12 +174,15 @@ std::optional<qint64> removeReceivedBefore(QSqlDatabase &db, qint64 cutoff, int 
     return removed;
 }
 
-AlertHistoryPage page(QSqlDatabase &db, const AlertHistoryFilter &filter, std::optional<qint64> olderThanId,
-                      int limit) {
+namespace {
+
+// Up to `limit` rows of the filter, newest first: through the word index when `match` is given,
+// else by the words' text in the members. With `texts`, the text the index holds for each row too.
+AlertHistoryPage selectRows(QSqlDatabase &db, const AlertHistoryFilter &filter, const QStringList &words,
+                            const QString &match, std::optional<qint64> olderThanId, int limit,
+                            QStringList *texts = nullptr) {
     AlertHistoryPage result;
-    if (!db.isOpen()) return result;
-    const QStringList words = searchWords(filter.words);
-    const bool indexed = !words.isEmpty() && alert_history_schema::hasWordIndex(db);
+    const bool indexed = !match.isEmpty();
     QStringList conditions;
     QVariantList values;
     // With the word index the rows come from it in reverse arrival order, so the first page of a
@@ -166,7 +192,7 @@ AlertHistoryPage page(QSqlDatabase &db, const AlertHistoryFilter &filter, std::o
     if (indexed) {
         from = QStringLiteral("alert_history_words w JOIN alert_history h ON h.id = w.rowid");
         conditions << QStringLiteral("alert_history_words MATCH ?");
-        values << matchExpression(words, filter.systemId);
+        values << match;
     } else {
         for (const QString &word : words) {
             conditions << QStringLiteral("h.members LIKE ? ESCAPE '\\'");
@@ -198,9 +224,10 @@ AlertHistoryPage page(QSqlDatabase &db, const AlertHistoryFilter &filter, std::o
             .arg(QLatin1String(name));
     };
     QString statement = QStringLiteral("SELECT h.id, h.system_id, h.system_name, h.members, h.signature, "
-                                       "h.received_at, h.notified_at, h.muted, h.read_at, %1, %2, %3 FROM ")
-                            .arg(member("device"), member("interface"), member("state")) +
-                        from;
+                                       "h.received_at, h.notified_at, h.muted, h.read_at, %1, %2, %3")
+                            .arg(member("device"), member("interface"), member("state"));
+    if (texts) statement += QStringLiteral(", ") + alert_history_schema::indexedText("h");
+    statement += QStringLiteral(" FROM ") + from;
     if (!conditions.isEmpty())
         statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     statement += QStringLiteral(" ORDER BY %1 DESC LIMIT ?").arg(idColumn);
@@ -211,9 +238,60 @@ AlertHistoryPage page(QSqlDatabase &db, const AlertHistoryFilter &filter, std::o
     if (!query.prepare(statement)) return result;
     for (qsizetype i = 0; i < values.size(); ++i) query.bindValue(int(i), values[i]);
     if (!query.exec()) return result;
-    while (query.next()) result.rows.append(rowOf(query));
+    while (query.next()) {
+        result.rows.append(rowOf(query));
+        if (texts) texts->append(query.value(12).toString());
+    }
     result.ok = query.lastError().type() == QSqlError::NoError;
     return result;
+}
+
+// A search with a word longer than the beginnings the index keeps: the rows of its first
+// characters, newest first, a batch at a time, each row checked for the whole word, until the page
+// is full. A word whose first characters are common but whose whole is rare would have most of
+// the file checked that way; after kMostChecked rows the index is asked for the whole words.
+AlertHistoryPage checkedPage(QSqlDatabase &db, const AlertHistoryFilter &filter, const QStringList &words,
+                             const Matching &cut, std::optional<qint64> olderThanId, int limit) {
+    AlertHistoryPage result;
+    std::optional<qint64> after = olderThanId;
+    for (int checked = 0; checked < kMostChecked; checked += kCheckedAtOnce) {
+        QStringList texts;
+        const AlertHistoryPage found =
+            selectRows(db, filter, words, cut.expression, after, kCheckedAtOnce, &texts);
+        if (!found.ok) return {};
+        QList<qint64> ids;
+        ids.reserve(found.rows.size());
+        for (const AlertHistoryRow &row : found.rows) ids.append(row.id);
+        const std::optional<QSet<qint64>> holding =
+            alert_history_word_check::rowsHolding(db, ids, texts, cut.toCheck);
+        if (!holding) return {};
+        for (const AlertHistoryRow &row : found.rows) {
+            if (result.rows.size() == limit) break;
+            if (holding->contains(row.id)) result.rows.append(row);
+        }
+        result.ok = true;
+        if (result.rows.size() == limit || found.rows.size() < kCheckedAtOnce) return result;
+        after = found.rows.last().id;
+    }
+    const AlertHistoryPage rest =
+        selectRows(db, filter, words, matchingOf(words, filter.systemId, false).expression, after,
+                   limit - int(result.rows.size()));
+    if (!rest.ok) return {};
+    result.rows.append(rest.rows);
+    return result;
+}
+
+} // namespace
+
+AlertHistoryPage page(QSqlDatabase &db, const AlertHistoryFilter &filter, std::optional<qint64> olderThanId,
+                      int limit) {
+    if (!db.isOpen()) return {};
+    const QStringList words = searchWords(filter.words);
+    if (words.isEmpty() || !alert_history_schema::hasWordIndex(db))
+        return selectRows(db, filter, words, QString(), olderThanId, limit);
+    const Matching cut = matchingOf(words, filter.systemId, true);
+    if (cut.toCheck.isEmpty()) return selectRows(db, filter, words, cut.expression, olderThanId, limit);
+    return checkedPage(db, filter, words, cut, olderThanId, limit);
 }
 
 QList<AlertHistorySystem> systems(QSqlDatabase &db) {

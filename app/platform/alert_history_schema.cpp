@@ -7,16 +7,6 @@
 namespace nubrela::alert_history_schema {
 namespace {
 
-// Every value of the alert object, nested ones included, as one text: what the word index holds
-// for a row. The same expression makes the text that removes the row from the index again, so it
-// has to stay deterministic. A text that is not JSON (never written by this program) is indexed
-// as nothing rather than refused.
-QString indexedText(const char *row) {
-    return QStringLiteral("(SELECT group_concat(atom, ' ') FROM json_tree(CASE WHEN json_valid(%1.members) "
-                          "THEN %1.members ELSE '{}' END) WHERE atom IS NOT NULL)")
-        .arg(QLatin1String(row));
-}
-
 bool tableExists(QSqlDatabase &db, const char *name) {
     QSqlQuery query(db);
     query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"));
@@ -24,7 +14,43 @@ bool tableExists(QSqlDatabase &db, const char *name) {
     return query.exec() && query.next();
 }
 
+QString indexedSystem(const char *alias) {
+    return QStringLiteral("replace(%1.system_id, '-', '')").arg(QLatin1String(alias));
+}
+
+// Contentless: the words point at rows, the text itself stays only in the table. The system's id
+// is indexed too, so that a search within one system meets only that system's rows; without its
+// dashes, so that a UUID is one word of its own rather than parts every system shares. The index
+// keeps where each word stands: a word the operator types can be split by the index into words side
+// by side (at a vowel sign of some scripts, say), and is then asked for as that phrase.
+QStringList wordIndexStatements() {
+    QString beginnings;
+    for (int length = 1; length <= longestIndexedBeginning; ++length)
+        beginnings += (length > 1 ? QStringLiteral(" ") : QString()) + QString::number(length);
+    return {QStringLiteral("CREATE VIRTUAL TABLE alert_history_words USING fts5(text, system, content='', "
+                           "prefix='%1', tokenize='%2')")
+                .arg(beginnings, QLatin1String(tokenizer)),
+            QStringLiteral("CREATE TRIGGER alert_history_words_added AFTER INSERT ON alert_history BEGIN "
+                           "INSERT INTO alert_history_words (rowid, text, system) "
+                           "VALUES (new.id, %1, %2); END")
+                .arg(indexedText("new"), indexedSystem("new")),
+            QStringLiteral("CREATE TRIGGER alert_history_words_removed AFTER DELETE ON alert_history BEGIN "
+                           "INSERT INTO alert_history_words (alert_history_words, rowid, text, system) "
+                           "VALUES ('delete', old.id, %1, %2); END")
+                .arg(indexedText("old"), indexedSystem("old"))};
+}
+
 } // namespace
+
+// Every value of the alert object, nested ones included, as one text: what the word index holds
+// for a row. The same expression makes the text that removes the row from the index again, so it
+// has to stay deterministic. A text that is not JSON (never written by this program) is indexed
+// as nothing rather than refused.
+QString indexedText(const char *alias) {
+    return QStringLiteral("(SELECT group_concat(atom, ' ') FROM json_tree(CASE WHEN json_valid(%1.members) "
+                          "THEN %1.members ELSE '{}' END) WHERE atom IS NOT NULL)")
+        .arg(QLatin1String(alias));
+}
 
 bool fullTextSearchCompiledIn(QSqlDatabase &db) {
     QSqlQuery query(db);
@@ -64,21 +90,20 @@ QStringList creationStatements(bool withWordIndex) {
         // A system's rows in arrival order, for the screen filtered to one system.
         QStringLiteral("CREATE INDEX alert_history_system ON alert_history (system_id)"),
     };
-    if (!withWordIndex) return statements;
-    // Contentless: the words point at rows, the text itself stays only in the table. The system's
-    // id is indexed too, so that a search within one system meets only that system's rows.
-    statements << QStringLiteral("CREATE VIRTUAL TABLE alert_history_words USING fts5("
-                                 "text, system, content='', tokenize='unicode61 remove_diacritics 2')")
-               << QStringLiteral(
-                      "CREATE TRIGGER alert_history_words_added AFTER INSERT ON alert_history BEGIN "
-                      "INSERT INTO alert_history_words (rowid, text, system) "
-                      "VALUES (new.id, %1, new.system_id); END")
-                      .arg(indexedText("new"))
-               << QStringLiteral(
-                      "CREATE TRIGGER alert_history_words_removed AFTER DELETE ON alert_history BEGIN "
-                      "INSERT INTO alert_history_words (alert_history_words, rowid, text, system) "
-                      "VALUES ('delete', old.id, %1, old.system_id); END")
-                      .arg(indexedText("old"));
+    if (withWordIndex) statements << wordIndexStatements();
+    return statements;
+}
+
+QStringList wordIndexRebuildStatements(bool withWordIndex) {
+    // Without FTS5 here an index made elsewhere cannot even be dropped; it is left as it is.
+    if (!withWordIndex) return {};
+    QStringList statements{QStringLiteral("DROP TRIGGER IF EXISTS alert_history_words_added"),
+                           QStringLiteral("DROP TRIGGER IF EXISTS alert_history_words_removed"),
+                           QStringLiteral("DROP TABLE IF EXISTS alert_history_words")};
+    statements << wordIndexStatements()
+               << QStringLiteral("INSERT INTO alert_history_words (rowid, text, system) "
+                                 "SELECT h.id, %1, %2 FROM alert_history h")
+                      .arg(indexedText("h"), indexedSystem("h"));
     return statements;
 }
 

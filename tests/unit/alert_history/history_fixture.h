@@ -5,13 +5,52 @@
 #include "app/platform/sqlite_alert_history.h"
 
 #include <QCoro/QCoroTask>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace nubrela::testing {
+
+// A connection of the test's own to the database file, for what the history does not show; one at
+// a time.
+class Aside {
+public:
+    explicit Aside(const QString &path) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name());
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~Aside() {
+        QSqlDatabase::database(name(), false).close();
+        QSqlDatabase::removeDatabase(name());
+    }
+    Aside(const Aside &) = delete;
+    Aside &operator=(const Aside &) = delete;
+    QVariant value(const QString &statement) {
+        QSqlQuery query(QSqlDatabase::database(name(), false));
+        if (!query.exec(statement) || !query.next()) return {};
+        return query.value(0);
+    }
+    bool exec(const QString &statement) {
+        QSqlQuery query(QSqlDatabase::database(name(), false));
+        return query.exec(statement);
+    }
+
+private:
+    static QString name() { return QStringLiteral("history-test-aside"); }
+};
+
+// One row of a table of searches: the filter and the devices of the rows it shows.
+struct FilterCase {
+    const char *what;
+    AlertHistoryFilter filter;
+    QStringList devices; // newest first
+};
 
 // A prepared alert database in a folder of its own, with the real history on it.
 class HistoryFixture : public ::testing::Test {

@@ -16,32 +16,6 @@ namespace {
 constexpr qint64 kDay = 24 * 3600 * 1000;
 constexpr qint64 kNowMs = 1'800'000'000'000;
 
-// A connection of the test's own, for what the history does not show.
-class Aside {
-public:
-    explicit Aside(const QString &path) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name());
-        db.setDatabaseName(path);
-        db.open();
-    }
-    ~Aside() {
-        QSqlDatabase::database(name(), false).close();
-        QSqlDatabase::removeDatabase(name());
-    }
-    QVariant value(const QString &statement) {
-        QSqlQuery query(QSqlDatabase::database(name(), false));
-        if (!query.exec(statement) || !query.next()) return {};
-        return query.value(0);
-    }
-    bool exec(const QString &statement) {
-        QSqlQuery query(QSqlDatabase::database(name(), false));
-        return query.exec(statement);
-    }
-
-private:
-    static QString name() { return QStringLiteral("history-test-aside"); }
-};
-
 using HistoryStoreTest = HistoryFixture;
 
 TEST_F(HistoryStoreTest, AnAlertRecordedAgainStaysOneRow) {
@@ -146,12 +120,6 @@ TEST_F(HistoryStoreTest, PagesFollowEachOtherNewestFirstWithoutGapsOrRepeats) {
     for (int i = 24; i >= 0; --i) expected.append(QStringLiteral("D%1").arg(i));
     EXPECT_EQ(seen, expected);
 }
-
-struct FilterCase {
-    const char *what;
-    AlertHistoryFilter filter;
-    QStringList devices; // newest first
-};
 
 TEST_F(HistoryStoreTest, SearchAndFiltersByTable) {
     // clang-format off
@@ -281,7 +249,7 @@ TEST(HistoryLayoutTest, ADatabaseOfTheFirstLayoutGainsTheHistoryAndKeepsItsTexts
     EXPECT_TRUE(preparation.keptAsidePath.isEmpty());
     {
         Aside migrated(path);
-        EXPECT_EQ(migrated.value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+        EXPECT_EQ(migrated.value(QStringLiteral("PRAGMA user_version")).toInt(), 3);
         EXPECT_EQ(
             migrated.value(QStringLiteral("SELECT value FROM alert_data WHERE key = 'nbr_unread_alerts_c1'"))
                 .toString(),
