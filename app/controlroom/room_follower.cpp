@@ -28,7 +28,8 @@ RoomFollower::RoomFollower(ConfigurationProvider &configurations, AlertTracking 
     , m_preferences(preferences)
     , m_connection(connection)
     , m_beep(std::move(beep))
-    , m_room(connection.settings().room) {
+    , m_room(connection.settings().room)
+    , m_unsent(preferences) {
     connect(&m_connection, &MqttConnection::connected, this, &RoomFollower::onConnected);
     connect(&m_connection, &MqttConnection::disconnected, this, [this] {
         m_brokerConnected = false;
@@ -39,6 +40,8 @@ RoomFollower::RoomFollower(ConfigurationProvider &configurations, AlertTracking 
         m_brokerAnswered = true;
         Q_EMIT changed();
     });
+    connect(&m_connection, &MqttConnection::published, this,
+            [this](int messageId) { m_unsent.acknowledged(messageId); });
     connect(&m_connection, &MqttConnection::messageReceived, this,
             [this](const QString &topic, const QByteArray &payload, bool) { onMessage(topic, payload); });
     // A broker that does not answer within a keep-alive is as good as gone, for the operator.
@@ -76,6 +79,10 @@ void RoomFollower::onConnected() {
     m_brokerAnswered = true;
     // Renewed on every connection: a broker that lost the session has lost the subscription.
     m_connection.subscribe(room_topics::everything(m_room), 1);
+    QStringList unitIds;
+    for (const Configuration &config : m_configurations.configurations()) unitIds.append(config.id());
+    const QHash<QString, AlertSignatureSet> unsent = m_unsent.pending(unitIds);
+    for (auto it = unsent.cbegin(); it != unsent.cend(); ++it) sendRead(it.key(), *it);
     QTimer::singleShot(m_connection.settings().keepAlive, this, [this] {
         if (m_presenceWaitOver) return;
         m_presenceWaitOver = true;
@@ -204,10 +211,17 @@ QCoro::Task<> RoomFollower::notifyTaken() {
     if (!units.isEmpty()) Q_EMIT alertsDelivered(units);
 }
 
+void RoomFollower::sendRead(const QString &unitId, const AlertSignatureSet &signatures) {
+    const room_messages::ReadSignatures report{unitId, signatures, m_connection.settings().clientId};
+    const std::optional<int> id = m_connection.publish(room_topics::unitMarkRead(m_room, unitId),
+                                                       room_messages::encode(report), 1, false);
+    if (id) m_unsent.sent(*id, unitId, signatures);
+}
+
 QCoro::Task<> RoomFollower::markRead(QString unitId, AlertSignatureSet signatures) {
     if (signatures.isEmpty() || !room_topics::isTopicLevel(unitId)) co_return;
-    const room_messages::ReadSignatures report{unitId, signatures, m_connection.settings().clientId};
-    m_connection.publish(room_topics::unitMarkRead(m_room, unitId), room_messages::encode(report), 1, false);
+    m_unsent.add(unitId, signatures);
+    sendRead(unitId, signatures);
     QPointer self = this;
     co_await applyRead(unitId, std::move(signatures));
     if (!self) co_return;

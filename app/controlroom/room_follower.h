@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controlroom/room_messages.h"
+#include "app/controlroom/unsent_reads.h"
 #include "app/monitoring/alert_signature.h"
 
 #include <QCoro/QCoroTask>
@@ -52,7 +53,8 @@ public:
     qint64 alertsTaken() const { return m_alertsTaken; }
 
     // The operator has read these alerts of a system at this desk: they leave its unread list
-    // and are reported to the room, so that every other desk drops them too.
+    // and are reported to the room, so that every other desk drops them too; until the broker has
+    // taken the report they are kept with the alert data and sent again at each connection.
     QCoro::Task<> markRead(QString unitId, AlertSignatureSet signatures);
 
 Q_SIGNALS:
@@ -78,6 +80,7 @@ private:
     };
 
     void onConnected();
+    void sendRead(const QString &unitId, const AlertSignatureSet &signatures);
     void onMessage(const QString &topic, const QByteArray &payload);
     QCoro::Task<> drainInbox();
     QCoro::Task<> handle(Message message);
@@ -105,6 +108,7 @@ private:
     QHash<QString, TakenAlerts> m_taken;
     qint64 m_alertsTaken = 0;
     bool m_badgeStale = false; // an unread list has lost entries since the badge was last set
+    UnsentReads m_unsent;
 };
 
 } // namespace nubrela

@@ -4,11 +4,25 @@
 #include "app/controlroom/room_sets.h"
 #include "app/monitoring/alert_signature.h"
 #include "tests/support/hostile_json.h"
+#include "watch/stall_probe.h"
 
 namespace nubrela::testing {
 namespace {
 
 constexpr auto kHostileWaitLimit = 30s;
+// The longest an event loop may be held up by what others publish.
+constexpr auto kLongestStall = 50ms;
+
+// The longest stall the watcher printed when it stopped.
+std::optional<int> watcherBusyStallMs(const QByteArray &errors) {
+    const QByteArray marker = "longest stall of the event loop: busy ";
+    const qsizetype at = errors.lastIndexOf(marker);
+    if (at < 0) return std::nullopt;
+    const QByteArray rest = errors.mid(at + marker.size());
+    bool ok = false;
+    const int ms = rest.left(rest.indexOf(' ')).toInt(&ok);
+    return ok ? std::optional<int>(ms) : std::nullopt;
+}
 
 QByteArray markReadBody(const QString &unitId, const QStringList &signatures) {
     return room_messages::encode(
@@ -24,9 +38,14 @@ QStringList forged(int count, const QString &prefix = QStringLiteral("9|x|Forged
 
 // Everything a desk account may send (and, with the ACL opened, what it may not) that is no
 // genuine read: the watcher's read set keeps the genuine reads only, the desks show nothing new
-// and lose nothing, and every message is over in one pass (no cycle waits behind them).
+// and lose nothing, and every message is over in one pass (no cycle waits behind them): neither
+// the desks' event loop nor the watcher's is held up past the bound. Each message goes out once
+// from a desk's account, which the ACL lets write read reports only, and once from an account for
+// which the ACL is open.
 TEST_F(RoomFixture, NoDeskCanFreezeOrRewriteTheRoom) {
     const Configuration unit = addUnit(2);
+    keepWatcherErrors = true;
+    extraWatcherArguments << QStringLiteral("--report-stalls");
     startSpy();
     HeadlessDesk a(deskSettings(QStringLiteral("desk-a")), configs);
     HeadlessDesk b(deskSettings(QStringLiteral("desk-b")), configs);
@@ -48,11 +67,13 @@ TEST_F(RoomFixture, NoDeskCanFreezeOrRewriteTheRoom) {
     const qsizetype shownAtB = b.service.shown.size();
 
     MqttConnection evil(deskSettings(QStringLiteral("desk-evil")));
-    bool evilConnected = false;
-    QObject::connect(&evil, &MqttConnection::connected, &evil, [&] { evilConnected = true; });
-    QString error;
-    ASSERT_TRUE(evil.start(&error)) << error.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return evilConnected; }, kHostileWaitLimit));
+    MqttConnection intruder(settings(QStringLiteral("intruder"), QStringLiteral("intruder"),
+                                     QString::fromLatin1(kIntruderPassword)));
+    for (MqttConnection *sender : {&evil, &intruder}) {
+        QString error;
+        ASSERT_TRUE(sender->start(&error)) << error.toStdString();
+    }
+    ASSERT_TRUE(waitUntil([&] { return evil.isConnected() && intruder.isConnected(); }, kHostileWaitLimit));
 
     const QString room = QStringLiteral("room-1");
     const QString markRead = room_topics::unitMarkRead(room, unit.id());
@@ -85,14 +106,20 @@ TEST_F(RoomFixture, NoDeskCanFreezeOrRewriteTheRoom) {
         {"a read set of forged signatures",                room_topics::unitReadSet(room, unit.id()), markReadBody(unit.id(), forged(100'000))},
     };
     // clang-format on
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(evil.publish(c.topic, c.body, 1, false)) << c.name;
-    }
-    // A flood from one desk: a thousand reports of alerts that do not exist.
+    QList<QByteArray> flood;
     for (int i = 0; i < 1000; ++i)
-        ASSERT_TRUE(evil.publish(
-            markRead, markReadBody(unit.id(), forged(20, QStringLiteral("flood-%1-").arg(i))), 1, false));
+        flood.append(markReadBody(unit.id(), forged(20, QStringLiteral("flood-%1-").arg(i))));
+    // From here on the test thread only hands messages over and waits: its loop is the desks'.
+    StallProbe desksLoop;
+    desksLoop.start();
+    for (MqttConnection *sender : {&intruder, &evil}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(sender->publish(c.topic, c.body, 1, false)) << c.name;
+        }
+        // A flood from one desk: a thousand reports of alerts that do not exist.
+        for (const QByteArray &body : flood) ASSERT_TRUE(sender->publish(markRead, body, 1, false));
+    }
     // Then a genuine read from the same desk, which the broker hands on after all of the above.
     ASSERT_TRUE(evil.publish(markRead, markReadBody(unit.id(), {genuine[1]}), 1, false));
 
@@ -113,6 +140,7 @@ TEST_F(RoomFixture, NoDeskCanFreezeOrRewriteTheRoom) {
         },
         kHostileWaitLimit));
     ASSERT_TRUE(waitForQueuedWork());
+    EXPECT_LE(desksLoop.longestBusy(), kLongestStall) << "late " << desksLoop.longestLate().count() << " ms";
     // One new read set for the one genuine read, holding both genuine reads and nothing else.
     ASSERT_EQ(watcherReadSets().size(), 1);
     EXPECT_EQ(watcherReadSets().constFirst().join(QLatin1Char(' ')).toStdString(),
@@ -130,6 +158,10 @@ TEST_F(RoomFixture, NoDeskCanFreezeOrRewriteTheRoom) {
         EXPECT_EQ(QSet<QString>(kept.cbegin(), kept.cend()), QSet<QString>(genuine.cbegin(), genuine.cend()));
     }
     EXPECT_EQ(watcher->state(), QProcess::Running);
+    stopWatcher();
+    const std::optional<int> watcherStall = watcherBusyStallMs(watcherErrors);
+    ASSERT_TRUE(watcherStall) << watcherErrors.toStdString();
+    EXPECT_LE(*watcherStall, int(kLongestStall.count())) << watcherErrors.toStdString();
 }
 
 } // namespace
