@@ -8,6 +8,7 @@
 #include "app/platform/preferences_store.h"
 #include "app/providers/configuration_provider.h"
 
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -102,6 +103,10 @@ QCoro::Task<> RoomFollower::drainInbox() {
     while (!m_inbox.isEmpty()) {
         Message message = m_inbox.takeFirst();
         co_await handle(std::move(message));
+        if (!self) co_return;
+        // One message per turn of the event loop: a burst of large ones never holds it up longer
+        // than the largest.
+        if (!m_inbox.isEmpty()) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (!self) co_return;
     }
     co_await notifyTaken();
