@@ -272,11 +272,30 @@ void MqttConnection::noteLibraryError(const QString &text) {
     }
 }
 
+void MqttConnection::setDecoder(Decoder decoder) {
+    const std::lock_guard lock(m_decoderMutex);
+    m_decoder = std::move(decoder);
+}
+
 void MqttConnection::onMessage(mosquitto *, void *self, const mosquitto_message *message) {
     auto *connection = static_cast<MqttConnection *>(self);
     QString topic = QString::fromUtf8(message->topic);
     QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
     const bool retained = message->retain;
+    Decoder decoder;
+    {
+        const std::lock_guard lock(connection->m_decoderMutex);
+        decoder = connection->m_decoder;
+    }
+    if (decoder) {
+        QVariant decoded = decoder(topic, payload, retained);
+        if (!decoded.isValid()) return;
+        QMetaObject::invokeMethod(
+            connection,
+            [connection, decoded = std::move(decoded)] { Q_EMIT connection->messageDecoded(decoded); },
+            Qt::QueuedConnection);
+        return;
+    }
     QMetaObject::invokeMethod(
         connection,
         [connection, topic = std::move(topic), payload = std::move(payload), retained] {

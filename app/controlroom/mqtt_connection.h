@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -33,6 +35,10 @@ public:
         QByteArray payload;
     };
 
+    // Turns a received message into what the owner's thread is to get, on the network thread; an
+    // invalid value drops the message there.
+    using Decoder = std::function<QVariant(const QString &topic, const QByteArray &payload, bool retained)>;
+
     explicit MqttConnection(BrokerSettings settings, std::optional<Will> will = std::nullopt,
                             QObject *parent = nullptr);
     ~MqttConnection() override;
@@ -51,6 +57,11 @@ public:
 
     const BrokerSettings &settings() const { return m_settings; }
 
+    // From now on every message arrives as messageDecoded, read by the decoder on the network
+    // thread: what anybody allowed to publish may send is never read on the owner's event loop,
+    // which gets only the result. Without a decoder messages arrive as messageReceived.
+    void setDecoder(Decoder decoder);
+
 Q_SIGNALS:
     // After every successful connection: subscriptions made here are renewed by the caller.
     void connected();
@@ -60,6 +71,7 @@ Q_SIGNALS:
     // The broker has taken a subscription (SUBACK): what is published from now on comes here.
     void subscribed(int messageId);
     void messageReceived(const QString &topic, const QByteArray &payload, bool retained);
+    void messageDecoded(const QVariant &message);
     // A connection could not be made: the broker refused the login, the handshake failed (the
     // broker's certificate is not for its name, or from an authority not trusted here), or the
     // broker did not answer. The network thread keeps trying.
@@ -86,6 +98,9 @@ private:
     std::optional<Will> m_will;
     mosquitto *m_client = nullptr;
     bool m_connected = false;
+
+    std::mutex m_decoderMutex;
+    Decoder m_decoder;
 
     std::thread m_network;
     std::atomic<bool> m_stopping{false};

@@ -9,8 +9,10 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace nubrela {
@@ -20,6 +22,7 @@ class AlertTracking;
 class ConfigurationProvider;
 class MqttConnection;
 class PreferencesStore;
+struct ReceivedRoomMessage;
 
 // A desk's side of a room: instead of polling, it follows the watcher through the broker. Unit
 // statuses and reasons come from the retained status messages; each alert message is taken once
@@ -64,10 +67,7 @@ Q_SIGNALS:
     void alertsDelivered(const QStringList &unitIds);
 
 private:
-    struct Message {
-        QString topic;
-        QByteArray payload;
-    };
+    using Message = std::shared_ptr<const ReceivedRoomMessage>;
     // A unit's read set in its order (oldest first, for the bound) and as a hash set.
     struct ReadSet {
         AlertSignatureSet signatures;
@@ -81,7 +81,7 @@ private:
 
     void onConnected();
     void sendRead(const QString &unitId, const AlertSignatureSet &signatures);
-    void onMessage(const QString &topic, const QByteArray &payload);
+    void onMessage(const QVariant &decoded);
     QCoro::Task<> drainInbox();
     QCoro::Task<> handle(Message message);
     QCoro::Task<> takeAlert(room_messages::NewAlert alert);

@@ -6,6 +6,9 @@
 #include "tests/support/hostile_json.h"
 #include "watch/stall_probe.h"
 
+#include <atomic>
+#include <thread>
+
 namespace nubrela::testing {
 namespace {
 
@@ -109,26 +112,38 @@ TEST_F(RoomFixture, NoDeskCanFreezeOrRewriteTheRoom) {
     QList<QByteArray> flood;
     for (int i = 0; i < 1000; ++i)
         flood.append(markReadBody(unit.id(), forged(20, QStringLiteral("flood-%1-").arg(i))));
-    // From here on the test thread only hands messages over and waits: its loop is the desks'.
+    // From here on the test thread only waits: its loop is the desks'. The senders hand their
+    // messages to their connections from a thread of their own, so that copying megabytes into
+    // the senders' queues is not counted as the desks' work.
     StallProbe desksLoop;
     desksLoop.start();
-    for (MqttConnection *sender : {&intruder, &evil}) {
-        for (const Case &c : cases) {
-            SCOPED_TRACE(c.name);
-            ASSERT_TRUE(sender->publish(c.topic, c.body, 1, false)) << c.name;
+    std::atomic<bool> handedOver{false};
+    QStringList refused; // written by the sending thread until it has handed everything over
+    std::jthread sending([&] {
+        for (MqttConnection *sender : {&intruder, &evil}) {
+            for (const Case &c : cases)
+                if (!sender->publish(c.topic, c.body, 1, false)) refused.append(QString::fromLatin1(c.name));
+            // A flood from one desk: a thousand reports of alerts that do not exist.
+            for (const QByteArray &body : flood)
+                if (!sender->publish(markRead, body, 1, false)) refused.append(QStringLiteral("flood"));
         }
-        // A flood from one desk: a thousand reports of alerts that do not exist.
-        for (const QByteArray &body : flood) ASSERT_TRUE(sender->publish(markRead, body, 1, false));
-    }
-    // Then a genuine read from the same desk, which the broker hands on after all of the above.
-    ASSERT_TRUE(evil.publish(markRead, markReadBody(unit.id(), {genuine[1]}), 1, false));
+        // Then a genuine read from the same desk, which the broker hands on after all of the above.
+        if (!evil.publish(markRead, markReadBody(unit.id(), {genuine[1]}), 1, false))
+            refused.append(QStringLiteral("the genuine read"));
+        handedOver = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return handedOver.load(); }, kHostileWaitLimit));
+    sending.join();
+    ASSERT_TRUE(refused.isEmpty()) << refused.join(QStringLiteral(", ")).toStdString();
 
     // The watcher's own read sets (a desk's report names the desk), from the genuine read on.
     const auto watcherReadSets = [&] {
         QList<AlertSignatureSet> sets;
         const QList<QByteArray> bodies = spiedOn(readTopic);
         for (qsizetype i = readSetsBefore; i < bodies.size(); ++i) {
-            const std::optional<room_messages::ReadSignatures> read = room_messages::decodeRead(bodies[i]);
+            // Read within the bound the room reads with: the forged read set among them is large.
+            const std::optional<room_messages::ReadSignatures> read =
+                room_messages::decodeRead(bodies[i], room_messages::readReportLimits());
             if (read && read->desk.isEmpty()) sets.append(read->signatures);
         }
         return sets;
@@ -140,6 +155,7 @@ TEST_F(RoomFixture, NoDeskCanFreezeOrRewriteTheRoom) {
         },
         kHostileWaitLimit));
     ASSERT_TRUE(waitForQueuedWork());
+    RecordProperty("desks_longest_busy_ms", int(desksLoop.longestBusy().count()));
     EXPECT_LE(desksLoop.longestBusy(), kLongestStall) << "late " << desksLoop.longestLate().count() << " ms";
     // One new read set for the one genuine read, holding both genuine reads and nothing else.
     ASSERT_EQ(watcherReadSets().size(), 1);
@@ -161,6 +177,7 @@ TEST_F(RoomFixture, NoDeskCanFreezeOrRewriteTheRoom) {
     stopWatcher();
     const std::optional<int> watcherStall = watcherBusyStallMs(watcherErrors);
     ASSERT_TRUE(watcherStall) << watcherErrors.toStdString();
+    RecordProperty("watcher_longest_busy_ms", *watcherStall);
     EXPECT_LE(*watcherStall, int(kLongestStall.count())) << watcherErrors.toStdString();
 }
 
