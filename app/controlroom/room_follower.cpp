@@ -212,9 +212,7 @@ QCoro::Task<> RoomFollower::notifyTaken() {
 }
 
 void RoomFollower::sendRead(const QString &unitId, const AlertSignatureSet &signatures) {
-    // The room takes no report of more signatures than it keeps per unit: more go out as several.
-    for (qsizetype from = 0; from < signatures.size(); from += room_sets::kept) {
-        const AlertSignatureSet part = signatures.mid(from, room_sets::kept);
+    for (const AlertSignatureSet &part : room_sets::reportParts(signatures)) {
         const room_messages::ReadSignatures report{unitId, part, m_connection.settings().clientId};
         const std::optional<int> id = m_connection.publish(room_topics::unitMarkRead(m_room, unitId),
                                                            room_messages::encode(report), 1, false);

@@ -38,6 +38,9 @@ AlertSignatureSet distinct(const AlertSignatureSet &signatures);
 // `kept` of them: what a read report may change.
 AlertSignatureSet among(const AlertSignatureSet &reported, const QSet<QString> &known);
 
+// A desk's reads as the reports that carry them, none longer than the room takes.
+QList<AlertSignatureSet> reportParts(const AlertSignatureSet &signatures);
+
 // Appends the signatures not yet in the set and drops the oldest beyond the bound; true when the
 // set changed.
 bool merge(AlertSignatureSet &set, const AlertSignatureSet &added);
