@@ -84,6 +84,8 @@ TEST_F(RoomFixture, NoDeskCanFreezeOrRewriteTheRoom) {
                                 paddingString(9 * 1024 * 1024, 0) + "]}";
     const QByteArray tooDeep =
         "{\"v\":1,\"id\":\"" + unit.id().toUtf8() + "\",\"signatures\":" + nestedArrays(100) + "}";
+    // Bodies within every reading limit that still take long to read.
+    const QString longPrefix = QString(3500, QLatin1Char('f')) + QLatin1Char('|');
     struct Case {
         const char *name;
         QString topic;
@@ -107,6 +109,8 @@ TEST_F(RoomFixture, NoDeskCanFreezeOrRewriteTheRoom) {
         {"an alert that is not JSON",                      room_topics::unitAlerts(room, unit.id()), "{{{{"},
         {"an alert nested past the limit",                 room_topics::unitAlerts(room, unit.id()), "{\"v\":1,\"id\":\"" + unit.id().toUtf8() + "\",\"alert\":{\"x\":" + nestedArrays(100) + "}}"},
         {"a read set of forged signatures",                room_topics::unitReadSet(room, unit.id()), markReadBody(unit.id(), forged(100'000))},
+        {"as many signatures as kept, each of 3,500 bytes", markRead, markReadBody(unit.id(), forged(room_sets::kept, longPrefix))},
+        {"an alert of 7 MB that is no object",             room_topics::unitAlerts(room, unit.id()), "{\"v\":1,\"id\":\"" + unit.id().toUtf8() + "\",\"alert\":[" + repeatedElements(99'000, paddingString(70, 0)) + "]}"},
     };
     // clang-format on
     QList<QByteArray> flood;
