@@ -30,7 +30,8 @@ Json timeOrNull(const QDateTime &time) {
 }
 
 // The body as an object of this version; anything else is not a body of ours.
-std::optional<Json> versionedObject(const QByteArray &body, const JsonLimits &limits = JsonLimits::received()) {
+std::optional<Json> versionedObject(const QByteArray &body,
+                                    const JsonLimits &limits = JsonLimits::received()) {
     std::optional<Json> json = parseJson(body, limits);
     if (!json || !json->is_object()) return std::nullopt;
     const auto v = json->find("v");

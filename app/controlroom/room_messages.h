@@ -60,7 +60,7 @@ std::optional<WatcherPresence> decodePresence(const QByteArray &body);
 std::optional<UnitStatus> decodeStatus(const QByteArray &body);
 std::optional<NewAlert> decodeAlert(const QByteArray &body);
 std::optional<ReadSignatures> decodeRead(const QByteArray &body,
-                                        const JsonLimits &limits = JsonLimits::received());
+                                         const JsonLimits &limits = JsonLimits::received());
 
 // What a read report or a read set received from the room may hold: no more signatures than a
 // room keeps per unit, counted while the text is read, so that a body of a hundred thousand is

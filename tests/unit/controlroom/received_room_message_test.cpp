@@ -14,7 +14,8 @@ const QString kUnit = QStringLiteral("u-1");
 
 AlertSignatureSet numbered(qsizetype count) {
     AlertSignatureSet signatures;
-    for (qsizetype i = 0; i < count; ++i) signatures.append(QStringLiteral("1|log|device||ALLARME|%1").arg(i));
+    for (qsizetype i = 0; i < count; ++i)
+        signatures.append(QStringLiteral("1|log|device||ALLARME|%1").arg(i));
     return signatures;
 }
 
@@ -23,8 +24,8 @@ QByteArray readBody(const QString &unitId, const AlertSignatureSet &signatures) 
 }
 
 QByteArray statusBody(const QString &unitId) {
-    return encode(UnitStatus{unitId, QStringLiteral("Pompe"), ConfigMonitorStatus::ok, {},
-                             QDateTime::currentDateTimeUtc(), {}});
+    return encode(UnitStatus{
+        unitId, QStringLiteral("Pompe"), ConfigMonitorStatus::ok, {}, QDateTime::currentDateTimeUtc(), {}});
 }
 
 QByteArray alertBody(const QString &unitId) {
@@ -93,8 +94,8 @@ TEST(ReceivedRoomMessage, AReportKeepsItsSignaturesDistinctAndInOrder) {
 
 // A desk's reads go out in reports the room takes: none longer than it keeps, nothing lost.
 TEST(ReceivedRoomMessage, ADesksReadsGoOutInReportsNoLongerThanTheRoomTakes) {
-    for (const qsizetype count : {qsizetype(0), qsizetype(1), room_sets::kept, room_sets::kept + 1,
-                                  3 * room_sets::kept + 7}) {
+    for (const qsizetype count :
+         {qsizetype(0), qsizetype(1), room_sets::kept, room_sets::kept + 1, 3 * room_sets::kept + 7}) {
         SCOPED_TRACE(count);
         const AlertSignatureSet signatures = numbered(count);
         AlertSignatureSet joined;
