@@ -26,7 +26,8 @@ namespace nubrela {
 // doubling to the longest, and starting over from the first wait once a connection has held. The
 // library's own reconnection is not used: its loop ends for good after some TLS and protocol
 // errors. QoS 1 messages that the broker has not acknowledged are kept and sent again after the
-// reconnection, also to another broker of the list.
+// reconnection, also to another broker of the list. Received messages can be decoded on the
+// network thread too (setDecoder), so that a large body is never read on the owner's event loop.
 class MqttConnection : public QObject {
     Q_OBJECT
 public:

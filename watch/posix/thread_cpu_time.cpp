@@ -1,6 +1,6 @@
 #include "watch/thread_cpu_time.h"
 
-#include <time.h>
+#include <ctime> // clock_gettime, CLOCK_THREAD_CPUTIME_ID (POSIX, through glibc's time.h)
 
 namespace nubrela {
 
