@@ -1,5 +1,6 @@
 #include "watch/watch_options.h"
 
+#include "app/controlroom/broker_addresses.h"
 #include "app/controlroom/room_topics.h"
 
 #include <QCommandLineParser>
@@ -29,9 +30,11 @@ ParsedWatchOptions parseWatchOptions(const QStringList &arguments) {
     const QCommandLineOption import(
         QStringLiteral("import"),
         QStringLiteral("Replace the watched units with those of FILE (config.nbr)."), QStringLiteral("FILE"));
-    const QCommandLineOption broker(QStringLiteral("broker"),
-                                    QStringLiteral("The broker's host name (localhost)."),
-                                    QStringLiteral("HOST"), QStringLiteral("localhost"));
+    const QCommandLineOption broker(
+        QStringLiteral("broker"),
+        QStringLiteral("The broker's host name (localhost), or several brokers of the room joined by\n"
+                       "a bridge, tried in order: HOST[:PORT],HOST[:PORT]..."),
+        QStringLiteral("HOSTS"), QStringLiteral("localhost"));
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("The broker's port (8883, 1883 without TLS)."),
                                   QStringLiteral("PORT"));
@@ -60,6 +63,15 @@ ParsedWatchOptions parseWatchOptions(const QStringList &arguments) {
         QStringLiteral("last-good-refresh-ms"),
         QStringLiteral("Milliseconds between refreshes of a last good answer."), QStringLiteral("MS"));
     lastGoodRefreshMs.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption reconnectMs(
+        QStringLiteral("reconnect-ms"),
+        QStringLiteral("The first and the longest wait before connecting again, in milliseconds."),
+        QStringLiteral("FIRST,LONGEST"));
+    reconnectMs.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption reportStalls(
+        QStringLiteral("report-stalls"),
+        QStringLiteral("Print at the end how long the event loop was held up at most."));
+    reportStalls.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption keepAlive(
         QStringLiteral("keep-alive"),
         QStringLiteral("MQTT keep-alive in seconds (10): desks see a silent watcher "
@@ -70,7 +82,8 @@ ParsedWatchOptions parseWatchOptions(const QStringList &arguments) {
         QStringLiteral("Folder for the watcher's data (~/.local/share/nubrela-watch)."),
         QStringLiteral("DIR"));
     parser.addOptions({help, version, import, broker, port, noTls, caFile, user, storePassword, room,
-                       interval, intervalMs, lastGoodRefreshMs, keepAlive, dataDir});
+                       interval, intervalMs, lastGoodRefreshMs, reconnectMs, reportStalls, keepAlive,
+                       dataDir});
 
     ParsedWatchOptions parsed;
     const auto usage = [&parsed, &parser](const QString &why) {
@@ -97,7 +110,7 @@ ParsedWatchOptions parseWatchOptions(const QStringList &arguments) {
     WatchOptions &options = parsed.options;
     options.importFile = parser.value(import);
     options.storeBrokerPassword = parser.isSet(storePassword);
-    options.broker.host = parser.value(broker);
+    options.reportStalls = parser.isSet(reportStalls);
     options.broker.tls = !parser.isSet(noTls);
     options.broker.caFile = parser.value(caFile);
     options.broker.user = parser.value(user);
@@ -110,6 +123,21 @@ ParsedWatchOptions parseWatchOptions(const QStringList &arguments) {
         const std::optional<int> value = number(parser.value(port), 1, 65535);
         if (!value) return usage(QStringLiteral("The port must be a number from 1 to 65535."));
         options.broker.port = *value;
+    }
+    QString badBroker;
+    const std::optional<QList<BrokerAddress>> brokers =
+        parseBrokerAddresses(parser.value(broker).split(QLatin1Char(',')), options.broker.port, &badBroker);
+    if (!brokers) return usage(QStringLiteral("Not a broker's address: ") + badBroker);
+    if (brokers->isEmpty()) return usage(QStringLiteral("No broker is named."));
+    setBrokerAddresses(options.broker, *brokers);
+    if (parser.isSet(reconnectMs)) {
+        const QStringList waits = parser.value(reconnectMs).split(QLatin1Char(','));
+        const std::optional<int> first = number(waits.value(0), 1, 3'600'000);
+        const std::optional<int> longest = number(waits.value(1), 1, 3'600'000);
+        if (waits.size() != 2 || !first || !longest || *longest < *first)
+            return usage(QStringLiteral("The reconnection waits must be FIRST,LONGEST in milliseconds."));
+        options.broker.reconnectFirst = std::chrono::milliseconds(*first);
+        options.broker.reconnectLongest = std::chrono::milliseconds(*longest);
     }
     const std::optional<int> seconds = number(parser.value(interval), 1, 86400);
     if (!seconds) return usage(QStringLiteral("The interval must be a number of seconds from 1 to 86400."));

@@ -19,6 +19,7 @@ struct WatchOptions {
     QString dataDir;                  // preferences, alert data and the credential file
     std::chrono::milliseconds pollInterval{10'000};
     std::chrono::milliseconds lastGoodRefresh = Durations::product().roomLastGoodRefresh;
+    bool reportStalls = false; // at the end, how long the event loop was held up at most
 };
 
 struct ParsedWatchOptions {

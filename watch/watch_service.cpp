@@ -16,10 +16,12 @@
 #include "app/platform/unavailable_services.h"
 #include "app/providers/configuration_provider.h"
 #include "watch/credential_file_store.h"
+#include "watch/stall_probe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QTextStream>
 #include <QTimer>
 
 namespace nubrela {
@@ -156,6 +158,10 @@ QCoro::Task<bool> WatchService::start(QString *error) {
         co_return false;
     }
     m = std::make_unique<Parts>(m_options);
+    if (m_options.reportStalls) {
+        m_stallProbe = std::make_unique<StallProbe>();
+        m_stallProbe->start();
+    }
     const bool unitsLoaded = co_await loadUnits(error);
     if (!self || !unitsLoaded) co_return false;
     for (const Configuration &config : m->provider->configurations()) {
@@ -192,12 +198,11 @@ QCoro::Task<bool> WatchService::start(QString *error) {
     connect(m->connection.get(), &MqttConnection::connectionRefused, this, [this](const QString &reason) {
         if (reason == m_lastConnectionFailure) return;
         m_lastConnectionFailure = reason;
-        qCWarning(lcControlRoom).noquote()
-            << "the broker" << m_options.broker.host << "cannot be reached:" << reason;
+        qCWarning(lcControlRoom).noquote() << "the broker cannot be reached:" << reason;
     });
     connect(m->connection.get(), &MqttConnection::connected, this, [this] {
         if (!m_lastConnectionFailure.isEmpty())
-            qCInfo(lcControlRoom).noquote() << "connected to the broker" << m_options.broker.host << "again";
+            qCInfo(lcControlRoom).noquote() << "connected to the broker again";
         m_lastConnectionFailure.clear();
     });
     m->publisher = std::make_unique<RoomPublisher>(*m->monitor, *m->provider, m->tracking, m->preferences,
@@ -209,6 +214,9 @@ QCoro::Task<bool> WatchService::start(QString *error) {
 }
 
 void WatchService::stop() {
+    if (m_stallProbe)
+        QTextStream(stderr) << "longest stall of the event loop: busy " << m_stallProbe->longestBusy().count()
+                            << " ms, late " << m_stallProbe->longestLate().count() << " ms" << Qt::endl;
     if (!m || !m->connection) {
         Q_EMIT finished();
         return;

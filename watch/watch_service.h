@@ -9,6 +9,8 @@
 
 namespace nubrela {
 
+class StallProbe;
+
 // The watcher at work: the same status monitor, tracking and durability as a desk, over the
 // watcher's own stores, with no notification server, badge or sound; its commits go to the room.
 class WatchService : public QObject {
@@ -33,6 +35,7 @@ private:
 
     WatchOptions m_options;
     std::unique_ptr<Parts> m;
+    std::unique_ptr<StallProbe> m_stallProbe;
     bool m_stopped = false;
     QString m_lastConnectionFailure;
 };

@@ -16,7 +16,7 @@ bool sameSettings(const std::optional<DeskRoomSettings> &a, const std::optional<
     if (!a || !b) return !a && !b;
     const BrokerSettings &x = a->broker;
     const BrokerSettings &y = b->broker;
-    return a->fallbackToOwnPolling == b->fallbackToOwnPolling && x.host == y.host && x.port == y.port &&
+    return a->fallbackToOwnPolling == b->fallbackToOwnPolling && x.addresses() == y.addresses() &&
            x.tls == y.tls && x.caFile == y.caFile && x.user == y.user && x.password == y.password &&
            x.room == y.room && x.clientId == y.clientId;
 }

@@ -1,15 +1,21 @@
 #include "app/controlroom/mqtt_connection.h"
 
 #include <QMetaObject>
-#include <QPointer>
 
 #include <mosquitto.h>
 
-#include <mutex>
+#include <algorithm>
 #include <utility>
 
 namespace nubrela {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long one turn of the network thread waits for the socket: also how soon it sees a stop.
+constexpr int kTurnMs = 100;
+// How long a clean goodbye may take to go out before the thread leaves without it.
+constexpr auto kGoodbyeLimit = std::chrono::seconds(1);
 
 void initialiseLibraryOnce() {
     static std::once_flag once;
@@ -30,13 +36,8 @@ MqttConnection::MqttConnection(BrokerSettings settings, std::optional<Will> will
 }
 
 MqttConnection::~MqttConnection() {
-    if (!m_client) return;
-    if (m_loopStarted) {
-        // Forced: the network thread may be waiting out a reconnection delay.
-        mosquitto_disconnect(m_client);
-        mosquitto_loop_stop(m_client, true);
-    }
-    mosquitto_destroy(m_client);
+    stop();
+    if (m_client) mosquitto_destroy(m_client);
 }
 
 bool MqttConnection::start(QString *error) {
@@ -45,10 +46,13 @@ bool MqttConnection::start(QString *error) {
         return false;
     };
     if (m_client) return true;
+    if (m_settings.host.isEmpty()) return fail(QStringLiteral("no broker is named"));
     const QByteArray clientId = m_settings.clientId.toUtf8();
     m_client = mosquitto_new(clientId.constData(), /*clean_session=*/false, this);
     if (!m_client) return fail(QStringLiteral("the MQTT client could not be created"));
     mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // Calls from the owner's thread leave the socket to the network thread.
+    mosquitto_threaded_set(m_client, true);
     mosquitto_connect_callback_set(m_client, &MqttConnection::onConnect);
     mosquitto_disconnect_callback_set(m_client, &MqttConnection::onDisconnect);
     mosquitto_publish_callback_set(m_client, &MqttConnection::onPublish);
@@ -56,7 +60,6 @@ bool MqttConnection::start(QString *error) {
     mosquitto_message_callback_set(m_client, &MqttConnection::onMessage);
     // The library tells why a TLS handshake failed only in its log.
     mosquitto_log_callback_set(m_client, &MqttConnection::onLog);
-    mosquitto_reconnect_delay_set(m_client, 1, 10, true);
 
     if (!m_settings.user.isEmpty()) {
         const QByteArray user = m_settings.user.toUtf8();
@@ -83,25 +86,100 @@ bool MqttConnection::start(QString *error) {
                                           m_will->payload.constData(), 1, true);
         if (rc != MOSQ_ERR_SUCCESS) return fail(errorText(rc));
     }
-    const QByteArray host = m_settings.host.toUtf8();
-    int rc = mosquitto_connect_async(m_client, host.constData(), m_settings.port,
-                                     int(m_settings.keepAlive.count()));
-    // A broker that is not there yet is no reason to give up: the network thread keeps trying. Nor
-    // is a first handshake that failed at once on a quick machine: the library's log, read on this
-    // thread's next turn, tells why, as it does for a handshake that fails later.
-    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_TLS) return fail(errorText(rc));
-    rc = mosquitto_loop_start(m_client);
-    if (rc != MOSQ_ERR_SUCCESS) return fail(errorText(rc));
-    m_loopStarted = true;
+    m_stopping = false;
+    m_network = std::thread([this] { run(); });
     return true;
 }
 
 void MqttConnection::stop() {
-    if (!m_client || !m_loopStarted) return;
+    if (!m_network.joinable()) return;
+    {
+        const std::lock_guard lock(m_waitMutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    // Queued for the network thread, which writes it and then leaves.
     mosquitto_disconnect(m_client);
-    mosquitto_loop_stop(m_client, false);
-    m_loopStarted = false;
+    m_network.join();
     m_connected = false;
+}
+
+void MqttConnection::run() {
+    std::chrono::milliseconds wait = m_settings.reconnectFirst;
+    const QList<BrokerAddress> addresses = m_settings.addresses();
+    while (!m_stopping) {
+        bool held = false;
+        for (const BrokerAddress &address : addresses) {
+            if (m_stopping) return;
+            held = holdSession(address);
+            if (held) break;
+        }
+        // A connection that held starts the waits over; one the broker drops at once (another
+        // client with this id, say) is still not tried more than once per first wait.
+        if (held) wait = m_settings.reconnectFirst;
+        if (!waitBeforeRetry(wait)) return;
+        if (!held)
+            wait = std::min(wait * 2, std::max(m_settings.reconnectLongest, m_settings.reconnectFirst));
+    }
+}
+
+bool MqttConnection::waitBeforeRetry(std::chrono::milliseconds wait) {
+    std::unique_lock lock(m_waitMutex);
+    return !m_wake.wait_for(lock, wait, [this] { return m_stopping.load(); });
+}
+
+bool MqttConnection::holdSession(const BrokerAddress &address) {
+    m_accepted = false;
+    {
+        const std::lock_guard lock(m_reasonMutex);
+        m_attemptHost = address.host;
+        m_attemptReason.clear();
+        m_handshakeReasonTold = false;
+    }
+    const QByteArray host = address.host.toUtf8();
+    int rc =
+        mosquitto_connect_async(m_client, host.constData(), address.port, int(m_settings.keepAlive.count()));
+    if (rc != MOSQ_ERR_SUCCESS) {
+        reportFailure(address, rc);
+        return false;
+    }
+    // A broker that takes the socket but never answers it is given up after one keep-alive.
+    const Clock::time_point answerLimit = Clock::now() + m_settings.keepAlive;
+    std::optional<Clock::time_point> goodbyeLimit;
+    while (true) {
+        rc = mosquitto_loop(m_client, kTurnMs, 1);
+        const bool accepted = m_accepted;
+        if (rc != MOSQ_ERR_SUCCESS) {
+            if (!accepted && !m_stopping) reportFailure(address, rc);
+            return accepted;
+        }
+        const Clock::time_point now = Clock::now();
+        if (m_stopping) {
+            if (!accepted) return false;
+            if (!goodbyeLimit) goodbyeLimit = now + kGoodbyeLimit;
+            if (now > *goodbyeLimit) return true;
+        } else if (!accepted && now > answerLimit) {
+            reportFailure(address, MOSQ_ERR_TIMEOUT);
+            return false;
+        }
+    }
+}
+
+// One reason per failed attempt, from what the library said during it: the same failure every
+// time is then the same text every time.
+void MqttConnection::reportFailure(const BrokerAddress &address, int code) {
+    QString reason;
+    {
+        const std::lock_guard lock(m_reasonMutex);
+        reason = std::exchange(m_attemptReason, QString());
+    }
+    if (reason.isEmpty()) {
+        // Read at once: the text of MOSQ_ERR_ERRNO is this thread's errno.
+        const QString why = code == MOSQ_ERR_TIMEOUT ? QStringLiteral("no answer") : errorText(code);
+        reason = QStringLiteral("%1:%2 does not answer (%3)").arg(address.host).arg(address.port).arg(why);
+    }
+    QMetaObject::invokeMethod(
+        this, [this, reason = std::move(reason)] { Q_EMIT connectionRefused(reason); }, Qt::QueuedConnection);
 }
 
 std::optional<int> MqttConnection::publish(const QString &topic, const QByteArray &payload, int qos,
@@ -125,21 +203,23 @@ std::optional<int> MqttConnection::subscribe(const QString &pattern, int qos) {
     return messageId;
 }
 
-// The callbacks run on the library's thread: they only hand copies over to the owner's thread.
+// The callbacks run on the network thread: they only hand copies over to the owner's thread.
 void MqttConnection::onConnect(mosquitto *, void *self, int code) {
     auto *connection = static_cast<MqttConnection *>(self);
-    QMetaObject::invokeMethod(
-        connection,
-        [connection, code] {
-            if (code == 0) {
+    if (code == 0) {
+        connection->m_accepted = true;
+        QMetaObject::invokeMethod(
+            connection,
+            [connection] {
                 connection->m_connected = true;
                 Q_EMIT connection->connected();
-            } else {
-                Q_EMIT connection->connectionRefused(QStringLiteral("the broker refused the login: ") +
-                                                     QString::fromUtf8(mosquitto_connack_string(code)));
-            }
-        },
-        Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    const std::lock_guard lock(connection->m_reasonMutex);
+    connection->m_attemptReason =
+        QStringLiteral("the broker refused the login: ") + QString::fromUtf8(mosquitto_connack_string(code));
 }
 
 void MqttConnection::onDisconnect(mosquitto *, void *self, int) {
@@ -170,28 +250,31 @@ void MqttConnection::onSubscribe(mosquitto *, void *self, int messageId, int, co
 
 void MqttConnection::onLog(mosquitto *, void *self, int level, const char *text) {
     if (level != MOSQ_LOG_ERR || !text) return;
-    auto *connection = static_cast<MqttConnection *>(self);
-    QString line = QString::fromUtf8(text);
-    QMetaObject::invokeMethod(
-        connection, [connection, line = std::move(line)] { connection->noteLibraryError(line); },
-        Qt::QueuedConnection);
+    static_cast<MqttConnection *>(self)->noteLibraryError(QString::fromUtf8(text));
 }
 
-// The library's lines name no secret: its errors are about sockets, TLS and the protocol.
+// The library's lines name no secret: its errors are about sockets, TLS and the protocol. A
+// name mismatch outweighs the unknown authority the library adds after it; otherwise the first
+// line of an attempt tells its reason.
 void MqttConnection::noteLibraryError(const QString &text) {
+    const std::lock_guard lock(m_reasonMutex);
     if (text.contains(QLatin1String("host name verification failed"))) {
         m_handshakeReasonTold = true;
-        Q_EMIT connectionRefused(
-            QStringLiteral("the broker's certificate is not made out to %1 (name mismatch)")
-                .arg(m_settings.host));
+        m_attemptReason = QStringLiteral("the broker's certificate is not made out to %1 (name mismatch)")
+                              .arg(m_attemptHost);
+    } else if (m_handshakeReasonTold) {
+        return;
     } else if (text.contains(QLatin1String("certificate verify failed"))) {
-        // Also the closing line of a name mismatch, which has been told.
-        if (std::exchange(m_handshakeReasonTold, false)) return;
-        Q_EMIT connectionRefused(QStringLiteral(
-            "the broker's certificate is not signed by an authority trusted here (unknown CA)"));
-    } else {
-        Q_EMIT connectionRefused(text);
+        m_attemptReason = QStringLiteral(
+            "the broker's certificate is not signed by an authority trusted here (unknown CA)");
+    } else if (m_attemptReason.isEmpty()) {
+        m_attemptReason = text;
     }
+}
+
+void MqttConnection::setDecoder(Decoder decoder) {
+    const std::lock_guard lock(m_decoderMutex);
+    m_decoder = std::move(decoder);
 }
 
 void MqttConnection::onMessage(mosquitto *, void *self, const mosquitto_message *message) {
@@ -199,6 +282,20 @@ void MqttConnection::onMessage(mosquitto *, void *self, const mosquitto_message 
     QString topic = QString::fromUtf8(message->topic);
     QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
     const bool retained = message->retain;
+    Decoder decoder;
+    {
+        const std::lock_guard lock(connection->m_decoderMutex);
+        decoder = connection->m_decoder;
+    }
+    if (decoder) {
+        QVariant decoded = decoder(topic, payload, retained);
+        if (!decoded.isValid()) return;
+        QMetaObject::invokeMethod(
+            connection,
+            [connection, decoded = std::move(decoded)] { Q_EMIT connection->messageDecoded(decoded); },
+            Qt::QueuedConnection);
+        return;
+    }
     QMetaObject::invokeMethod(
         connection,
         [connection, topic = std::move(topic), payload = std::move(payload), retained] {

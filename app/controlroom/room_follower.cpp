@@ -1,6 +1,7 @@
 #include "app/controlroom/room_follower.h"
 
 #include "app/controlroom/mqtt_connection.h"
+#include "app/controlroom/received_room_message.h"
 #include "app/controlroom/room_sets.h"
 #include "app/controlroom/room_topics.h"
 #include "app/monitoring/alert_notifications.h"
@@ -8,6 +9,7 @@
 #include "app/platform/preferences_store.h"
 #include "app/providers/configuration_provider.h"
 
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -28,7 +30,8 @@ RoomFollower::RoomFollower(ConfigurationProvider &configurations, AlertTracking 
     , m_preferences(preferences)
     , m_connection(connection)
     , m_beep(std::move(beep))
-    , m_room(connection.settings().room) {
+    , m_room(connection.settings().room)
+    , m_unsent(preferences) {
     connect(&m_connection, &MqttConnection::connected, this, &RoomFollower::onConnected);
     connect(&m_connection, &MqttConnection::disconnected, this, [this] {
         m_brokerConnected = false;
@@ -39,8 +42,10 @@ RoomFollower::RoomFollower(ConfigurationProvider &configurations, AlertTracking 
         m_brokerAnswered = true;
         Q_EMIT changed();
     });
-    connect(&m_connection, &MqttConnection::messageReceived, this,
-            [this](const QString &topic, const QByteArray &payload, bool) { onMessage(topic, payload); });
+    connect(&m_connection, &MqttConnection::published, this,
+            [this](int messageId) { m_unsent.acknowledged(messageId); });
+    m_connection.setDecoder(roomMessageDecoder(m_room));
+    connect(&m_connection, &MqttConnection::messageDecoded, this, &RoomFollower::onMessage);
     // A broker that does not answer within a keep-alive is as good as gone, for the operator.
     QTimer::singleShot(m_connection.settings().keepAlive, this, [this] {
         if (m_brokerConnected) return;
@@ -76,6 +81,10 @@ void RoomFollower::onConnected() {
     m_brokerAnswered = true;
     // Renewed on every connection: a broker that lost the session has lost the subscription.
     m_connection.subscribe(room_topics::everything(m_room), 1);
+    QStringList unitIds;
+    for (const Configuration &config : m_configurations.configurations()) unitIds.append(config.id());
+    const QHash<QString, AlertSignatureSet> unsent = m_unsent.pending(unitIds);
+    for (auto it = unsent.cbegin(); it != unsent.cend(); ++it) sendRead(it.key(), *it);
     QTimer::singleShot(m_connection.settings().keepAlive, this, [this] {
         if (m_presenceWaitOver) return;
         m_presenceWaitOver = true;
@@ -84,8 +93,10 @@ void RoomFollower::onConnected() {
     Q_EMIT changed();
 }
 
-void RoomFollower::onMessage(const QString &topic, const QByteArray &payload) {
-    m_inbox.append(Message{topic, payload});
+void RoomFollower::onMessage(const QVariant &decoded) {
+    Message message = receivedRoomMessage(decoded);
+    if (!message) return;
+    m_inbox.append(std::move(message));
     if (!m_draining) drainInbox();
 }
 
@@ -95,6 +106,10 @@ QCoro::Task<> RoomFollower::drainInbox() {
     while (!m_inbox.isEmpty()) {
         Message message = m_inbox.takeFirst();
         co_await handle(std::move(message));
+        if (!self) co_return;
+        // One message per turn of the event loop: a burst of large ones never holds it up longer
+        // than the largest.
+        if (!m_inbox.isEmpty()) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (!self) co_return;
     }
     co_await notifyTaken();
@@ -107,39 +122,31 @@ QCoro::Task<> RoomFollower::drainInbox() {
 
 QCoro::Task<> RoomFollower::handle(Message message) {
     using Kind = room_topics::Parsed::Kind;
-    const std::optional<room_topics::Parsed> parsed = room_topics::parse(m_room, message.topic);
-    if (!parsed) co_return;
-    if (parsed->kind == Kind::watcher) {
+    const QString unitId = message->about.unitId;
+    if (message->about.kind == Kind::watcher) {
         // A cleared presence (empty retained message) means nobody watches.
-        const std::optional<room_messages::WatcherPresence> presence =
-            room_messages::decodePresence(message.payload);
-        m_watcherOnline = presence && presence->online;
+        m_watcherOnline = message->presence && message->presence->online;
         co_return;
     }
-    if (!m_configurations.find(parsed->unitId)) co_return;
-    switch (parsed->kind) {
-    case Kind::status: {
-        std::optional<room_messages::UnitStatus> status = room_messages::decodeStatus(message.payload);
-        if (status && status->unitId == parsed->unitId)
-            m_statuses.insert(parsed->unitId, *status);
-        else if (message.payload.isEmpty())
-            m_statuses.remove(parsed->unitId);
+    if (!m_configurations.find(unitId)) co_return;
+    switch (message->about.kind) {
+    case Kind::status:
+        if (message->status)
+            m_statuses.insert(unitId, *message->status);
+        else if (message->cleared)
+            m_statuses.remove(unitId);
         co_return;
-    }
-    case Kind::alert: {
-        std::optional<room_messages::NewAlert> alert = room_messages::decodeAlert(message.payload);
-        if (alert && alert->unitId == parsed->unitId) co_await takeAlert(std::move(*alert));
+    case Kind::alert:
+        if (message->alert) co_await takeAlert(*message->alert);
         co_return;
-    }
     case Kind::readSet:
     case Kind::markRead: {
-        const std::optional<room_messages::ReadSignatures> read = room_messages::decodeRead(message.payload);
-        if (!read || read->unitId != parsed->unitId) co_return;
+        if (!message->read) co_return;
         // Reads of alerts this desk does not hold change nothing here, and kept in the bounded
         // read set they would push out the ones that do.
-        const UnreadAlerts unread = co_await m_tracking.loadUnreadSignatures(parsed->unitId);
-        AlertSignatureSet taken = room_sets::among(read->signatures, unread);
-        if (!taken.isEmpty()) co_await applyRead(parsed->unitId, std::move(taken));
+        const UnreadAlerts unread = co_await m_tracking.loadUnreadSignatures(unitId);
+        AlertSignatureSet taken = room_sets::among(message->read->signatures, unread);
+        if (!taken.isEmpty()) co_await applyRead(unitId, std::move(taken));
         co_return;
     }
     case Kind::watcher: co_return;
@@ -204,10 +211,19 @@ QCoro::Task<> RoomFollower::notifyTaken() {
     if (!units.isEmpty()) Q_EMIT alertsDelivered(units);
 }
 
+void RoomFollower::sendRead(const QString &unitId, const AlertSignatureSet &signatures) {
+    for (const AlertSignatureSet &part : room_sets::reportParts(signatures)) {
+        const room_messages::ReadSignatures report{unitId, part, m_connection.settings().clientId};
+        const std::optional<int> id = m_connection.publish(room_topics::unitMarkRead(m_room, unitId),
+                                                           room_messages::encode(report), 1, false);
+        if (id) m_unsent.sent(*id, unitId, part);
+    }
+}
+
 QCoro::Task<> RoomFollower::markRead(QString unitId, AlertSignatureSet signatures) {
     if (signatures.isEmpty() || !room_topics::isTopicLevel(unitId)) co_return;
-    const room_messages::ReadSignatures report{unitId, signatures, m_connection.settings().clientId};
-    m_connection.publish(room_topics::unitMarkRead(m_room, unitId), room_messages::encode(report), 1, false);
+    m_unsent.add(unitId, signatures);
+    sendRead(unitId, signatures);
     QPointer self = this;
     co_await applyRead(unitId, std::move(signatures));
     if (!self) co_return;

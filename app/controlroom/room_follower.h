@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controlroom/room_messages.h"
+#include "app/controlroom/unsent_reads.h"
 #include "app/monitoring/alert_signature.h"
 
 #include <QCoro/QCoroTask>
@@ -8,8 +9,10 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace nubrela {
@@ -19,6 +22,7 @@ class AlertTracking;
 class ConfigurationProvider;
 class MqttConnection;
 class PreferencesStore;
+struct ReceivedRoomMessage;
 
 // A desk's side of a room: instead of polling, it follows the watcher through the broker. Unit
 // statuses and reasons come from the retained status messages; each alert message is taken once
@@ -52,7 +56,8 @@ public:
     qint64 alertsTaken() const { return m_alertsTaken; }
 
     // The operator has read these alerts of a system at this desk: they leave its unread list
-    // and are reported to the room, so that every other desk drops them too.
+    // and are reported to the room, so that every other desk drops them too; until the broker has
+    // taken the report they are kept with the alert data and sent again at each connection.
     QCoro::Task<> markRead(QString unitId, AlertSignatureSet signatures);
 
 Q_SIGNALS:
@@ -62,10 +67,7 @@ Q_SIGNALS:
     void alertsDelivered(const QStringList &unitIds);
 
 private:
-    struct Message {
-        QString topic;
-        QByteArray payload;
-    };
+    using Message = std::shared_ptr<const ReceivedRoomMessage>;
     // A unit's read set in its order (oldest first, for the bound) and as a hash set.
     struct ReadSet {
         AlertSignatureSet signatures;
@@ -78,7 +80,8 @@ private:
     };
 
     void onConnected();
-    void onMessage(const QString &topic, const QByteArray &payload);
+    void sendRead(const QString &unitId, const AlertSignatureSet &signatures);
+    void onMessage(const QVariant &decoded);
     QCoro::Task<> drainInbox();
     QCoro::Task<> handle(Message message);
     QCoro::Task<> takeAlert(room_messages::NewAlert alert);
@@ -105,6 +108,7 @@ private:
     QHash<QString, TakenAlerts> m_taken;
     qint64 m_alertsTaken = 0;
     bool m_badgeStale = false; // an unread list has lost entries since the badge was last set
+    UnsentReads m_unsent;
 };
 
 } // namespace nubrela

@@ -30,8 +30,9 @@ Json timeOrNull(const QDateTime &time) {
 }
 
 // The body as an object of this version; anything else is not a body of ours.
-std::optional<Json> versionedObject(const QByteArray &body) {
-    std::optional<Json> json = parseJson(body, JsonLimits::received());
+std::optional<Json> versionedObject(const QByteArray &body,
+                                    const JsonLimits &limits = JsonLimits::received()) {
+    std::optional<Json> json = parseJson(body, limits);
     if (!json || !json->is_object()) return std::nullopt;
     const auto v = json->find("v");
     if (v == json->end() || !v->is_number_integer() || v->get<int>() != version) return std::nullopt;
@@ -162,13 +163,19 @@ std::optional<NewAlert> decodeAlert(const QByteArray &body) {
                     *alert};
 }
 
-std::optional<ReadSignatures> decodeRead(const QByteArray &body) {
-    const std::optional<Json> json = versionedObject(body);
+std::optional<ReadSignatures> decodeRead(const QByteArray &body, const JsonLimits &limits) {
+    const std::optional<Json> json = versionedObject(body, limits);
     if (!json) return std::nullopt;
     const std::optional<QString> id = text(*json, "id");
     std::optional<AlertSignatureSet> signatures = signatureList(*json);
     if (!id || !signatures) return std::nullopt;
     return ReadSignatures{*id, std::move(*signatures), text(*json, "desk").value_or(QString())};
+}
+
+JsonLimits readReportLimits() {
+    JsonLimits limits = JsonLimits::received();
+    limits.maxElements = std::size_t(room_sets::kept);
+    return limits;
 }
 
 AlertObject alertOfUnreadEntry(const AlertObject &entry, const QString &unitId, const QString &unitName) {

@@ -2,6 +2,7 @@
 
 #include "app/models/alert.h"
 #include "app/models/config_monitor_status.h"
+#include "app/models/json_limits.h"
 #include "app/monitoring/alert_signature.h"
 #include "app/service/unit_failure.h"
 
@@ -58,7 +59,13 @@ QByteArray encode(const ReadSignatures &read);
 std::optional<WatcherPresence> decodePresence(const QByteArray &body);
 std::optional<UnitStatus> decodeStatus(const QByteArray &body);
 std::optional<NewAlert> decodeAlert(const QByteArray &body);
-std::optional<ReadSignatures> decodeRead(const QByteArray &body);
+std::optional<ReadSignatures> decodeRead(const QByteArray &body,
+                                         const JsonLimits &limits = JsonLimits::received());
+
+// What a read report or a read set received from the room may hold: no more signatures than a
+// room keeps per unit, counted while the text is read, so that a body of a hundred thousand is
+// given up after the first few thousand instead of read whole.
+JsonLimits readReportLimits();
 
 // The alert as the unit sent it, from a stored unread entry: without the two members this program
 // puts in front, unless the alert carried its own.

@@ -1,5 +1,6 @@
 #include "app/controlroom/room_preferences.h"
 
+#include "app/controlroom/broker_addresses.h"
 #include "app/controlroom/room_topics.h"
 #include "app/models/uuid.h"
 #include "app/platform/preferences_store.h"
@@ -7,15 +8,26 @@
 
 namespace nubrela {
 
+QString storedBrokerLines(const PreferencesStore &preferences) {
+    return preferences.readText(room_keys::host).value_or(QString()).trimmed();
+}
+
 DeskRoomSettings storedRoomSettings(const PreferencesStore &preferences) {
     DeskRoomSettings settings;
     settings.enabled = preferences.readBool(room_keys::enabled).value_or(false);
     settings.fallbackToOwnPolling = preferences.readBool(room_keys::fallback).value_or(false);
     BrokerSettings &broker = settings.broker;
-    broker.host = preferences.readText(room_keys::host).value_or(QString()).trimmed();
     bool portOk = false;
     const int port = preferences.readText(room_keys::port).value_or(QStringLiteral("8883")).toInt(&portOk);
     broker.port = portOk && port > 0 && port < 65536 ? port : 8883;
+    const QString lines = storedBrokerLines(preferences);
+    const std::optional<QList<BrokerAddress>> addresses =
+        parseBrokerAddresses(lines.split(QLatin1Char('\n')), broker.port);
+    // Text stored before lists were checked is taken as one host name, as it was then.
+    if (addresses)
+        setBrokerAddresses(broker, *addresses);
+    else
+        broker.host = lines;
     broker.tls = preferences.readBool(room_keys::tls).value_or(true);
     broker.caFile = preferences.readText(room_keys::caFile).value_or(QString()).trimmed();
     broker.user = preferences.readText(room_keys::user).value_or(QString());

@@ -1,6 +1,7 @@
 #include "app/controlroom/room_publisher.h"
 
 #include "app/controlroom/mqtt_connection.h"
+#include "app/controlroom/received_room_message.h"
 #include "app/controlroom/room_sets.h"
 #include "app/controlroom/room_topics.h"
 #include "app/models/json_limits.h"
@@ -49,7 +50,8 @@ RoomPublisher::RoomPublisher(StatusMonitor &monitor, ConfigurationProvider &conf
     connect(&m_connection, &MqttConnection::connected, this, &RoomPublisher::onConnected);
     connect(&m_connection, &MqttConnection::published, this, &RoomPublisher::onAcknowledged);
     connect(&m_connection, &MqttConnection::subscribed, this, &RoomPublisher::onSubscribed);
-    connect(&m_connection, &MqttConnection::messageReceived, this, &RoomPublisher::onMessage);
+    m_connection.setDecoder(roomMessageDecoder(m_room));
+    connect(&m_connection, &MqttConnection::messageDecoded, this, &RoomPublisher::onMessage);
     if (m_connection.isConnected()) onConnected();
 }
 
@@ -202,30 +204,27 @@ void RoomPublisher::onAcknowledged(int messageId) {
     storeSet(kPublishedPrefix + alert.unitId, published);
 }
 
-void RoomPublisher::onMessage(const QString &topic, const QByteArray &payload, bool retained) {
+void RoomPublisher::onMessage(const QVariant &decoded) {
     using Kind = room_topics::Parsed::Kind;
-    const std::optional<room_topics::Parsed> parsed = room_topics::parse(m_room, topic);
-    if (!parsed || !m_configurations.find(parsed->unitId)) return;
+    const std::shared_ptr<const ReceivedRoomMessage> message = receivedRoomMessage(decoded);
+    if (!message || !m_configurations.find(message->about.unitId)) return;
     // Only the broker's retained copy tells of a previous run; this run's own come back live.
-    if (parsed->kind == Kind::status) {
-        if (retained) takeRetainedStatus(parsed->unitId, payload);
+    if (message->about.kind == Kind::status) {
+        if (message->retained && message->status) takeRetainedStatus(*message->status);
         return;
     }
-    if (parsed->kind != Kind::markRead) return;
-    const std::optional<room_messages::ReadSignatures> report = room_messages::decodeRead(payload);
-    // The topic names the unit: a report for another unit in its body is not taken.
-    if (!report || report->unitId != parsed->unitId) return;
-    queueReadReport(report->unitId, report->signatures);
+    if (message->about.kind == Kind::markRead && message->read)
+        queueReadReport(message->read->unitId, message->read->signatures);
 }
 
-void RoomPublisher::takeRetainedStatus(const QString &unitId, const QByteArray &payload) {
-    const std::optional<room_messages::UnitStatus> status = room_messages::decodeStatus(payload);
-    if (!status || status->unitId != unitId || !status->since.isValid()) return;
-    m_retained.insert(unitId, RetainedStatus{status->status, status->since});
+void RoomPublisher::takeRetainedStatus(const room_messages::UnitStatus &status) {
+    if (!status.since.isValid()) return;
+    const QString &unitId = status.unitId;
+    m_retained.insert(unitId, RetainedStatus{status.status, status.since});
     // Late: this run has published the unit's first status already, with a later since-time.
     const auto shown = m_statuses.find(unitId);
     if (shown == m_statuses.end() || shown->body.isEmpty() || shown->changedThisRun ||
-        shown->status != status->status || status->since >= shown->since)
+        shown->status != status.status || status.since >= shown->since)
         return;
     shown->body.clear();
     publishStatuses();

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QVariant>
 
 #include <chrono>
 #include <optional>
@@ -84,8 +85,8 @@ private:
     void clearUnitsNoLongerListed();
     void onAcknowledged(int messageId);
     void onSubscribed(int messageId);
-    void onMessage(const QString &topic, const QByteArray &payload, bool retained);
-    void takeRetainedStatus(const QString &unitId, const QByteArray &payload);
+    void onMessage(const QVariant &decoded);
+    void takeRetainedStatus(const room_messages::UnitStatus &status);
     void queueReadReport(const QString &unitId, const AlertSignatureSet &signatures);
     QCoro::Task<> takePendingReads();
     void publishReadSet(const QString &unitId);

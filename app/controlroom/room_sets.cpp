@@ -19,6 +19,12 @@ AlertSignatureSet distinct(const AlertSignatureSet &signatures) {
     return result;
 }
 
+QList<AlertSignatureSet> reportParts(const AlertSignatureSet &signatures) {
+    QList<AlertSignatureSet> parts;
+    for (qsizetype from = 0; from < signatures.size(); from += kept) parts.append(signatures.mid(from, kept));
+    return parts;
+}
+
 bool merge(AlertSignatureSet &set, const AlertSignatureSet &added) {
     QSet<QString> index(set.cbegin(), set.cend());
     const qsizetype appended =

@@ -45,6 +45,9 @@ template <class Known> AlertSignatureSet among(const AlertSignatureSet &reported
     return result;
 }
 
+// A desk's reads as the reports that carry them, none longer than the room takes.
+QList<AlertSignatureSet> reportParts(const AlertSignatureSet &signatures);
+
 // Appends the signatures not yet in the set and drops the oldest beyond the bound; true when the
 // set changed.
 bool merge(AlertSignatureSet &set, const AlertSignatureSet &added);

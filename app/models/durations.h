@@ -49,6 +49,10 @@ struct Durations {
     // A control room's watcher publishes a status again for a newer last good answer alone at
     // most this often: what a card shows (status, reason, since) goes out when it changes.
     milliseconds roomLastGoodRefresh{60'000};
+    // A connection to a room's broker that failed or was lost is tried again after the first
+    // wait, each wait twice the one before up to the longest, until it holds again.
+    milliseconds roomReconnectFirst{1'000};
+    milliseconds roomReconnectLongest{30'000};
 
     static Durations product() { return {}; }
 };

@@ -29,7 +29,8 @@ LocalPreferencesStore::LocalPreferencesStore(QString iniFilePath, int busyTimeou
 LocalPreferencesStore::~LocalPreferencesStore() = default;
 
 bool LocalPreferencesStore::isAlertDataKey(const QString &key) {
-    return key.startsWith(store_keys::unreadAlertsPrefix) || key.startsWith(store_keys::alertStatePrefix);
+    return key.startsWith(store_keys::unreadAlertsPrefix) || key.startsWith(store_keys::alertStatePrefix) ||
+           key.startsWith(store_keys::roomUnsentReadsPrefix);
 }
 
 QString LocalPreferencesStore::databasePathFor(const QString &iniFilePath) {

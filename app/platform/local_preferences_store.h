@@ -10,8 +10,9 @@
 namespace nubrela {
 
 // The program's preferences store: the small preferences in the INI file, and the per-system
-// alert data (unread lists and signature sets, which grow with every alert nobody has read) in an
-// SQLite database beside it, written off the interface thread. Callers see one store.
+// alert data (unread lists, signature sets and a desk's reads its room has not heard yet, which grow with
+// every alert nobody has read) in an SQLite database beside it, written off the interface thread. Callers see
+// one store.
 //
 // Alert keys found in the INI file (left by earlier releases, or written by one that ran after the
 // move) go to the database at opening where it lacks them; where both hold a key the database's

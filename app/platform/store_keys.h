@@ -36,6 +36,10 @@ inline constexpr QLatin1String languageCode{"language_code"};                   
 // the signatures seen in the last fetch.
 inline constexpr QLatin1String unreadAlertsPrefix{"nbr_unread_alerts_"};
 inline constexpr QLatin1String alertStatePrefix{"nbr_alert_state_"};
+// Preferences store, kept with the alert data, per system: the JSON array of the signatures a
+// control-room desk's operator read that its broker has not acknowledged yet, sent again at the
+// next connection, also after the desk started again.
+inline constexpr QLatin1String roomUnsentReadsPrefix{"nbr_room_unsent_reads_"};
 // Preferences store, per system: until when its notifications and beep are held back, a UTC time
 // in ISO 8601 or "until_unmuted"; absent when it is not muted.
 inline constexpr QLatin1String alertMutePrefix{"nbr_alert_mute_"};
@@ -52,6 +56,9 @@ inline QString unreadAlertsKey(const QString &configId) {
 }
 inline QString alertStateKey(const QString &configId) {
     return alertStatePrefix + configId;
+}
+inline QString roomUnsentReadsKey(const QString &configId) {
+    return roomUnsentReadsPrefix + configId;
 }
 inline QString alertMuteKey(const QString &configId) {
     return alertMutePrefix + configId;

@@ -19,22 +19,56 @@ namespace nubrela::testing {
 // A real mosquitto broker on loopback for one test: TLS with a CA and a server certificate made
 // for the occasion, logins from a password file, persistence on (so a restart keeps sessions and
 // retained messages, as a production broker does). Stopped with SIGTERM, so it saves its store.
+// With an ACL, each login reaches only the topics it names; with a bridge, it shares another
+// broker's certificates (one CA file serves both) and joins it for the room's topics.
 class MosquittoBroker {
 public:
     struct Login {
         QString user;
         QString password;
     };
+    struct Bridge {
+        const MosquittoBroker *to = nullptr;
+        Login login; // on the other broker
+    };
 
     explicit MosquittoBroker(QList<Login> logins, bool tls = true)
+        : MosquittoBroker(std::move(logins), tls, QString(), Bridge{}) {}
+
+    // acl: the text of an ACL file; empty: every login may read and write every topic.
+    MosquittoBroker(QList<Login> logins, bool tls, QString acl, Bridge bridge)
         : m_logins(std::move(logins))
-        , m_tls(tls) {
+        , m_tls(tls)
+        , m_acl(std::move(acl))
+        , m_bridge(bridge) {
         if (!m_dir.isValid()) throw std::runtime_error("no temporary folder for the broker");
-        if (m_tls) makeCertificates();
+        if (m_tls && m_bridge.to)
+            shareCertificates(*m_bridge.to);
+        else if (m_tls)
+            makeCertificates();
         writePasswordFile();
         m_port = freePort();
         writeConfig();
         start();
+    }
+
+    // The access the operator's guide gives the watcher's and the desks' accounts in one room; a
+    // spy that reads everything, an intruder that may write anywhere, and the brokers' bridge.
+    static QString roomAcl(const QString &room) {
+        return QStringLiteral("user watcher\n"
+                              "topic write nubrela/v1/%1/#\n"
+                              "topic read nubrela/v1/%1/units/+/mark-read\n"
+                              "topic read nubrela/v1/%1/units/+/status\n"
+                              "user desk\n"
+                              "topic read nubrela/v1/%1/#\n"
+                              "topic write nubrela/v1/%1/units/+/mark-read\n"
+                              "user spy\n"
+                              "topic read #\n"
+                              "user intruder\n"
+                              "topic readwrite #\n"
+                              "user bridge\n"
+                              "topic readwrite nubrela/#\n")
+            .arg(room);
     }
     ~MosquittoBroker() { stop(); }
 
@@ -68,6 +102,13 @@ public:
             m_process->kill();
             m_process->waitForFinished(5000);
         }
+    }
+
+    // As a machine that dies: no goodbye, no store written.
+    void kill() {
+        if (!m_process || m_process->state() == QProcess::NotRunning) return;
+        m_process->kill();
+        m_process->waitForFinished(5000);
     }
 
     QString log() const {
@@ -110,6 +151,12 @@ private:
              QStringLiteral("-extfile"), path("server.ext"), QStringLiteral("-out"), path("server.crt")});
     }
 
+    void shareCertificates(const MosquittoBroker &other) {
+        for (const char *name : {"ca.crt", "server.crt", "server.key"})
+            if (!QFile::copy(other.path(name), path(name)))
+                throw std::runtime_error(std::string("cannot copy ") + name);
+    }
+
     void writePasswordFile() {
         QFile(path("passwd")).remove();
         for (const Login &login : m_logins) {
@@ -138,8 +185,23 @@ private:
                           .arg(path("ca.crt"), path("server.crt"), path("server.key"));
         }
         config += QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(path("passwd"));
+        if (!m_acl.isEmpty()) {
+            QFile acl(path("acl"));
+            if (!acl.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the ACL");
+            acl.write(m_acl.toUtf8());
+            config += QStringLiteral("acl_file %1\n").arg(path("acl"));
+        }
         config += QStringLiteral("persistence true\npersistence_location %1/\n").arg(path("store"));
         config += QStringLiteral("max_queued_messages 100000\nlog_dest stdout\n");
+        if (m_bridge.to) {
+            // The bridge comes back quickly after the other broker's restart.
+            config += QStringLiteral("connection room-bridge\naddress 127.0.0.1:%1\n"
+                                     "topic nubrela/# both 1\ncleansession false\nrestart_timeout 1 2\n"
+                                     "remote_username %2\nremote_password %3\n")
+                          .arg(m_bridge.to->port())
+                          .arg(m_bridge.login.user, m_bridge.login.password);
+            if (m_tls) config += QStringLiteral("bridge_cafile %1\n").arg(path("ca.crt"));
+        }
         QFile file(path("mosquitto.conf"));
         if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write mosquitto.conf");
         file.write(config.toUtf8());
@@ -147,6 +209,8 @@ private:
 
     QList<Login> m_logins;
     bool m_tls = true;
+    QString m_acl;
+    Bridge m_bridge;
     QTemporaryDir m_dir;
     int m_port = 0;
     std::unique_ptr<QProcess> m_process;

@@ -39,11 +39,14 @@ ColumnLayout {
     SettingsRow {
         Layout.fillWidth: true
         title: section.texts.control_room_host
-        TextField {
+        secondary: section.texts.control_room_host_help
+        // One broker per line: the brokers of one room joined by a bridge, tried in order.
+        TextArea {
             objectName: "controlRoomHost"
             width: section.fieldWidth
             Accessible.name: section.texts.control_room_host
             text: section.room.host
+            wrapMode: TextEdit.NoWrap
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
             onEditingFinished: section.room.setHost(text)
         }

@@ -1,5 +1,6 @@
 #include "app/features/control_room/control_room_settings_state.h"
 
+#include "app/controlroom/broker_addresses.h"
 #include "app/controlroom/room_preferences.h"
 #include "app/controlroom/room_topics.h"
 #include "app/models/signal_wait.h"
@@ -18,7 +19,7 @@ ControlRoomSettingsState::ControlRoomSettingsState(PreferencesStore &preferences
     , m_secureStore(secureStore) {
     const DeskRoomSettings stored = storedRoomSettings(m_preferences);
     m_enabled = stored.enabled;
-    m_host = stored.broker.host;
+    m_host = storedBrokerLines(m_preferences);
     m_port = QString::number(stored.broker.port);
     m_tls = stored.broker.tls;
     m_caFile = stored.broker.caFile;
@@ -60,7 +61,14 @@ void ControlRoomSettingsState::setEnabled(bool on) {
 }
 
 void ControlRoomSettingsState::setHost(const QString &host) {
-    writeText(room_keys::host, &m_host, host.trimmed());
+    QStringList lines;
+    for (const QString &line : host.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty()) lines.append(line.trimmed());
+    if (!parseBrokerAddresses(lines, 8883)) {
+        Q_EMIT changed(); // the field goes back to the stored brokers
+        return;
+    }
+    writeText(room_keys::host, &m_host, lines.join(QLatin1Char('\n')));
 }
 
 void ControlRoomSettingsState::setPort(const QString &port) {

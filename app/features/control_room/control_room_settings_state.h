@@ -10,7 +10,8 @@ namespace nubrela {
 class PreferencesStore;
 class SecureStore;
 
-// The settings screen's "Control room" section: the broker, TLS (on unless switched off), the
+// The settings screen's "Control room" section: the brokers (one address per line, tried in
+// order), TLS (on unless switched off), the
 // login, with its password in the secure store only, the room's name and the fallback to polling
 // on one's own. Each change is shown at once and written in the background; the home screen takes
 // the new settings when the settings screen closes.
@@ -43,6 +44,7 @@ public:
     bool passwordStored() const { return m_passwordStored; }
 
     Q_INVOKABLE void setEnabled(bool on);
+    // One broker per line, "host" or "host:port"; text with a line that is no address is not taken.
     Q_INVOKABLE void setHost(const QString &host);
     // Digits from 1 to 65535 only; anything else is not taken.
     Q_INVOKABLE void setPort(const QString &port);

@@ -21,16 +21,28 @@ namespace nubrela::testing {
 
 using namespace std::chrono_literals;
 
-// A room on a real broker: simulated units with logins of their own, the real nubrela-watch
-// program watching them, headless desks, and a spy that records every message on the broker.
+// A room on a real broker with the operator's guide's ACL: simulated units with logins of their
+// own, the real nubrela-watch program watching them, headless desks, and a spy that records every
+// message on the broker. Everybody connects again after short waits, as the product does after
+// longer ones.
 class RoomFixture : public ::testing::Test {
 protected:
     static constexpr const char *kWatcherPassword = "watcher-broker-pw";
     static constexpr const char *kDeskPassword = "desk-broker-pw";
+    static constexpr const char *kIntruderPassword = "intruder-broker-pw";
+    static constexpr const char *kBridgePassword = "bridge-broker-pw";
+    static constexpr auto kReconnectFirst = 50ms;
+    static constexpr auto kReconnectLongest = 400ms;
 
-    MosquittoBroker broker{{{QStringLiteral("watcher"), QString::fromLatin1(kWatcherPassword)},
-                            {QStringLiteral("desk"), QString::fromLatin1(kDeskPassword)},
-                            {QStringLiteral("spy"), QStringLiteral("spy-broker-pw")}}};
+    static QList<MosquittoBroker::Login> roomLogins() {
+        return {{QStringLiteral("watcher"), QString::fromLatin1(kWatcherPassword)},
+                {QStringLiteral("desk"), QString::fromLatin1(kDeskPassword)},
+                {QStringLiteral("spy"), QStringLiteral("spy-broker-pw")},
+                {QStringLiteral("intruder"), QString::fromLatin1(kIntruderPassword)},
+                {QStringLiteral("bridge"), QString::fromLatin1(kBridgePassword)}};
+    }
+
+    MosquittoBroker broker{roomLogins(), true, MosquittoBroker::roomAcl(QStringLiteral("room-1")), {}};
     QTemporaryDir dir;
     std::vector<std::unique_ptr<sim::UnitSimulator>> units;
     ConfigurationList configs;
@@ -39,6 +51,9 @@ protected:
     QList<std::pair<QString, QByteArray>> spied;
     // Appended to the watcher's command line.
     QStringList extraWatcherArguments;
+    // The watcher's standard error is kept here instead of shown, when set before it starts.
+    bool keepWatcherErrors = false;
+    QByteArray watcherErrors;
 
     void TearDown() override {
         stopWatcher();
@@ -56,6 +71,8 @@ protected:
         settings.room = QStringLiteral("room-1");
         settings.clientId = clientId;
         settings.keepAlive = 5s;
+        settings.reconnectFirst = kReconnectFirst;
+        settings.reconnectLongest = kReconnectLongest;
         return settings;
     }
 
@@ -102,14 +119,24 @@ protected:
     }
 
     QStringList watcherArguments() const {
-        return {QStringLiteral("--broker"),      QStringLiteral("localhost"),
-                QStringLiteral("--port"),        QString::number(broker.port()),
-                QStringLiteral("--ca-file"),     broker.caFile(),
-                QStringLiteral("--user"),        QStringLiteral("watcher"),
-                QStringLiteral("--room"),        QStringLiteral("room-1"),
-                QStringLiteral("--interval-ms"), QStringLiteral("200"),
-                QStringLiteral("--keep-alive"),  QStringLiteral("5"),
-                QStringLiteral("--data-dir"),    dir.filePath(QStringLiteral("watch"))};
+        return {QStringLiteral("--broker"),
+                QStringLiteral("localhost"),
+                QStringLiteral("--port"),
+                QString::number(broker.port()),
+                QStringLiteral("--ca-file"),
+                broker.caFile(),
+                QStringLiteral("--user"),
+                QStringLiteral("watcher"),
+                QStringLiteral("--room"),
+                QStringLiteral("room-1"),
+                QStringLiteral("--interval-ms"),
+                QStringLiteral("200"),
+                QStringLiteral("--keep-alive"),
+                QStringLiteral("5"),
+                QStringLiteral("--reconnect-ms"),
+                QStringLiteral("%1,%2").arg(kReconnectFirst.count()).arg(kReconnectLongest.count()),
+                QStringLiteral("--data-dir"),
+                dir.filePath(QStringLiteral("watch"))};
     }
 
     // What the spy has seen on one topic, in the order the broker delivered it.
@@ -131,7 +158,11 @@ protected:
         ASSERT_EQ(store.exitCode(), 0) << store.readAllStandardError().toStdString();
 
         watcher = std::make_unique<QProcess>();
-        watcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        watcher->setProcessChannelMode(keepWatcherErrors ? QProcess::SeparateChannels
+                                                         : QProcess::ForwardedErrorChannel);
+        if (keepWatcherErrors)
+            QObject::connect(watcher.get(), &QProcess::readyReadStandardError, watcher.get(),
+                             [this] { watcherErrors += watcher->readAllStandardError(); });
         watcher->start(QStringLiteral(NUBRELA_WATCH_PROGRAM), watcherArguments() << extraWatcherArguments
                                                                                  << QStringLiteral("--import")
                                                                                  << configFile());
@@ -145,6 +176,7 @@ protected:
             watcher->kill();
             watcher->waitForFinished();
         }
+        if (keepWatcherErrors) watcherErrors += watcher->readAllStandardError();
     }
 
     void startSpy() {

@@ -60,5 +60,34 @@ TEST(ControlRoomSettings, ThePasswordGoesToTheSecureStoreOnlyAndBadValuesAreNotT
     EXPECT_TRUE(QCoro::waitFor(secureStore.read(room_keys::password)).absent());
 }
 
+// One broker per line, tried in order; the single address stored by earlier releases reads as
+// it did, and text with a line that is no address is not taken.
+TEST(ControlRoomSettings, SeveralBrokersAreOneAddressPerLineAndASingleStoredOneStillReads) {
+    FakePreferencesStore preferences;
+    FakeSecureStore secureStore;
+    QCoro::waitFor(preferences.writeBool(room_keys::enabled, true));
+    QCoro::waitFor(preferences.writeText(room_keys::host, QStringLiteral("broker.example")));
+    QCoro::waitFor(preferences.writeText(room_keys::port, QStringLiteral("1884")));
+    EXPECT_EQ(storedRoomSettings(preferences).broker.addresses(),
+              (QList<BrokerAddress>{{QStringLiteral("broker.example"), 1884}}));
+
+    ControlRoomSettingsState section(preferences, secureStore);
+    QCoro::waitFor(section.loaded());
+    section.setHost(QStringLiteral(" a.example\n\n b.example:8884 \n"));
+    ASSERT_TRUE(testing::waitForQueuedWork());
+    EXPECT_EQ(section.host(), QStringLiteral("a.example\nb.example:8884"));
+    section.setHost(QStringLiteral("a.example\nnot an address"));
+    section.setHost(QStringLiteral("a.example:99999"));
+    ASSERT_TRUE(testing::waitForQueuedWork());
+    EXPECT_EQ(section.host(), QStringLiteral("a.example\nb.example:8884"));
+
+    const std::optional<DeskRoomSettings> room = QCoro::waitFor(roomToFollow(preferences, secureStore));
+    ASSERT_TRUE(room);
+    EXPECT_EQ(room->broker.addresses(), (QList<BrokerAddress>{{QStringLiteral("a.example"), 1884},
+                                                              {QStringLiteral("b.example"), 8884}}));
+    EXPECT_EQ(ControlRoomSettingsState(preferences, secureStore).host(),
+              QStringLiteral("a.example\nb.example:8884"));
+}
+
 } // namespace
 } // namespace nubrela

@@ -64,6 +64,10 @@ TEST(WatchOptions, TheCommandLineGivesHelpVersionUsageErrorsOrTheWatch) {
         {"room wildcard",    {QStringLiteral("--room"), QStringLiteral("#")},                  Outcome::usageError},
         {"interval zero",    {QStringLiteral("--interval"), QStringLiteral("0")},              Outcome::usageError},
         {"keep-alive short", {QStringLiteral("--keep-alive"), QStringLiteral("1")},            Outcome::usageError},
+        {"no broker",        {QStringLiteral("--broker"), QStringLiteral(" , ")},              Outcome::usageError},
+        {"broker port bad",  {QStringLiteral("--broker"), QStringLiteral("a,b:0")},            Outcome::usageError},
+        {"waits reversed",   {QStringLiteral("--reconnect-ms"), QStringLiteral("500,100")},    Outcome::usageError},
+        {"waits one",        {QStringLiteral("--reconnect-ms"), QStringLiteral("500")},        Outcome::usageError},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -78,6 +82,20 @@ TEST(WatchOptions, TheCommandLineGivesHelpVersionUsageErrorsOrTheWatch) {
     const ParsedWatchOptions secure = parseWatchOptions({QStringLiteral("nubrela-watch")});
     EXPECT_TRUE(secure.options.broker.tls); // on unless switched off
     EXPECT_EQ(secure.options.broker.port, 8883);
+    EXPECT_EQ(secure.options.broker.reconnectFirst, Durations::product().roomReconnectFirst);
+
+    // Several brokers are tried in order, each on the common port unless it names its own.
+    const ParsedWatchOptions two =
+        parseWatchOptions({QStringLiteral("nubrela-watch"), QStringLiteral("--port"), QStringLiteral("1884"),
+                           QStringLiteral("--broker"), QStringLiteral("a.example, b.example:8884,[::1]:1885"),
+                           QStringLiteral("--reconnect-ms"), QStringLiteral("20,300")});
+    ASSERT_EQ(two.outcome, Outcome::run) << two.text.toStdString();
+    const QList<BrokerAddress> want{{QStringLiteral("a.example"), 1884},
+                                    {QStringLiteral("b.example"), 8884},
+                                    {QStringLiteral("::1"), 1885}};
+    EXPECT_EQ(two.options.broker.addresses(), want);
+    EXPECT_EQ(two.options.broker.reconnectFirst, std::chrono::milliseconds(20));
+    EXPECT_EQ(two.options.broker.reconnectLongest, std::chrono::milliseconds(300));
 }
 
 } // namespace

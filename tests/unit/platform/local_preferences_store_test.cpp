@@ -79,6 +79,8 @@ TEST_F(LocalPreferencesStoreTest, AlertDataLivesInTheDatabaseAndTheRestInTheIniF
         EXPECT_EQ(store.alertData().databasePath(), databasePath());
         ASSERT_TRUE(QCoro::waitFor(store.writeBool(store_keys::homeMonitoringEnabled, true)));
         ASSERT_TRUE(QCoro::waitFor(store.writeText(kState, QStringLiteral("[\"a|b\"]"))));
+        ASSERT_TRUE(QCoro::waitFor(
+            store.writeText(store_keys::roomUnsentReadsKey(QStringLiteral("u")), QStringLiteral("[\"r\"]"))));
         for (qsizetype i = 0; i < texts.size(); ++i)
             ASSERT_TRUE(
                 QCoro::waitFor(store.writeText(store_keys::unreadAlertsKey(QString::number(i)), texts[i])));
@@ -86,6 +88,8 @@ TEST_F(LocalPreferencesStoreTest, AlertDataLivesInTheDatabaseAndTheRestInTheIniF
     }
     EXPECT_EQ(iniKeys(), QStringList{QString(store_keys::homeMonitoringEnabled)});
     EXPECT_EQ(DatabaseAside(databasePath()).value(kState), QStringLiteral("[\"a|b\"]"));
+    EXPECT_EQ(DatabaseAside(databasePath()).value(store_keys::roomUnsentReadsKey(QStringLiteral("u"))),
+              QStringLiteral("[\"r\"]"));
 
     LocalPreferencesStore reopened(iniPath());
     EXPECT_EQ(reopened.readBool(store_keys::homeMonitoringEnabled), true);
