@@ -40,6 +40,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -58,7 +59,7 @@ constexpr int kSampleEveryMs = 100;
 struct Sample {
     qint64 atMs = 0;
     std::map<std::string, double> cpuMsByThread;
-    double residentMb = 0;
+    double residentMb = 0, ownResidentMb = 0;
     std::vector<long> requests; // of the units asked, in their order
 };
 
@@ -119,8 +120,9 @@ public:
         QSettings settings(m_iniPath, QSettings::IniFormat);
         settings.setValue(QString(store_keys::homeMonitoringEnabled), true);
         if (alertsSeen)
-            bench::seedSeenAlerts(settings, units, {},
-                                  [blinkEvery](int i) { return i % blinkEvery == 0 ? 10 : 0; });
+            bench::seedSeenAlerts(settings, units, {}, [blinkEvery](int i) {
+                return blinkEvery > 0 && i % blinkEvery == 0 ? 10 : 0;
+            });
         settings.sync();
     }
     ~PreparedProfile() {
@@ -184,8 +186,11 @@ struct DeskFigures {
     std::map<std::string, double> betweenCyclesShareByThread;
     double mainThreadMsPerUnitPerCycle = 0;
     double residentMb = 0, peakResidentMb = 0;
+    double childrenResidentMb = 0; // of the processes it started
 };
-std::map<std::pair<int, bool>, DeskFigures> g_desks; // by (units, alerts seen)
+// By units, a bell blinking on every how many units (0: none), and whether the alerts were seen.
+using DeskKey = std::tuple<int, int, bool>;
+std::map<DeskKey, DeskFigures> g_desks;
 bool g_failed = false;
 
 void fail(benchmark::State &state, const std::string &why) {
@@ -197,15 +202,16 @@ std::unique_ptr<bench::UnitPrograms> g_units;
 
 void BM_Desk(benchmark::State &state) {
     const int unitCount = int(state.range(0));
-    const bool alertsSeen = state.range(1) != 0;
-    constexpr int kBlinkEvery = 5;
+    const int blinkEvery = int(state.range(1));
+    const bool alertsSeen = state.range(2) != 0;
     const ConfigurationList units = unitsOf(*g_units, unitCount);
     for (auto _ : state) {
-        const PreparedProfile profile(QStringLiteral("bench-desk-%1-%2-%3")
+        const PreparedProfile profile(QStringLiteral("bench-desk-%1-%2-%3-%4")
                                           .arg(unitCount)
+                                          .arg(blinkEvery)
                                           .arg(alertsSeen)
                                           .arg(QCoreApplication::applicationPid()),
-                                      units, kBlinkEvery, alertsSeen);
+                                      units, blinkEvery, alertsSeen);
         std::vector<int> asked;
         for (const int index : std::set<int>{0, unitCount / 2, unitCount - 1})
             asked.push_back(g_units->ports()[std::size_t(index)]);
@@ -234,6 +240,7 @@ void BM_Desk(benchmark::State &state) {
             sample.atMs = clock.elapsed();
             sample.cpuMsByThread = bench::threadCpuMsByName(pid);
             sample.residentMb = bench::residentMb(pid);
+            sample.ownResidentMb = bench::ownResidentMb(pid);
             const auto requests = counts.read();
             if (!requests) break;
             sample.requests = *requests;
@@ -281,30 +288,41 @@ void BM_Desk(benchmark::State &state) {
             (last.cpuMsByThread.at("main thread") - first.cpuMsByThread.at("main thread")) / periods /
             unitCount;
         figures.residentMb = samples.back().residentMb;
+        figures.childrenResidentMb = samples.back().residentMb - samples.back().ownResidentMb;
         for (const Sample &sample : samples)
             figures.peakResidentMb = std::max(figures.peakResidentMb, sample.residentMb);
         state.counters["cpu_share_between_cycles"] = figures.betweenCyclesShare;
         state.counters["cpu_share_over_periods"] = figures.periodShare;
         state.counters["resident_mb"] = figures.residentMb;
         state.counters["peak_resident_mb"] = figures.peakResidentMb;
-        g_desks[{unitCount, alertsSeen}] = figures;
+        g_desks[{unitCount, blinkEvery, alertsSeen}] = figures;
     }
 }
 
+// Every fifth unit's bell blinks; the 500 units once with none blinking, which sets the blink's
+// own cost apart.
+constexpr int kBlinkEvery = 5;
 BENCHMARK(BM_Desk)
-    ->ArgNames({"units", "alerts_seen"})
-    ->Args({10, 1})
-    ->Args({100, 1})
-    ->Args({kMostUnits, 1})
-    ->Args({kMostUnits, 0})
+    ->ArgNames({"units", "blink_every", "alerts_seen"})
+    ->Args({10, kBlinkEvery, 1})
+    ->Args({100, kBlinkEvery, 1})
+    ->Args({kMostUnits, kBlinkEvery, 1})
+    ->Args({kMostUnits, 0, 1})
+    ->Args({kMostUnits, kBlinkEvery, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-void printDesk(int units, const DeskFigures &figures) {
+void printDesk(const DeskKey &key, const DeskFigures &figures) {
+    const auto &[units, blinkEvery, alertsSeen] = key;
     const QByteArray desk =
-        QStringLiteral("desk of %1 HTTPS units, %2 blinking").arg(units).arg(units / 5).toUtf8();
+        (alertsSeen ? QStringLiteral("desk of %1 HTTPS units, %2 blinking")
+                          .arg(units)
+                          .arg(blinkEvery ? units / blinkEvery : 0)
+                    : QStringLiteral("desk of %1 HTTPS units after %2 new alerts").arg(units).arg(units * 10))
+            .toUtf8();
+    const bool goal = units == kMostUnits && blinkEvery == kBlinkEvery && alertsSeen;
     std::printf("%s: CPU of all threads between cycles, of one core: %.2f %% (%s)\n", desk.constData(),
-                figures.betweenCyclesShare * 100, units == kMostUnits ? "goal <= 3 %" : "no goal");
+                figures.betweenCyclesShare * 100, goal ? "goal <= 3 %" : "no goal");
     std::printf("%s: CPU of all threads over whole cycle periods, of one core: %.2f %% (no goal)\n",
                 desk.constData(), figures.periodShare * 100);
     std::printf("%s: main thread per unit per cycle: %.3f ms (no goal)\n", desk.constData(),
@@ -314,6 +332,11 @@ void printDesk(int units, const DeskFigures &figures) {
             std::printf("%s, thread \"%s\" between cycles: %.2f %% (no goal)\n", desk.constData(),
                         thread.c_str(), share * 100);
     std::printf("%s: resident size: %.1f MB (no goal)\n", desk.constData(), figures.residentMb);
+    std::printf("%s: resident size of the processes the program started: %.1f MB (no goal)\n",
+                desk.constData(), figures.childrenResidentMb);
+    if (!alertsSeen)
+        std::printf("%s: resident size at its peak: %.1f MB (no goal)\n", desk.constData(),
+                    figures.peakResidentMb);
 }
 
 } // namespace
@@ -327,27 +350,16 @@ int main(int argc, char **argv) {
     g_units.reset();
     std::printf("\n");
     // Only figures of runs that passed their checks; a failed run has none, and fails the program.
-    for (const auto &[key, figures] : g_desks)
-        if (key.second) printDesk(key.first, figures);
-    const auto small = g_desks.find({10, true}), large = g_desks.find({kMostUnits, true}),
-               imported = g_desks.find({kMostUnits, false});
-    if (small != g_desks.end() && large != g_desks.end())
-        std::printf("desk of 500 HTTPS units: resident size above the same program with 10 units: %.1f MB "
+    for (const auto &[key, figures] : g_desks) printDesk(key, figures);
+    const auto small = g_desks.find({10, kBlinkEvery, true});
+    if (small == g_desks.end()) return g_failed ? 1 : 0;
+    for (const bool alertsSeen : {true, false}) {
+        const auto large = g_desks.find({kMostUnits, kBlinkEvery, alertsSeen});
+        if (large == g_desks.end()) continue;
+        std::printf("desk of 500 HTTPS units%s: resident size above the same program with 10 units: %.1f MB "
                     "(goal <= 100 MB)\n",
+                    alertsSeen ? "" : ", 4 cycles after 5000 new alerts",
                     large->second.residentMb - small->second.residentMb);
-    if (imported != g_desks.end()) {
-        std::printf(
-            "desk of 500 HTTPS units after 5,000 new alerts: resident size at its peak: %.1f MB (no goal)\n",
-            imported->second.peakResidentMb);
-        std::printf(
-            "desk of 500 HTTPS units after 5,000 new alerts: CPU of all threads between cycles, of one "
-            "core: %.2f %% (no goal)\n",
-            imported->second.betweenCyclesShare * 100);
-        if (small != g_desks.end())
-            std::printf(
-                "desk of 500 HTTPS units, %d cycles after 5,000 new alerts: resident size above the same "
-                "program with 10 units: %.1f MB (goal <= 100 MB)\n",
-                kCyclesWatched + 1, imported->second.residentMb - small->second.residentMb);
     }
     return g_failed ? 1 : 0;
 }

@@ -392,7 +392,8 @@ void BM_CurlSameRequests(benchmark::State &state) {
         wallMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
     state.counters["wall_ms"] = wallMs / double(state.iterations());
-    (warm ? g_curl : g_coldCurl)[{unitCount, https, atOnce}] = {wallMs / double(state.iterations()), 0, 0, 0, {}};
+    (warm ? g_curl
+          : g_coldCurl)[{unitCount, https, atOnce}] = {wallMs / double(state.iterations()), 0, 0, 0, {}};
 }
 
 // The resident size of this process alone (the units run elsewhere) after three cycles.

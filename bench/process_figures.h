@@ -47,9 +47,16 @@ inline double residentMb(qint64 pid) {
     return mb;
 }
 
-// CPU milliseconds by thread name (threads of one name added up, as a pool's are), from each
-// thread's user and system time. The main thread is "main thread": threads started without a name
-// of their own carry the program's, as it does.
+// "llvmpipe-3" and "worker12" are "llvmpipe-*" and "worker*".
+inline std::string poolName(const QByteArray &threadName) {
+    qsizetype end = threadName.size();
+    while (end > 0 && threadName.at(end - 1) >= '0' && threadName.at(end - 1) <= '9') --end;
+    return end == threadName.size() ? threadName.toStdString() : threadName.left(end).toStdString() + "*";
+}
+
+// CPU milliseconds by thread name, from each thread's user and system time. Threads of one name
+// but for a number at its end are a pool, added up under one name. The main thread is "main thread":
+// threads started without a name of their own carry the program's, as it does.
 inline std::map<std::string, double> threadCpuMsByName(qint64 pid) {
     static const double tickMs = 1000.0 / double(sysconf(_SC_CLK_TCK));
     std::map<std::string, double> byName;
@@ -65,9 +72,8 @@ inline std::map<std::string, double> threadCpuMsByName(qint64 pid) {
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
         // After the name: state is field 3, utime 14 and stime 15 (counted from 1 with the pid).
         if (fields.size() < 13) continue;
-        const std::string name = task.toLongLong() == pid
-                                     ? std::string("main thread")
-                                     : stat.mid(open + 1, close - open - 1).toStdString();
+        const std::string name = task.toLongLong() == pid ? std::string("main thread")
+                                                          : poolName(stat.mid(open + 1, close - open - 1));
         byName[name] += (fields.at(11).toDouble() + fields.at(12).toDouble()) * tickMs;
     }
     return byName;
