@@ -183,7 +183,7 @@ std::vector<Cycle> cyclesIn(const std::vector<Sample> &samples) {
 struct DeskFigures {
     double betweenCyclesShare = 0; // of one core, every thread
     double periodShare = 0;        // over whole cycle periods
-    std::map<std::string, double> betweenCyclesShareByThread;
+    std::map<std::string, double> betweenCyclesShareByThread, periodShareByThread;
     double mainThreadMsPerUnitPerCycle = 0;
     double residentMb = 0, peakResidentMb = 0;
     double childrenResidentMb = 0; // of the processes it started
@@ -284,6 +284,12 @@ void BM_Desk(benchmark::State &state) {
         const double periods = double(cycles.size() - 2);
         figures.periodShare = (bench::totalOf(last.cpuMsByThread) - bench::totalOf(first.cpuMsByThread)) /
                               double(last.atMs - first.atMs);
+        for (const auto &[name, ms] : last.cpuMsByThread) {
+            const auto before = first.cpuMsByThread.find(name);
+            figures.periodShareByThread[name] =
+                (ms - (before == first.cpuMsByThread.end() ? 0 : before->second)) /
+                double(last.atMs - first.atMs);
+        }
         figures.mainThreadMsPerUnitPerCycle =
             (last.cpuMsByThread.at("main thread") - first.cpuMsByThread.at("main thread")) / periods /
             unitCount;
@@ -330,6 +336,10 @@ void printDesk(const DeskKey &key, const DeskFigures &figures) {
     for (const auto &[thread, share] : figures.betweenCyclesShareByThread)
         if (share >= 0.0005)
             std::printf("%s, thread \"%s\" between cycles: %.2f %% (no goal)\n", desk.constData(),
+                        thread.c_str(), share * 100);
+    for (const auto &[thread, share] : figures.periodShareByThread)
+        if (share >= 0.001)
+            std::printf("%s, thread \"%s\" over whole cycle periods: %.2f %% (no goal)\n", desk.constData(),
                         thread.c_str(), share * 100);
     std::printf("%s: resident size: %.1f MB (no goal)\n", desk.constData(), figures.residentMb);
     std::printf("%s: resident size of the processes the program started: %.1f MB (no goal)\n",
