@@ -255,7 +255,11 @@ void BM_Desk(benchmark::State &state) {
         }
         const std::vector<Cycle> cycles = cyclesIn(samples);
         if (!running) return fail(state, "the program ended while it was watched");
-        if (cycles.size() < std::size_t(kCyclesWatched + 2)) return fail(state, "the program did not cycle");
+        if (cycles.size() < std::size_t(kCyclesWatched + 2))
+            return fail(state, "the program did not cycle: " + std::to_string(cycles.size()) +
+                                   " cycles seen in " +
+                                   std::to_string(samples.empty() ? 0 : samples.back().atMs / 1000) + " s, " +
+                                   std::to_string(samples.size()) + " looks at the units");
 
         DeskFigures figures;
         double quietMs = 0, quietCpuMs = 0;

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sched.h>
+#include <sys/sysinfo.h>
+
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
@@ -27,12 +30,20 @@ inline QString unitHost() {
 
 // They are started detached, with their output in files: as children each would be watched by
 // this thread's event loop at every wake-up, a cost of the bench that grows with the units and is
-// none of the application's.
+// none of the application's. They stand for devices elsewhere, so they may run on every core
+// even when the bench is held to a few (taskset): only the measured program is.
 class UnitPrograms {
 public:
     using Clock = std::chrono::steady_clock;
 
     UnitPrograms(int count, bool https) {
+        cpu_set_t held;
+        CPU_ZERO(&held);
+        const bool narrowed = sched_getaffinity(0, sizeof held, &held) == 0;
+        cpu_set_t every;
+        CPU_ZERO(&every);
+        for (int cpu = 0; cpu < get_nprocs_conf() && cpu < CPU_SETSIZE; ++cpu) CPU_SET(cpu, &every);
+        sched_setaffinity(0, sizeof every, &every);
         for (int i = 0; i < count; ++i) {
             QStringList args{QStringLiteral("--port"),   QStringLiteral("0"),
                              QStringLiteral("--bind"),   unitHost(),
@@ -56,6 +67,7 @@ public:
             if (!program.startDetached(&pid)) throw std::runtime_error("a simulated unit did not start");
             m_pids.push_back(pid_t(pid));
         }
+        if (narrowed) sched_setaffinity(0, sizeof held, &held);
         for (const QString &output : m_outputs) {
             QString line;
             const auto deadline = Clock::now() + std::chrono::seconds(20);
