@@ -64,10 +64,29 @@ public:
             program.setStandardOutputFile(m_outputs.back());
             program.setStandardErrorFile(m_dir.filePath(QStringLiteral("unit-%1.err").arg(i)));
             qint64 pid = 0;
-            if (!program.startDetached(&pid)) throw std::runtime_error("a simulated unit did not start");
+            if (!program.startDetached(&pid)) {
+                stopAll();
+                throw std::runtime_error("a simulated unit did not start");
+            }
             m_pids.push_back(pid_t(pid));
         }
         if (narrowed) sched_setaffinity(0, sizeof held, &held);
+        try {
+            waitUntilListening();
+        } catch (...) {
+            // A constructor that throws runs no destructor: the units started so far end here.
+            stopAll();
+            throw;
+        }
+    }
+    ~UnitPrograms() { stopAll(); }
+    UnitPrograms(const UnitPrograms &) = delete;
+    UnitPrograms &operator=(const UnitPrograms &) = delete;
+
+    const std::vector<int> &ports() const { return m_ports; }
+
+private:
+    void waitUntilListening() {
         for (const QString &output : m_outputs) {
             QString line;
             const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -87,7 +106,8 @@ public:
                 throw std::runtime_error("a simulated unit did not start: " + line.toStdString());
         }
     }
-    ~UnitPrograms() {
+
+    void stopAll() {
         for (const pid_t pid : m_pids) ::kill(pid, SIGTERM);
         for (const pid_t pid : m_pids) {
             const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -95,12 +115,7 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    UnitPrograms(const UnitPrograms &) = delete;
-    UnitPrograms &operator=(const UnitPrograms &) = delete;
 
-    const std::vector<int> &ports() const { return m_ports; }
-
-private:
     QTemporaryDir m_dir;
     std::vector<QString> m_outputs;
     std::vector<pid_t> m_pids;
