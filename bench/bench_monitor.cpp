@@ -1,10 +1,11 @@
 // Monitoring cycles over many simulated units (status monitoring on, alert notifications on, 10
 // alerts each, none new), over HTTP and HTTPS, next to the same requests made by curl at the same
-// parallelism with a new connection each, in the same run. Also the interface thread's CPU per unit
-// and cycle and the longest time it is held, the resident size at 10, 100 and 500 units and over
-// 50 cycles, and how soon a live status is drawn while dead units hold their turns. The units are
-// nubrela-unit-sim programs of their own, so that every figure of this process (its CPU, its
-// resident size) is the application's alone. On loopback by default; scripts/lib/delayed-link puts
+// parallelism with a new connection each, warm as the timed cycles are, in the same run. Also the
+// CPU per unit and cycle of the interface thread and of every thread, the longest time the
+// interface is held, the resident size at 10, 100 and 500 units and over 50 cycles, and how soon a
+// live status is drawn while dead units hold their turns. The units are nubrela-unit-sim programs
+// of their own, so that every figure of this process (its CPU, its resident size) is the
+// application's alone. On loopback by default; scripts/lib/delayed-link puts
 // the units behind a delayed link (NUBRELA_BENCH_UNIT_NETNS, NUBRELA_BENCH_UNIT_HOST).
 #include "app/models/json_text.h"
 #include "app/monitoring/alert_beep.h"
@@ -20,14 +21,20 @@
 #include "app/providers/configuration_provider.h"
 #include "app/service/unit_web_service.h"
 
+#include "bench/process_figures.h"
+#include "bench/seeded_alert_state.h"
+#include "bench/unit_programs.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -40,22 +47,18 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using namespace nubrela;
+using bench::unitHost;
+using bench::UnitPrograms;
 using Clock = std::chrono::steady_clock;
-
-// Where the units run: their network namespace (empty: this one) and their address.
-QString unitNamespace() {
-    return qEnvironmentVariable("NUBRELA_BENCH_UNIT_NETNS");
-}
-QString unitHost() {
-    return qEnvironmentVariable("NUBRELA_BENCH_UNIT_HOST", QStringLiteral("127.0.0.1"));
-}
 
 double cpuSeconds(clockid_t clock) {
     timespec now{};
@@ -71,71 +74,6 @@ long residentKiB(const char *field) {
             return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
     return 0;
 }
-
-// Simulated units, each a program of its own with 10 alerts. They are started detached, with
-// their output in files: as children each would be watched by this thread's event loop at every
-// wake-up, a cost of the bench that grows with the units and is none of the application's.
-class UnitPrograms {
-public:
-    UnitPrograms(int count, bool https) {
-        for (int i = 0; i < count; ++i) {
-            QStringList args{QStringLiteral("--port"),   QStringLiteral("0"),
-                             QStringLiteral("--bind"),   unitHost(),
-                             QStringLiteral("--alerts"), QStringLiteral("10")};
-            if (https) args << QStringLiteral("--https");
-            QProcess program;
-            if (unitNamespace().isEmpty()) {
-                program.setProgram(QStringLiteral(NUBRELA_UNIT_SIM_PROGRAM));
-                program.setArguments(args);
-            } else {
-                // `ip netns exec` becomes the unit program itself: its pid is the unit's.
-                program.setProgram(QStringLiteral("ip"));
-                program.setArguments(QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
-                                                 unitNamespace(), QStringLiteral(NUBRELA_UNIT_SIM_PROGRAM)} +
-                                     args);
-            }
-            m_outputs.push_back(m_dir.filePath(QStringLiteral("unit-%1.out").arg(i)));
-            program.setStandardOutputFile(m_outputs.back());
-            program.setStandardErrorFile(m_dir.filePath(QStringLiteral("unit-%1.err").arg(i)));
-            qint64 pid = 0;
-            if (!program.startDetached(&pid)) throw std::runtime_error("a simulated unit did not start");
-            m_pids.push_back(pid_t(pid));
-        }
-        for (const QString &output : m_outputs) {
-            QString line;
-            const auto deadline = Clock::now() + std::chrono::seconds(20);
-            while (Clock::now() < deadline) {
-                QFile file(output);
-                if (file.open(QIODevice::ReadOnly)) {
-                    const QByteArray text = file.readAll();
-                    if (text.contains('\n')) {
-                        line = QString::fromUtf8(text.left(text.indexOf('\n'))).trimmed();
-                        break;
-                    }
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            m_ports.push_back(line.section(QLatin1Char(':'), -1).toInt());
-            if (!line.startsWith(QLatin1String("listening on ")) || m_ports.back() <= 0)
-                throw std::runtime_error("a simulated unit did not start: " + line.toStdString());
-        }
-    }
-    ~UnitPrograms() {
-        for (const pid_t pid : m_pids) ::kill(pid, SIGTERM);
-        for (const pid_t pid : m_pids) {
-            const auto deadline = Clock::now() + std::chrono::seconds(5);
-            while (::kill(pid, 0) == 0 && Clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    const std::vector<int> &ports() const { return m_ports; }
-
-private:
-    QTemporaryDir m_dir;
-    std::vector<QString> m_outputs;
-    std::vector<pid_t> m_pids;
-    std::vector<int> m_ports;
-};
 
 // Units that take the connection and never say a word, as a unit whose service hangs.
 class SilentUnits {
@@ -183,21 +121,6 @@ private:
     double m_longest = 0;
 };
 
-QCoro::Task<> fetchAll(const ConfigurationList &configs, const QSet<QString> &skipped,
-                       std::map<QString, AlertPollResult> &results) {
-    // As many at once as a cycle asks: more would stand in the resident size as set-up's own.
-    constexpr std::size_t kAtOnce = 8;
-    std::vector<std::pair<QString, QCoro::Task<AlertPollResult>>> fetches;
-    for (const Configuration &config : configs) {
-        if (skipped.contains(config.id())) continue;
-        fetches.emplace_back(config.id(), fetchRecentAlerts(config));
-        if (fetches.size() < kAtOnce) continue;
-        for (auto &[id, fetch] : fetches) results[id] = co_await fetch;
-        fetches.clear();
-    }
-    for (auto &[id, fetch] : fetches) results[id] = co_await fetch;
-}
-
 // Units, stores and a monitor as the home screen has them, every unit already tracked once so
 // that no alert of theirs is new. With `deadEvery`, every such unit never answers.
 struct Rig {
@@ -240,26 +163,7 @@ struct Rig {
     void seedPreferences(int unreadPerUnit) {
         QSettings settings(iniPath(), QSettings::IniFormat);
         settings.setValue(QString(store_keys::homeMonitoringEnabled), true);
-        std::map<QString, AlertPollResult> fetchedById;
-        QCoro::waitFor(fetchAll(configs, deadIds, fetchedById));
-        for (const Configuration &config : configs) {
-            if (deadIds.contains(config.id())) continue;
-            // Each unit stamped its alerts when it started: what it sends is what was seen last.
-            const AlertPollResult &result = fetchedById[config.id()];
-            const AlertList &fetched = result.alerts;
-            if (fetched.empty()) throw std::runtime_error("a simulated unit sent no alerts");
-            Json set = Json::array();
-            for (const QString &s : alertSignatureSet(fetched)) set.push_back(s.toStdString());
-            settings.setValue(store_keys::alertStateKey(config.id()), compactJson(set));
-            Json unread = Json::array();
-            for (int i = 0; i < unreadPerUnit; ++i)
-                unread.push_back(
-                    unreadEntryFor(config.id(), config.name(), fetched[std::size_t(i) % fetched.size()])
-                        .toJson());
-            if (unreadPerUnit > 0)
-                settings.setValue(store_keys::unreadAlertsKey(config.id()), compactJson(unread));
-        }
-        settings.sync();
+        bench::seedSeenAlerts(settings, configs, deadIds, [unreadPerUnit](int) { return unreadPerUnit; });
     }
 
     void cycle() { QCoro::waitFor(monitor->pollAllOnce()); }
@@ -282,9 +186,11 @@ struct Rig {
 
 struct CycleFigures {
     double wallMs = 0, guiCpuMsPerUnit = 0, longestHoldMs = 0;
+    double processCpuMsPerUnit = 0;
+    std::map<std::string, double> cpuMsPerUnitByThread;
 };
 // By (units, https, at once); a failed run leaves no entry.
-std::map<std::tuple<int, bool, int>, CycleFigures> g_cycles, g_curl;
+std::map<std::tuple<int, bool, int>, CycleFigures> g_cycles, g_curl, g_coldCurl;
 std::map<int, double> g_residentMiB; // by units, HTTPS
 double g_liveDrawnAfterAnswerMs = -1;
 bool g_failed = false;
@@ -303,6 +209,8 @@ void BM_Cycle(benchmark::State &state) {
     rig.cycle(); // warm: connections' first-use costs, the caches filled
     double wall = 0, cpu = 0, appCpu = 0;
     HoldWatch holds;
+    const std::map<std::string, double> threadsBefore =
+        bench::threadCpuMsByName(QCoreApplication::applicationPid());
     for (auto _ : state) {
         // The interface thread hands the exchanges to the network threads and commits; the units
         // are other processes.
@@ -315,6 +223,12 @@ void BM_Cycle(benchmark::State &state) {
         cpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     }
     const double cycles = double(state.iterations());
+    std::map<std::string, double> perUnitByThread =
+        bench::threadCpuMsByName(QCoreApplication::applicationPid());
+    for (auto &[name, ms] : perUnitByThread) {
+        const auto before = threadsBefore.find(name);
+        ms = (ms - (before == threadsBefore.end() ? 0 : before->second)) / cycles / unitCount;
+    }
     if (!rig.service.shown.isEmpty()) return fail(state, "alerts were new again");
     if (rig.monitor->unreadAlertsCount(rig.configs.front().id()) != unread) return fail(state, "unread lost");
     for (const Configuration &config : rig.configs)
@@ -326,7 +240,8 @@ void BM_Cycle(benchmark::State &state) {
     state.counters["longest_gui_hold_ms"] = holds.longestMs();
     if (unread == 10)
         g_cycles[{unitCount, https, atOnce}] = {wall * 1e3 / cycles, appCpu * 1e3 / cycles / unitCount,
-                                                holds.longestMs()};
+                                                holds.longestMs(), cpu * 1e3 / cycles / unitCount,
+                                                perUnitByThread};
 }
 
 // With product time limits: 100 units of which every tenth never answers, as a site with a few
@@ -366,21 +281,93 @@ void BM_CycleWithDeadUnits(benchmark::State &state) {
     g_liveDrawnAfterAnswerMs = latest;
 }
 
-// The same two requests per unit made by curl, one curl per unit (which resumes the unit's TLS
-// session for its second request), as many units at once as the cycle asks.
+// Holds every request that reaches it until `expected` have, then answers them all: the moment
+// every curl has finished its warm-up, from which the warm runs are timed.
+class StartingLine {
+public:
+    explicit StartingLine(int expected)
+        : m_expected(expected) {
+        if (!m_server.listen(QHostAddress::LocalHost)) throw std::runtime_error("no starting line");
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->peek(4096).contains("\r\n\r\n") || m_waiting.contains(socket)) return;
+                    m_waiting.append(socket);
+                    if (m_waiting.size() < m_expected) return;
+                    m_releasedAt = Clock::now();
+                    for (QTcpSocket *waiting : std::as_const(m_waiting)) {
+                        waiting->write("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+                        waiting->disconnectFromHost();
+                    }
+                });
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()); }
+    std::optional<Clock::time_point> releasedAt() const { return m_releasedAt; }
+
+private:
+    QTcpServer m_server;
+    int m_expected;
+    QList<QTcpSocket *> m_waiting;
+    std::optional<Clock::time_point> m_releasedAt;
+};
+
+// Each unit's two requests made by `atOnce` curls side by side, each taking its share of the units
+// one after the other, with a new connection each. Warm, as the program's timed cycles are: each
+// curl first makes its requests once (resuming a unit's TLS session is then possible for all
+// of them, as curl keeps its sessions for the run), then waits at the starting line; the time is
+// from the start to the last curl's end. Milliseconds; nullopt when a curl failed.
+std::optional<double> warmCurlMs(const std::vector<QStringList> &urlsByUnit, int atOnce) {
+    const int curls = std::min<int>(atOnce, int(urlsByUnit.size()));
+    StartingLine line(curls);
+    std::vector<QStringList> shares(static_cast<std::size_t>(curls));
+    for (std::size_t unit = 0; unit < urlsByUnit.size(); ++unit)
+        shares[unit % shares.size()] += urlsByUnit[unit];
+    std::vector<std::unique_ptr<QProcess>> running;
+    int left = curls;
+    bool sound = true;
+    QEventLoop loop;
+    for (const QStringList &share : shares) {
+        QStringList args{QStringLiteral("-sf"), QStringLiteral("-k"), QStringLiteral("-H"),
+                         QStringLiteral("Connection: close")};
+        const auto fetch = [&args](const QString &url) {
+            args << QStringLiteral("-o") << QStringLiteral("/dev/null") << url;
+        };
+        for (const QString &url : share) fetch(url);
+        fetch(line.url());
+        for (const QString &url : share) fetch(url);
+        auto &curl = running.emplace_back(std::make_unique<QProcess>());
+        QObject::connect(curl.get(), &QProcess::finished, &loop, [&](int code, QProcess::ExitStatus status) {
+            sound = sound && code == 0 && status == QProcess::NormalExit;
+            if (--left == 0) loop.quit();
+        });
+        curl->start(QStringLiteral("curl"), args);
+    }
+    loop.exec();
+    const auto end = Clock::now();
+    if (!sound || !line.releasedAt()) return std::nullopt;
+    return std::chrono::duration<double, std::milli>(end - *line.releasedAt()).count();
+}
+
+// The same two requests per unit made by curl, as many units at once as the cycle asks: warm (see
+// warmCurlMs), or cold, one curl per unit, whose first request makes a full handshake and whose
+// second resumes that session, as the floor was measured before.
 void BM_CurlSameRequests(benchmark::State &state) {
     const int unitCount = int(state.range(0));
     const bool https = state.range(1) != 0;
     const int atOnce = int(state.range(2));
+    const bool warm = state.range(3) != 0;
     Rig rig(unitCount, 0, https);
+    std::vector<QStringList> urlsByUnit;
     QByteArray pairs;
     for (const Configuration &config : rig.configs) {
         const QString base = QStringLiteral("%1://%2:%3/?username=admin&password=admin")
                                  .arg(https ? QStringLiteral("https") : QStringLiteral("http"), unitHost())
                                  .arg(config.port());
-        pairs += (base + QStringLiteral("&nbr=status&format=json ") + base +
-                  QStringLiteral("&getAlert=10&format=json\n"))
-                     .toUtf8();
+        urlsByUnit.push_back({base + QStringLiteral("&nbr=status&format=json"),
+                              base + QStringLiteral("&getAlert=10&format=json")});
+        pairs += (urlsByUnit.back().join(QLatin1Char(' ')) + QLatin1Char('\n')).toUtf8();
     }
     const QStringList args{
         QStringLiteral("-P"),       QString::number(atOnce),     QStringLiteral("-n"),
@@ -388,18 +375,25 @@ void BM_CurlSameRequests(benchmark::State &state) {
         QStringLiteral("-k"),       QStringLiteral("-H"),        QStringLiteral("Connection: close"),
         QStringLiteral("-o"),       QStringLiteral("/dev/null"), QStringLiteral("-o"),
         QStringLiteral("/dev/null")};
-    double wall = 0;
+    double wallMs = 0;
     for (auto _ : state) {
+        if (warm) {
+            const std::optional<double> ms = warmCurlMs(urlsByUnit, atOnce);
+            if (!ms) return fail(state, "curl failed");
+            wallMs += *ms;
+            continue;
+        }
         const auto start = Clock::now();
         QProcess xargs;
         xargs.start(QStringLiteral("xargs"), args);
         xargs.write(pairs);
         xargs.closeWriteChannel();
         if (!xargs.waitForFinished(300'000) || xargs.exitCode() != 0) return fail(state, "curl failed");
-        wall += std::chrono::duration<double>(Clock::now() - start).count();
+        wallMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
-    state.counters["wall_ms"] = wall * 1e3 / double(state.iterations());
-    g_curl[{unitCount, https, atOnce}] = {wall * 1e3 / double(state.iterations()), 0, 0};
+    state.counters["wall_ms"] = wallMs / double(state.iterations());
+    (warm ? g_curl
+          : g_coldCurl)[{unitCount, https, atOnce}] = {wallMs / double(state.iterations()), 0, 0, 0, {}};
 }
 
 // The resident size of this process alone (the units run elsewhere) after three cycles.
@@ -467,13 +461,14 @@ BENCHMARK(BM_CycleWithDeadUnits)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlSameRequests)
-    ->ArgNames({"units", "https", "at_once"})
-    ->Args({100, 0, kAtOnce})
-    ->Args({100, 1, kAtOnce})
-    ->Args({500, 1, 8})
-    ->Args({500, 1, 32})
-    ->Args({500, 1, 64})
-    ->Args({500, 1, 128})
+    ->ArgNames({"units", "https", "at_once", "warm"})
+    ->Args({100, 0, kAtOnce, 1})
+    ->Args({100, 1, kAtOnce, 1})
+    ->Args({100, 1, kAtOnce, 0})
+    ->Args({500, 1, 8, 1})
+    ->Args({500, 1, 32, 1})
+    ->Args({500, 1, 64, 1})
+    ->Args({500, 1, 128, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
@@ -491,15 +486,21 @@ int main(int argc, char **argv) {
         const char *scheme = https ? "HTTPS" : "HTTP";
         const auto curl = g_curl.find(key);
         if (curl != g_curl.end() && units == 100)
-            std::printf("cycle over 100 %s units vs curl at %d at once: %.1f ms, curl %.1f ms, ratio %.2f "
-                        "(goal <= 1.5)\n",
-                        scheme, atOnce, cycle.wallMs, curl->second.wallMs,
-                        cycle.wallMs / curl->second.wallMs);
+            std::printf(
+                "cycle over 100 %s units vs warm curl at %d at once: %.1f ms, curl %.1f ms, ratio %.2f "
+                "(goal <= 1.5)\n",
+                scheme, atOnce, cycle.wallMs, curl->second.wallMs, cycle.wallMs / curl->second.wallMs);
+        const auto cold = g_coldCurl.find(key);
+        if (cold != g_coldCurl.end())
+            std::printf(
+                "cycle over %d %s units vs cold curl (a full handshake per unit) at %d at once: %.1f ms, "
+                "curl %.1f ms, ratio %.2f (no goal)\n",
+                units, scheme, atOnce, cycle.wallMs, cold->second.wallMs, cycle.wallMs / cold->second.wallMs);
         if (curl != g_curl.end() && units == 500)
-            std::printf("cycle over 500 %s units vs curl at %d at once: %.1f ms, curl %.1f ms, ratio %.2f "
-                        "(no goal)\n",
-                        scheme, atOnce, cycle.wallMs, curl->second.wallMs,
-                        cycle.wallMs / curl->second.wallMs);
+            std::printf(
+                "cycle over 500 %s units vs warm curl at %d at once: %.1f ms, curl %.1f ms, ratio %.2f "
+                "(no goal)\n",
+                scheme, atOnce, cycle.wallMs, curl->second.wallMs, cycle.wallMs / curl->second.wallMs);
         if (units == 500 && atOnce == Durations{}.unitsAskedAtOnce)
             std::printf("cycle over 500 %s units at %d at once: %.1f ms (goal <= 2500 ms)\n", scheme, atOnce,
                         cycle.wallMs);
@@ -509,6 +510,14 @@ int main(int argc, char **argv) {
         if (https && atOnce == Durations{}.unitsAskedAtOnce)
             std::printf("interface CPU per HTTPS unit per cycle at %d units: %.3f ms (goal <= 0.2 ms)\n",
                         units, cycle.guiCpuMsPerUnit);
+        if (https && atOnce == Durations{}.unitsAskedAtOnce)
+            std::printf("CPU of every thread per HTTPS unit per cycle at %d units: %.3f ms (no goal)\n",
+                        units, cycle.processCpuMsPerUnit);
+        if (https && units == 500 && atOnce == Durations{}.unitsAskedAtOnce)
+            for (const auto &[thread, ms] : cycle.cpuMsPerUnitByThread)
+                if (ms >= 0.001)
+                    std::printf("thread \"%s\" per HTTPS unit per cycle at 500 units: %.3f ms (no goal)\n",
+                                thread.c_str(), ms);
         if (https && units == 500 && atOnce == Durations{}.unitsAskedAtOnce)
             std::printf("longest interface hold over 500 HTTPS units: %.1f ms (goal <= 16 ms)\n",
                         cycle.longestHoldMs);

@@ -1,10 +1,11 @@
-// Sequential status probes against a simulated unit on loopback, over HTTP and HTTPS, next to the
-// same number of curl requests with a new connection each, measured in the same run. Both resume
-// the unit's TLS session from one request to the next; HTTPS is also set next to curl with session
-// reuse switched off, the cost of a full handshake every time.
+// Sequential status probes against a simulated unit, over HTTP and HTTPS, next to the same number
+// of curl requests with a new connection each, measured in the same run. Both resume the unit's
+// TLS session from one request to the next; HTTPS is also set next to curl with session reuse
+// switched off, the cost of a full handshake every time. The units are nubrela-unit-sim programs,
+// on loopback by default or behind scripts/lib/delayed-link's delayed link.
 #include "app/service/unit_web_service.h"
 
-#include "unit_simulator.h"
+#include "bench/unit_programs.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -31,17 +32,17 @@ struct Totals {
 std::map<std::pair<bool, bool>, Totals> g_totals; // (https, curl) -> totals of the last run
 Totals g_curlFullHandshakes;                      // https, curl --no-sessionid
 
-std::unique_ptr<nubrela::sim::UnitSimulator> g_units[2];
+std::unique_ptr<nubrela::bench::UnitPrograms> g_units[2];
 
-nubrela::sim::UnitSimulator &unit(bool https) {
-    return *g_units[https ? 1 : 0];
+int unitPort(bool https) {
+    return g_units[https ? 1 : 0]->ports().front();
 }
 
 nubrela::Configuration configFor(bool https) {
     nubrela::Configuration::Fields fields;
     fields.name = QStringLiteral("Bench");
-    fields.url = QStringLiteral("127.0.0.1");
-    fields.port = unit(https).port();
+    fields.url = nubrela::bench::unitHost();
+    fields.port = unitPort(https);
     fields.username = QStringLiteral("admin");
     fields.password = QStringLiteral("admin");
     fields.useHttps = https;
@@ -74,8 +75,10 @@ void BM_Probe(benchmark::State &state) {
 void BM_Curl(benchmark::State &state) {
     const bool https = state.range(0) != 0;
     const bool fullHandshakes = state.range(1) != 0;
-    const QString url = QString::fromStdString(unit(https).baseUrl()) +
-                        QStringLiteral("/?username=admin&password=admin&nbr=status&format=json");
+    const QString url =
+        QStringLiteral("%1://%2:%3/?username=admin&password=admin&nbr=status&format=json")
+            .arg(https ? QStringLiteral("https") : QStringLiteral("http"), nubrela::bench::unitHost())
+            .arg(unitPort(https));
     QStringList args{QStringLiteral("-s"), QStringLiteral("-k"), QStringLiteral("-H"),
                      QStringLiteral("Connection: close")};
     if (fullHandshakes) args << QStringLiteral("--no-sessionid");
@@ -108,12 +111,8 @@ BENCHMARK(BM_Curl)
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    for (const bool https : {false, true}) {
-        nubrela::sim::UnitOptions options;
-        options.https = https;
-        g_units[https ? 1 : 0] = std::make_unique<nubrela::sim::UnitSimulator>(options);
-        g_units[https ? 1 : 0]->start(0);
-    }
+    for (const bool https : {false, true})
+        g_units[https ? 1 : 0] = std::make_unique<nubrela::bench::UnitPrograms>(1, https);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -132,6 +131,6 @@ int main(int argc, char **argv) {
         std::printf("https  ours %8.1f us next to curl without session reuse %8.1f us   ratio %.2f\n",
                     ours.perRequestMicros(), g_curlFullHandshakes.perRequestMicros(),
                     ours.perRequestMicros() / g_curlFullHandshakes.perRequestMicros());
-    for (auto &unit : g_units) unit->stop();
+    for (auto &unit : g_units) unit.reset();
     return 0;
 }

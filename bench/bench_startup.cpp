@@ -1,17 +1,20 @@
 // Start-up of the program next to a bare Qt Quick Controls window with the same modules, measured
-// in the same run: the time from starting the process to its first drawn frame, and the resident
-// memory once idle (the program on its home screen with 50 systems). Needs a display, a session
+// in the same run: the time from starting the process to the home screen drawn, which the operator
+// waits for (less the splash's own delay, reported apart), next to the bare window's first frame;
+// the time to the program's first frame (its splash); and the resident memory once idle (the
+// program on its home screen with 50 systems). Needs a display, a session
 // bus and an unlocked keyring, with a window manager running:
 //   scripts/lib/private-session --xvfb -- bash -c 'openbox & sleep 1; exec build/bench/bench_startup'
 #include "app/models/configuration.h"
+#include "app/models/durations.h"
 #include "app/platform/keychain_secure_store.h"
 #include "app/platform/store_keys.h"
 
+#include "bench/process_figures.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
@@ -28,8 +31,9 @@ namespace {
 
 const QString kProgram = QStringLiteral(NUBRELA_PROGRAM);
 const QString kBareWindow = QStringLiteral(NUBRELA_BARE_WINDOW);
-// After the first frame: the splash's 2 s, the home screen's first draw, and a quiet spell.
-constexpr int kSettleMs = 6000;
+// After the home screen is drawn (the bare window's first frame): a quiet spell.
+constexpr int kSettleMs = 4000;
+const double kSplashDelayMs = double(Durations{}.splashDelay.count());
 
 std::map<std::string, double> g_figures;
 
@@ -47,8 +51,9 @@ void seedFiftySystems() {
     if (!written) std::fprintf(stderr, "could not seed the secure store: %s\n", qPrintable(written.error));
 }
 
-// Starts the program and returns once it reports its first frame; -1 ms when it never does.
-double startToFirstFrame(QProcess &process, const QString &program) {
+// Starts the program and returns once it reports `mark` ("first-frame", "home-drawn"); -1 ms when
+// it never does.
+double startUntil(QProcess &process, const QString &program, const QByteArray &mark) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NUBRELA_REPORT_FIRST_FRAME"), QStringLiteral("1"));
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
@@ -62,35 +67,10 @@ double startToFirstFrame(QProcess &process, const QString &program) {
     while (clock.elapsed() < 30000) {
         process.waitForReadyRead(100);
         err += process.readAllStandardError();
-        if (err.contains("first-frame\n")) return double(clock.nsecsElapsed()) / 1e6;
+        if (err.contains(QByteArray(mark + '\n'))) return double(clock.nsecsElapsed()) / 1e6;
         if (process.state() == QProcess::NotRunning) break;
     }
     return -1;
-}
-
-// Resident memory of the process and every process it started (the browser engine's helpers).
-double residentMb(qint64 pid) {
-    double kb = 0;
-    const auto rssOf = [](qint64 p) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(p));
-        if (!status.open(QIODevice::ReadOnly)) return 0.0;
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble();
-        return 0.0;
-    };
-    QList<qint64> pending{pid};
-    while (!pending.isEmpty()) {
-        const qint64 p = pending.takeFirst();
-        kb += rssOf(p);
-        for (const QString &task :
-             QDir(QStringLiteral("/proc/%1/task").arg(p)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(p).arg(task));
-            if (!children.open(QIODevice::ReadOnly)) continue;
-            for (const QByteArray &child : children.readAll().split(' '))
-                if (!child.trimmed().isEmpty()) pending.append(child.trimmed().toLongLong());
-        }
-    }
-    return kb / 1024.0;
 }
 
 void stop(QProcess &process) {
@@ -101,15 +81,19 @@ void stop(QProcess &process) {
     }
 }
 
-void BM_StartupToFirstFrame(benchmark::State &state, const QString &program, const std::string &name) {
+bool g_failed = false;
+
+void BM_Startup(benchmark::State &state, const QString &program, const QByteArray &mark,
+                const std::string &name) {
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
         QProcess process;
-        const double ms = startToFirstFrame(process, program);
+        const double ms = startUntil(process, program, mark);
         stop(process);
         if (ms < 0) {
-            state.SkipWithError("no first frame");
+            state.SkipWithError(("never reported " + mark.toStdString()).c_str());
+            g_failed = true;
             return;
         }
         state.SetIterationTime(ms / 1000.0);
@@ -117,19 +101,21 @@ void BM_StartupToFirstFrame(benchmark::State &state, const QString &program, con
         ++runs;
     }
     g_figures["startup_ms_" + name] = total / runs;
-    state.counters["first_frame_ms"] = total / runs;
+    state.counters["ms"] = total / runs;
 }
 
-void BM_IdleResident(benchmark::State &state, const QString &program, const std::string &name) {
+void BM_IdleResident(benchmark::State &state, const QString &program, const QByteArray &mark,
+                     const std::string &name) {
     double mb = 0;
     for (auto _ : state) {
         QProcess process;
-        if (startToFirstFrame(process, program) < 0) {
-            state.SkipWithError("no first frame");
+        if (startUntil(process, program, mark) < 0) {
+            state.SkipWithError(("never reported " + mark.toStdString()).c_str());
+            g_failed = true;
             return;
         }
         QThread::msleep(kSettleMs);
-        mb = residentMb(process.processId());
+        mb = bench::residentMb(process.processId());
         stop(process);
     }
     g_figures["rss_mb_" + name] = mb;
@@ -141,32 +127,43 @@ void BM_IdleResident(benchmark::State &state, const QString &program, const std:
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     seedFiftySystems();
-    benchmark::RegisterBenchmark("startup_to_first_frame/bare", BM_StartupToFirstFrame, kBareWindow, "bare")
+    // The bare window's first frame is all it ever shows.
+    const QByteArray firstFrame("first-frame"), homeDrawn("home-drawn");
+    benchmark::RegisterBenchmark("startup_to_first_frame/bare", BM_Startup, kBareWindow, firstFrame, "bare")
         ->Iterations(5)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("startup_to_first_frame/nubrela", BM_StartupToFirstFrame, kProgram,
-                                 "nubrela")
+    benchmark::RegisterBenchmark("startup_to_first_frame/nubrela", BM_Startup, kProgram, firstFrame, "splash")
         ->Iterations(5)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("idle_resident/bare", BM_IdleResident, kBareWindow, "bare")
+    benchmark::RegisterBenchmark("startup_to_home_drawn/nubrela", BM_Startup, kProgram, homeDrawn, "home")
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("idle_resident/bare", BM_IdleResident, kBareWindow, firstFrame, "bare")
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("idle_resident/nubrela_home_50_systems", BM_IdleResident, kProgram,
-                                 "nubrela")
+                                 homeDrawn, "nubrela")
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    if (g_failed) return 1; // a failed step's figures would stand for what was never measured
     const auto ratio = [](double ours, double bare) { return bare > 0 ? ours / bare : 0.0; };
-    std::printf("start-up to first frame: nubrela %.0f ms, bare %.0f ms, ratio %.2f (goal <= 1.5)\n",
-                g_figures["startup_ms_nubrela"], g_figures["startup_ms_bare"],
-                ratio(g_figures["startup_ms_nubrela"], g_figures["startup_ms_bare"]));
+    const double home = g_figures["startup_ms_home"] - kSplashDelayMs, bare = g_figures["startup_ms_bare"];
+    std::printf("start-up to the home screen drawn, less the splash's delay: nubrela %.0f ms, bare %.0f ms, "
+                "ratio %.2f (goal <= 1.2)\n",
+                home, bare, ratio(home, bare));
+    std::printf("the splash's own delay, set apart above: %.0f ms (no goal)\n", kSplashDelayMs);
     std::printf(
-        "idle resident memory: nubrela (home, 50 systems) %.0f MB, bare %.0f MB, ratio %.2f (goal <= 1.5)\n",
+        "start-up to the first frame (the splash): nubrela %.0f ms, bare %.0f ms, ratio %.2f (no goal)\n",
+        g_figures["startup_ms_splash"], bare, ratio(g_figures["startup_ms_splash"], bare));
+    std::printf(
+        "idle resident memory: nubrela (home, 50 systems) %.0f MB, bare %.0f MB, ratio %.2f (goal <= 1.25)\n",
         g_figures["rss_mb_nubrela"], g_figures["rss_mb_bare"],
         ratio(g_figures["rss_mb_nubrela"], g_figures["rss_mb_bare"]));
     return 0;

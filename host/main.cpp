@@ -4,6 +4,7 @@
 #include "host/command_line.h"
 #include "host/main_window_presenter.h"
 #include "host/single_instance.h"
+#include "host/software_rasterizer.h"
 #include "host/toolkit_message_filter.h"
 
 #include "app/main.h"
@@ -75,6 +76,7 @@ int main(int argc, char *argv[]) {
     setApplicationIdentity(profile);
     nubrela::host::dropToolkitRegistrationWarnings();
     nubrela::host::quietBrowserEngineUnlessAsked();
+    nubrela::host::limitSoftwareRasterizerThreads();
     // The browser engine shares the graphics context with Qt Quick, so it must be set up before the
     // application object exists.
     QtWebEngineQuick::initialize();

@@ -1,9 +1,9 @@
 #include "host/main_window_presenter.h"
 
+#include "host/start_up_report.h"
+
 #include <QGuiApplication>
 #include <QScreen>
-
-#include <cstdio>
 
 namespace nubrela::host {
 
@@ -21,14 +21,8 @@ MainWindowPresenter::MainWindowPresenter(QQuickWindow *window, QObject *parent)
 
 void MainWindowPresenter::present() {
     // Qt Quick draws a window only once it is exposed, so the scene is completed first (all of
-    // the first screen is built by now) and the window is shown maximised with that frame; the
-    // first swapped frame is reported for start-up measurements.
-    connect(
-        m_window, &QQuickWindow::frameSwapped, this,
-        [] {
-            if (qEnvironmentVariableIsSet("NUBRELA_REPORT_FIRST_FRAME")) fprintf(stderr, "first-frame\n");
-        },
-        Qt::SingleShotConnection);
+    // the first screen is built by now) and the window is shown maximised with that frame.
+    reportStartUpFrames(m_window);
     m_presented = true;
     m_window->showMaximized();
 }

@@ -42,6 +42,11 @@ empty=$(text no_configs) legal=$(text all_rights_reserved)
 on_home() { local shown; shown=$(names); grep -qxF "$empty" <<<"$shown" && ! grep -qxF "$legal" <<<"$shown"; }
 within 200 on_home || fail "the splash did not lead to the home screen; shown: $(names | tr '\n' '|')"
 echo "ok: the splash led to the home screen"
+# Start-up is measured to the home screen drawn: reported once, after the splash's first frame.
+within 50 grep -q '^home-drawn$' "$work/err" || fail "the home screen's frame was not reported; stderr: $(cat "$work/err")"
+[ "$(grep -E '^(first-frame|home-drawn)$' "$work/err" | tr '\n' ' ')" = "first-frame home-drawn " ] ||
+    fail "frames reported out of order or more than once: $(grep -E '^(first-frame|home-drawn)$' "$work/err" | tr '\n' ' ')"
+echo "ok: the home screen's first frame reported after the splash's"
 
 # The toolkit's registration warnings are not the operator's business.
 ! grep -q 'is neither a QObject' "$work/err" || fail "toolkit warnings on stderr: $(grep 'is neither' "$work/err")"
