@@ -26,9 +26,11 @@ public:
         QString password;
     };
 
-    explicit MosquittoBroker(QList<Login> logins, bool tls = true)
+    // `acl`: the text of an ACL file (mosquitto's format); empty: every login may do anything.
+    explicit MosquittoBroker(QList<Login> logins, bool tls = true, QString acl = {})
         : m_logins(std::move(logins))
-        , m_tls(tls) {
+        , m_tls(tls)
+        , m_acl(std::move(acl)) {
         if (!m_dir.isValid()) throw std::runtime_error("no temporary folder for the broker");
         if (m_tls) makeCertificates();
         writePasswordFile();
@@ -138,6 +140,12 @@ private:
                           .arg(path("ca.crt"), path("server.crt"), path("server.key"));
         }
         config += QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(path("passwd"));
+        if (!m_acl.isEmpty()) {
+            QFile acl(path("acl"));
+            if (!acl.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the ACL file");
+            acl.write(m_acl.toUtf8());
+            config += QStringLiteral("acl_file %1\n").arg(path("acl"));
+        }
         config += QStringLiteral("persistence true\npersistence_location %1/\n").arg(path("store"));
         config += QStringLiteral("max_queued_messages 100000\nlog_dest stdout\n");
         QFile file(path("mosquitto.conf"));
@@ -147,6 +155,7 @@ private:
 
     QList<Login> m_logins;
     bool m_tls = true;
+    QString m_acl;
     QTemporaryDir m_dir;
     int m_port = 0;
     std::unique_ptr<QProcess> m_process;

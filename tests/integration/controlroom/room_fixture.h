@@ -28,9 +28,14 @@ protected:
     static constexpr const char *kWatcherPassword = "watcher-broker-pw";
     static constexpr const char *kDeskPassword = "desk-broker-pw";
 
-    MosquittoBroker broker{{{QStringLiteral("watcher"), QString::fromLatin1(kWatcherPassword)},
-                            {QStringLiteral("desk"), QString::fromLatin1(kDeskPassword)},
-                            {QStringLiteral("spy"), QStringLiteral("spy-broker-pw")}}};
+    // `acl`: the broker's ACL file; none by default.
+    explicit RoomFixture(QString acl = {})
+        : broker({{QStringLiteral("watcher"), QString::fromLatin1(kWatcherPassword)},
+                  {QStringLiteral("desk"), QString::fromLatin1(kDeskPassword)},
+                  {QStringLiteral("spy"), QStringLiteral("spy-broker-pw")}},
+                 true, std::move(acl)) {}
+
+    MosquittoBroker broker;
     QTemporaryDir dir;
     std::vector<std::unique_ptr<sim::UnitSimulator>> units;
     ConfigurationList configs;
