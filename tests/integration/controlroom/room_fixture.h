@@ -27,6 +27,7 @@ class RoomFixture : public ::testing::Test {
 protected:
     static constexpr const char *kWatcherPassword = "watcher-broker-pw";
     static constexpr const char *kDeskPassword = "desk-broker-pw";
+    static constexpr const char *kWatcherId = "w-1";
 
     // `acl`: the broker's ACL file; none by default.
     explicit RoomFixture(QString acl = {})
@@ -114,6 +115,7 @@ protected:
                 QStringLiteral("--room"),        QStringLiteral("room-1"),
                 QStringLiteral("--interval-ms"), QStringLiteral("200"),
                 QStringLiteral("--keep-alive"),  QStringLiteral("5"),
+                QStringLiteral("--watcher-id"),  QString::fromLatin1(kWatcherId),
                 QStringLiteral("--data-dir"),    dir.filePath(QStringLiteral("watch"))};
     }
 

@@ -48,7 +48,8 @@ protected:
     QStringList argumentsOf(const QString &id) const {
         QStringList arguments = watcherArguments();
         arguments[arguments.indexOf(QStringLiteral("--data-dir")) + 1] = dir.filePath(QStringLiteral("watch-") + id);
-        return arguments << QStringLiteral("--watcher-id") << id;
+        arguments[arguments.indexOf(QStringLiteral("--watcher-id")) + 1] = id;
+        return arguments;
     }
 
     void startWatchers(const QStringList &ids) {
@@ -105,12 +106,17 @@ protected:
 };
 
 TEST_F(RoomWatchers, AKilledAndAStoppedWatcherLoseTheirUnitsAndEveryAlertReachesEachDeskOnce) {
-    for (int i = 0; i < 9; ++i) addUnit(0);
     const QStringList all{QStringLiteral("w-a"), QStringLiteral("w-b"), QStringLiteral("w-c")};
+    const QStringList lastTwo{QStringLiteral("w-b"), QStringLiteral("w-c")};
+    // Unit ids are random: enough units that every watcher holds some, at each step.
+    while (configs.size() < 9 || unitsOf(QStringLiteral("w-a"), all).isEmpty() ||
+           unitsOf(QStringLiteral("w-c"), all).isEmpty() || unitsOf(QStringLiteral("w-b"), lastTwo).isEmpty() ||
+           unitsOf(QStringLiteral("w-c"), lastTwo).isEmpty())
+        addUnit(0);
     // Units that fall to w-a while all three run, and to w-b once w-a is gone: each watcher holds
     // some (nine units split three ways by weight; the test asks for at least one of each).
     const QList<int> ofA = unitsOf(QStringLiteral("w-a"), all);
-    const QList<int> ofBAfterA = unitsOf(QStringLiteral("w-b"), {QStringLiteral("w-b"), QStringLiteral("w-c")});
+    const QList<int> ofBAfterA = unitsOf(QStringLiteral("w-b"), lastTwo);
     ASSERT_FALSE(ofA.isEmpty());
     ASSERT_FALSE(ofBAfterA.isEmpty());
     ASSERT_FALSE(unitsOf(QStringLiteral("w-c"), all).isEmpty());
@@ -178,6 +184,25 @@ TEST_F(RoomWatchers, AKilledAndAStoppedWatcherLoseTheirUnitsAndEveryAlertReaches
     Watcher &stopped = watcherNamed(QStringLiteral("w-b"));
     ASSERT_EQ(::kill(pid_t(stopped.process->processId()), SIGSTOP), 0);
     stopped.stopped = true;
+    // Until its will comes, nobody else asks w-b's units: a watcher asks only its own share.
+    // (Once w-c has gone through a cycle of its own since the stop, any fetch it had sent before
+    // is in; two more of its cycles would have asked w-b's units too.)
+    const QList<int> ofC = unitsOf(QStringLiteral("w-c"), lastTwo);
+    ASSERT_FALSE(ofC.isEmpty());
+    const int probe = ofC.first();
+    const qsizetype atStop = alertFetches(probe);
+    ASSERT_TRUE(waitUntil([&] { return alertFetches(probe) > atStop; }, kTakeOverLimit));
+    QHash<int, qsizetype> ofBAtStop;
+    for (const int unit : ofBAfterA) ofBAtStop.insert(unit, alertFetches(unit));
+    const qsizetype afterFirst = alertFetches(probe);
+    ASSERT_TRUE(waitUntil([&] { return alertFetches(probe) >= afterFirst + 2; }, kTakeOverLimit));
+    if (a.follower->watchersOnline() == 2) {
+        for (const int unit : ofBAfterA) EXPECT_EQ(alertFetches(unit), ofBAtStop.value(unit)) << "unit " << unit;
+    } else {
+        // w-b's will came first (a machine too slow for two cycles of 0.2 s in 7.5 s): the
+        // split itself is checked above.
+        SUCCEED() << "w-b's will came before w-c's cycles; the share of a stopped watcher is not checked";
+    }
     const int third = ofBAfterA.first();
     addAlert(*units[std::size_t(third)], 3);
     ASSERT_TRUE(waitUntil([&] { return a.unreadCount(configs[third].id()) == 1 && b.unreadCount(configs[third].id()) == 1; }, kTakeOverLimit));
