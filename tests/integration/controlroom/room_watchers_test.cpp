@@ -53,6 +53,8 @@ protected:
     }
 
     void startWatchers(const QStringList &ids) {
+        // Written once: a watcher still reading it must not see it written again.
+        const QString units = configFile();
         for (const QString &id : ids) {
             QProcess store;
             store.start(QStringLiteral(NUBRELA_WATCH_PROGRAM), argumentsOf(id) << QStringLiteral("--store-broker-password"));
@@ -64,7 +66,7 @@ protected:
             auto process = std::make_unique<QProcess>();
             process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             process->start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
-                           argumentsOf(id) << QStringLiteral("--import") << configFile());
+                           argumentsOf(id) << QStringLiteral("--import") << units);
             ASSERT_TRUE(process->waitForStarted());
             watchers.push_back(Watcher{id, std::move(process)});
         }
