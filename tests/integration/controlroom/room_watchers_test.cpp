@@ -112,6 +112,7 @@ TEST_F(RoomWatchers, AKilledAndAStoppedWatcherLoseTheirUnitsAndEveryAlertReaches
     const QStringList lastTwo{QStringLiteral("w-b"), QStringLiteral("w-c")};
     // Unit ids are random: enough units that every watcher holds some, at each step.
     while (configs.size() < 9 || unitsOf(QStringLiteral("w-a"), all).isEmpty() ||
+           unitsOf(QStringLiteral("w-b"), all).isEmpty() ||
            unitsOf(QStringLiteral("w-c"), all).isEmpty() || unitsOf(QStringLiteral("w-b"), lastTwo).isEmpty() ||
            unitsOf(QStringLiteral("w-c"), lastTwo).isEmpty())
         addUnit(0);
@@ -205,7 +206,8 @@ TEST_F(RoomWatchers, AKilledAndAStoppedWatcherLoseTheirUnitsAndEveryAlertReaches
         // split itself is checked above.
         SUCCEED() << "w-b's will came before w-c's cycles; the share of a stopped watcher is not checked";
     }
-    const int third = ofBAfterA.first();
+    // One of w-b's own from the start, not one it took from w-a (which has alerts already).
+    const int third = unitsOf(QStringLiteral("w-b"), all).first();
     addAlert(*units[std::size_t(third)], 3);
     ASSERT_TRUE(waitUntil([&] { return a.unreadCount(configs[third].id()) == 1 && b.unreadCount(configs[third].id()) == 1; }, kTakeOverLimit));
     ASSERT_TRUE(waitUntil([&] { return a.follower->watchersOnline() == 1 && b.follower->watchersOnline() == 1; }, kTakeOverLimit));
