@@ -45,6 +45,8 @@ protected:
     QList<std::pair<QString, QByteArray>> spied;
     // Appended to the watcher's command line.
     QStringList extraWatcherArguments;
+    // Threads of each simulated unit: a room of many units needs few each.
+    std::size_t unitWorkerThreads = sim::UnitOptions{}.workerThreads;
 
     void TearDown() override {
         stopWatcher();
@@ -73,6 +75,7 @@ protected:
     Configuration addUnit(int alerts) {
         const int n = int(units.size());
         sim::UnitOptions options;
+        options.workerThreads = unitWorkerThreads;
         options.user = "unit-user-" + std::to_string(n);
         options.password = "unit-secret-" + std::to_string(n);
         options.basicAuth =

@@ -26,7 +26,9 @@ const QString kReadmeAcl = QStringLiteral("user watcher\n"
 class RoomWatchers : public RoomFixture {
 protected:
     RoomWatchers()
-        : RoomFixture(kReadmeAcl) {}
+        : RoomFixture(kReadmeAcl) {
+        unitWorkerThreads = 4;
+    }
 
     struct Watcher {
         QString id;
