@@ -323,8 +323,8 @@ struct SharedFigures {
     double quietMessagesPerCycle = 0;
     double worstRepollAfterKillMs = 0;
     int alertsExpectedPerDesk = 0;
-    int alertsLost = 0;        // summed over the desks
-    int alertsTakenTwice = 0;  // summed over the desks
+    int alertsLost = 0;       // summed over the desks
+    int alertsTakenTwice = 0; // summed over the desks
     int alertsPublishedAgain = 0;
     std::vector<double> cpuMsPerCycle;
     std::vector<long> rssKiB;
@@ -363,7 +363,9 @@ void runSharedRoom(benchmark::State &state) {
                              ++messages;
                              if (!topic.endsWith(QLatin1String("/alerts"))) return;
                              const auto alert = room_messages::decodeAlert(payload);
-                             if (alert) ++alertMessages[alert->unitId + QLatin1Char(' ') + memberTextForm(alert->alert, "id").value_or(QString())];
+                             if (alert)
+                                 ++alertMessages[alert->unitId + QLatin1Char(' ') +
+                                                 memberTextForm(alert->alert, "id").value_or(QString())];
                          });
         spy.start();
 
@@ -397,24 +399,27 @@ void runSharedRoom(benchmark::State &state) {
         for (int w = 0; w < kWatchers; ++w) {
             const QString id = QStringLiteral("w-%1").arg(w);
             ids.append(id);
-            const QStringList common{QStringLiteral("--broker"),     QStringLiteral("localhost"),
-                                     QStringLiteral("--port"),       QString::number(broker.port()),
-                                     QStringLiteral("--ca-file"),    broker.caFile(),
-                                     QStringLiteral("--user"),       QStringLiteral("watcher"),
-                                     QStringLiteral("--room"),       room,
-                                     QStringLiteral("--interval"),   QString::number(kIntervalSeconds),
-                                     QStringLiteral("--keep-alive"), QString::number(kKeepAliveSeconds),
-                                     QStringLiteral("--watcher-id"), id,
-                                     QStringLiteral("--data-dir"),   dir.filePath(QStringLiteral("watch-") + id)};
+            const QStringList common{
+                QStringLiteral("--broker"),     QStringLiteral("localhost"),
+                QStringLiteral("--port"),       QString::number(broker.port()),
+                QStringLiteral("--ca-file"),    broker.caFile(),
+                QStringLiteral("--user"),       QStringLiteral("watcher"),
+                QStringLiteral("--room"),       room,
+                QStringLiteral("--interval"),   QString::number(kIntervalSeconds),
+                QStringLiteral("--keep-alive"), QString::number(kKeepAliveSeconds),
+                QStringLiteral("--watcher-id"), id,
+                QStringLiteral("--data-dir"),   dir.filePath(QStringLiteral("watch-") + id)};
             QProcess store;
-            store.start(QStringLiteral(NUBRELA_WATCH_PROGRAM), common + QStringList{QStringLiteral("--store-broker-password")});
+            store.start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
+                        common + QStringList{QStringLiteral("--store-broker-password")});
             store.waitForStarted();
             store.write("bench-watcher-pw\n");
             store.closeWriteChannel();
             store.waitForFinished(30'000);
             auto watcher = std::make_unique<QProcess>();
             watcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            watcher->start(QStringLiteral(NUBRELA_WATCH_PROGRAM), common + QStringList{QStringLiteral("--import"), configFile});
+            watcher->start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
+                           common + QStringList{QStringLiteral("--import"), configFile});
             if (!watcher->waitForStarted()) throw std::runtime_error("nubrela-watch did not start");
             watchers.push_back(std::move(watcher));
         }
@@ -430,7 +435,8 @@ void runSharedRoom(benchmark::State &state) {
         // The moves of the start (each watcher joined a smaller room) are over after a cycle.
         const auto pause = [](std::chrono::milliseconds time) {
             const auto end = Clock::now() + time;
-            spin([&] { return Clock::now() >= end; }, std::chrono::duration_cast<std::chrono::seconds>(time) + 5s, "a pause");
+            spin([&] { return Clock::now() >= end; },
+                 std::chrono::duration_cast<std::chrono::seconds>(time) + 5s, "a pause");
         };
         pause(std::chrono::seconds(2 * kIntervalSeconds));
 
@@ -461,16 +467,19 @@ void runSharedRoom(benchmark::State &state) {
         std::vector<int> ofKilled;
         for (int i = 0; i < kSharedUnits; ++i)
             if (unit_rendezvous::owner(configs[i].id(), ids) == ids[0]) ofKilled.push_back(i);
-        const std::vector<int> alerted(ofKilled.begin(), ofKilled.begin() + std::min<std::size_t>(kKilledUnitsAlerted, ofKilled.size()));
+        const std::vector<int> alerted(
+            ofKilled.begin(), ofKilled.begin() + std::min<std::size_t>(kKilledUnitsAlerted, ofKilled.size()));
         const auto unreadEverywhere = [&](qsizetype count) {
             for (auto &desk : desks)
                 for (const int unit : alerted)
                     if (desk->unreadCount(configs[unit].id()) != count) return false;
             return true;
         };
-        for (const int unit : alerted) units[std::size_t(unit)]->addAlert({{"id", 1}, {"device", "Sensore"}, {"state", "ALLARME"}});
+        for (const int unit : alerted)
+            units[std::size_t(unit)]->addAlert({{"id", 1}, {"device", "Sensore"}, {"state", "ALLARME"}});
         spin([&] { return unreadEverywhere(1); }, 120s, "the first alerts at every desk");
-        for (const int unit : alerted) units[std::size_t(unit)]->addAlert({{"id", 2}, {"device", "Sensore"}, {"state", "ALLARME"}});
+        for (const int unit : alerted)
+            units[std::size_t(unit)]->addAlert({{"id", 2}, {"device", "Sensore"}, {"state", "ALLARME"}});
         const auto killedAt = Clock::now();
         ::kill(pid_t(watchers[0]->processId()), SIGKILL);
         watchers[0]->waitForFinished();
@@ -481,21 +490,26 @@ void runSharedRoom(benchmark::State &state) {
         };
         spin(
             [&] {
-                return std::all_of(ofKilled.begin(), ofKilled.end(), [&](int unit) { return firstFetchAfterKill(unit).has_value(); });
+                return std::all_of(ofKilled.begin(), ofKilled.end(),
+                                   [&](int unit) { return firstFetchAfterKill(unit).has_value(); });
             },
             120s, "the killed watcher's units polled again");
         for (const int unit : ofKilled)
-            f.worstRepollAfterKillMs = std::max(
-                f.worstRepollAfterKillMs,
-                double(std::chrono::duration_cast<std::chrono::milliseconds>(*firstFetchAfterKill(unit) - killedAt).count()));
+            f.worstRepollAfterKillMs = std::max(f.worstRepollAfterKillMs,
+                                                double(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                           *firstFetchAfterKill(unit) - killedAt)
+                                                           .count()));
         spin([&] { return unreadEverywhere(2); }, 120s, "the second alerts at every desk");
         pause(std::chrono::seconds(2 * kIntervalSeconds));
         f.alertsExpectedPerDesk = int(2 * alerted.size());
         for (auto &desk : desks) {
-            for (const int unit : alerted) f.alertsLost += int(std::max<qsizetype>(0, 2 - desk->unreadCount(configs[unit].id())));
-            f.alertsTakenTwice += int(std::max<qint64>(0, desk->follower->alertsTaken() - f.alertsExpectedPerDesk));
+            for (const int unit : alerted)
+                f.alertsLost += int(std::max<qsizetype>(0, 2 - desk->unreadCount(configs[unit].id())));
+            f.alertsTakenTwice +=
+                int(std::max<qint64>(0, desk->follower->alertsTaken() - f.alertsExpectedPerDesk));
         }
-        for (auto it = alertMessages.cbegin(); it != alertMessages.cend(); ++it) f.alertsPublishedAgain += it.value() - 1;
+        for (auto it = alertMessages.cbegin(); it != alertMessages.cend(); ++it)
+            f.alertsPublishedAgain += it.value() - 1;
         state.counters["polls_per_unit_per_cycle"] = f.pollsPerUnitPerCycle;
         state.counters["worst_repoll_after_kill_ms"] = f.worstRepollAfterKillMs;
 
@@ -559,16 +573,19 @@ int main(int argc, char **argv) {
                     g.pollsPerUnitPerCycle, g.mostPollsOfOneUnitPerCycle);
         std::printf("broker messages per quiet cycle: %.1f (goal: what the presences need, 0)\n",
                     g.quietMessagesPerCycle);
-        std::printf("one watcher killed: its units polled again within %.1f s (goal <= %d s: keep-alive x 1.5 + a "
-                    "cycle)\n",
-                    g.worstRepollAfterKillMs / 1000.0, kKeepAliveSeconds * 3 / 2 + kIntervalSeconds);
-        std::printf("alerts lost: %d, taken twice: %d (of %d per desk, at %d desks); published again by the heir: "
-                    "%d\n",
-                    g.alertsLost, g.alertsTakenTwice, g.alertsExpectedPerDesk, kDesks, g.alertsPublishedAgain);
+        std::printf(
+            "one watcher killed: its units polled again within %.1f s (goal <= %d s: keep-alive x 1.5 + a "
+            "cycle)\n",
+            g.worstRepollAfterKillMs / 1000.0, kKeepAliveSeconds * 3 / 2 + kIntervalSeconds);
+        std::printf(
+            "alerts lost: %d, taken twice: %d (of %d per desk, at %d desks); published again by the heir: "
+            "%d\n",
+            g.alertsLost, g.alertsTakenTwice, g.alertsExpectedPerDesk, kDesks, g.alertsPublishedAgain);
         for (std::size_t w = 0; w < g.cpuMsPerCycle.size(); ++w)
-            std::printf("watcher w-%zu: CPU %.1f ms per cycle, resident %.1f MiB (%.2f MiB per 1,000 units of the "
-                        "room)\n",
-                        w, g.cpuMsPerCycle[w], g.rssKiB[w] / 1024.0, g.rssKiB[w] / 1024.0 / (g.units / 1000.0));
+            std::printf(
+                "watcher w-%zu: CPU %.1f ms per cycle, resident %.1f MiB (%.2f MiB per 1,000 units of the "
+                "room)\n",
+                w, g.cpuMsPerCycle[w], g.rssKiB[w] / 1024.0, g.rssKiB[w] / 1024.0 / (g.units / 1000.0));
     }
     return 0;
 }

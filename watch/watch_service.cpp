@@ -133,9 +133,13 @@ QCoro::Task<QString> WatchService::watcherId() {
     if (!m_options.watcherId.isEmpty()) co_return m_options.watcherId;
     const std::optional<QString> stored = m->preferences.readText(kWatcherIdKey);
     if (stored && room_topics::isTopicLevel(*stored)) co_return *stored;
-    QString made = QSysInfo::machineHostName() + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid());
-    made.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('+'), QLatin1Char('_')).replace(QLatin1Char('#'), QLatin1Char('_'));
-    if (!room_topics::isTopicLevel(made)) made = QStringLiteral("watcher-") + QString::number(QCoreApplication::applicationPid());
+    QString made =
+        QSysInfo::machineHostName() + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid());
+    made.replace(QLatin1Char('/'), QLatin1Char('_'))
+        .replace(QLatin1Char('+'), QLatin1Char('_'))
+        .replace(QLatin1Char('#'), QLatin1Char('_'));
+    if (!room_topics::isTopicLevel(made))
+        made = QStringLiteral("watcher-") + QString::number(QCoreApplication::applicationPid());
     co_await m->preferences.writeText(kWatcherIdKey, made);
     co_return made;
 }
@@ -225,7 +229,8 @@ QCoro::Task<bool> WatchService::start(QString *error) {
     });
     m->share = std::make_unique<RoomShare>(*m->provider, m->tracking, *m->connection, id,
                                            qint64(m_options.pollInterval.count()));
-    m->monitor->setAskedSystems([share = m->share.get()](const QString &unitId) { return share->polls(unitId); });
+    m->monitor->setAskedSystems(
+        [share = m->share.get()](const QString &unitId) { return share->polls(unitId); });
     m->publisher = std::make_unique<RoomPublisher>(*m->monitor, *m->provider, m->tracking, m->preferences,
                                                    *m->connection, *m->share, m_options.lastGoodRefresh);
     m->unitStates = std::make_unique<UnitStatePublisher>(*m->provider, m->tracking, *m->connection, *m->share,

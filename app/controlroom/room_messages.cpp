@@ -215,7 +215,8 @@ std::optional<UnitUnread> decodeUnread(const QByteArray &body) {
         QString signature = alertSignature(*alert);
         if (signatures.contains(signature)) continue;
         signatures.insert(signature);
-        unread.alerts.push_back(NewAlert{unread.unitId, unread.name, *receivedAt, std::move(signature), *alert});
+        unread.alerts.push_back(
+            NewAlert{unread.unitId, unread.name, *receivedAt, std::move(signature), *alert});
     }
     return unread;
 }

@@ -55,7 +55,8 @@ RoomPublisher::RoomPublisher(StatusMonitor &monitor, ConfigurationProvider &conf
     connect(&m_connection, &MqttConnection::messageReceived, this, &RoomPublisher::onMessage);
     connect(&m_share, &RoomShare::unitTaken, this, &RoomPublisher::onUnitTaken);
     // Given up to another watcher: taken back later, its status is worked out afresh.
-    connect(&m_share, &RoomShare::unitReleased, this, [this](const QString &unitId) { m_statuses.remove(unitId); });
+    connect(&m_share, &RoomShare::unitReleased, this,
+            [this](const QString &unitId) { m_statuses.remove(unitId); });
     if (m_connection.isConnected()) onConnected();
 }
 
@@ -77,7 +78,8 @@ void RoomPublisher::onUnitTaken(const QString &unitId) {
     if (const RoomShare::BrokerState *state = m_share.brokerState(unitId)) {
         if (state->unread) {
             AlertSignatureSet signatures;
-            for (const room_messages::NewAlert &alert : state->unread->alerts) signatures.append(alert.signature);
+            for (const room_messages::NewAlert &alert : state->unread->alerts)
+                signatures.append(alert.signature);
             AlertSignatureSet &published = m_published[unitId];
             if (room_sets::merge(published, signatures)) {
                 m_publishedIndex[unitId] = QSet<QString>(published.cbegin(), published.cend());

@@ -107,9 +107,9 @@ private:
     std::chrono::milliseconds m_lastGoodRefresh;
 
     QHash<QString, ShownStatus> m_statuses;
-    QHash<QString, AlertSignatureSet> m_published; // acknowledged by the broker, per unit
+    QHash<QString, AlertSignatureSet> m_published;  // acknowledged by the broker, per unit
     QHash<QString, QSet<QString>> m_publishedIndex; // the same, as hash sets
-    QHash<QString, AlertSignatureSet> m_read;      // the room's read set, per unit
+    QHash<QString, AlertSignatureSet> m_read;       // the room's read set, per unit
     QHash<int, SentAlert> m_inFlight;
     QSet<QString> m_inFlightKeys; // unit id + signature of the messages in m_inFlight
     QSet<QString> m_publishedUnits;

@@ -14,8 +14,8 @@
 
 namespace nubrela {
 
-RoomShare::RoomShare(ConfigurationProvider &configurations, AlertTracking &tracking, MqttConnection &connection,
-                     QString watcherId, qint64 pollIntervalMs, QObject *parent)
+RoomShare::RoomShare(ConfigurationProvider &configurations, AlertTracking &tracking,
+                     MqttConnection &connection, QString watcherId, qint64 pollIntervalMs, QObject *parent)
     : QObject(parent)
     , m_configurations(configurations)
     , m_tracking(tracking)
@@ -156,10 +156,11 @@ void RoomShare::rebalance() {
         }
     }
     if (taken > 0 || released > 0)
-        qCInfo(lcControlRoom).noquote() << QStringLiteral("watchers online: %1; units taken: %2, given up: %3")
-                                               .arg(online.join(QLatin1String(", ")))
-                                               .arg(taken)
-                                               .arg(released);
+        qCInfo(lcControlRoom).noquote()
+            << QStringLiteral("watchers online: %1; units taken: %2, given up: %3")
+                   .arg(online.join(QLatin1String(", ")))
+                   .arg(taken)
+                   .arg(released);
 }
 
 QCoro::Task<> RoomShare::takeOver(QString unitId, quint64 generation) {

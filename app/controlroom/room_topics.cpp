@@ -88,7 +88,8 @@ std::optional<Parsed> parse(const QString &room, const QString &topic) {
     const QString prefix = root + room + QLatin1Char('/');
     if (!topic.startsWith(prefix)) return std::nullopt;
     const QStringList levels = topic.mid(prefix.size()).split(QLatin1Char('/'));
-    if (levels.size() == 1 && levels[0] == QLatin1String("watcher")) return Parsed{Parsed::Kind::watcher, {}, {}};
+    if (levels.size() == 1 && levels[0] == QLatin1String("watcher"))
+        return Parsed{Parsed::Kind::watcher, {}, {}};
     if ((levels.size() == 2 || levels.size() == 3) && levels[0] == QLatin1String("watchers") &&
         isTopicLevel(levels[1])) {
         if (levels.size() == 2) return Parsed{Parsed::Kind::watcherPresence, {}, levels[1]};

@@ -26,7 +26,8 @@ UnitStatePublisher::UnitStatePublisher(ConfigurationProvider &configurations, Al
     connect(&m_tracking, &AlertTracking::unreadChanged, this, &UnitStatePublisher::due);
     connect(&m_publisher, &RoomPublisher::alertAcknowledged, this, &UnitStatePublisher::due);
     connect(&m_share, &RoomShare::unitTaken, this, &UnitStatePublisher::due);
-    connect(&m_share, &RoomShare::unitReleased, this, [this](const QString &unitId) { m_published.remove(unitId); });
+    connect(&m_share, &RoomShare::unitReleased, this,
+            [this](const QString &unitId) { m_published.remove(unitId); });
     // A broker restarted without its store has lost the retained sets: they go out again.
     connect(&m_connection, &MqttConnection::connected, this, [this] {
         for (auto it = m_published.cbegin(); it != m_published.cend(); ++it) {
@@ -64,9 +65,12 @@ QCoro::Task<> UnitStatePublisher::publishDue() {
                 notYetOut.insert(signature);
                 continue;
             }
-            unread.alerts.push_back(room_messages::NewAlert{
-                unitId, config->name(), {}, std::move(signature),
-                room_messages::alertOfUnreadEntry(entry, unitId, config->name())});
+            unread.alerts.push_back(
+                room_messages::NewAlert{unitId,
+                                        config->name(),
+                                        {},
+                                        std::move(signature),
+                                        room_messages::alertOfUnreadEntry(entry, unitId, config->name())});
         }
         room_messages::ReadSignatures seen{unitId, {}, {}};
         for (const QString &signature : fetched)

@@ -22,8 +22,9 @@ class UnitStatePublisher : public QObject {
     Q_OBJECT
 public:
     // Every reference must outlive this.
-    UnitStatePublisher(ConfigurationProvider &configurations, AlertTracking &tracking, MqttConnection &connection,
-                       RoomShare &share, RoomPublisher &publisher, QObject *parent = nullptr);
+    UnitStatePublisher(ConfigurationProvider &configurations, AlertTracking &tracking,
+                       MqttConnection &connection, RoomShare &share, RoomPublisher &publisher,
+                       QObject *parent = nullptr);
 
 private:
     struct Published {

@@ -50,8 +50,10 @@ TEST_F(RoomFixture, NothingIsPublishedInTenQuietCycles) {
     // the ten cycles start after the seen set that holds it.
     const qsizetype end = indexOfAlert(spied, alerts, 3);
     qsizetype start = indexOfAlert(spied, alerts, 2);
-    const QStringList trackingSets{room_topics::unitUnread(kRoom, unit.id()), room_topics::unitSeen(kRoom, unit.id())};
-    for (int skipped = 0; skipped < 2 && start + 1 < end && trackingSets.contains(spied[start + 1].first); ++skipped)
+    const QStringList trackingSets{room_topics::unitUnread(kRoom, unit.id()),
+                                   room_topics::unitSeen(kRoom, unit.id())};
+    for (int skipped = 0; skipped < 2 && start + 1 < end && trackingSets.contains(spied[start + 1].first);
+         ++skipped)
         ++start;
     QStringList between;
     for (qsizetype i = start + 1; i < end; ++i) between.append(spied[i].first);

@@ -49,7 +49,8 @@ protected:
 
     QStringList argumentsOf(const QString &id) const {
         QStringList arguments = watcherArguments();
-        arguments[arguments.indexOf(QStringLiteral("--data-dir")) + 1] = dir.filePath(QStringLiteral("watch-") + id);
+        arguments[arguments.indexOf(QStringLiteral("--data-dir")) + 1] =
+            dir.filePath(QStringLiteral("watch-") + id);
         arguments[arguments.indexOf(QStringLiteral("--watcher-id")) + 1] = id;
         return arguments;
     }
@@ -59,7 +60,8 @@ protected:
         const QString units = configFile();
         for (const QString &id : ids) {
             QProcess store;
-            store.start(QStringLiteral(NUBRELA_WATCH_PROGRAM), argumentsOf(id) << QStringLiteral("--store-broker-password"));
+            store.start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
+                        argumentsOf(id) << QStringLiteral("--store-broker-password"));
             ASSERT_TRUE(store.waitForStarted());
             store.write(QByteArray(kWatcherPassword) + '\n');
             store.closeWriteChannel();
@@ -67,8 +69,8 @@ protected:
             ASSERT_EQ(store.exitCode(), 0);
             auto process = std::make_unique<QProcess>();
             process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            process->start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
-                           argumentsOf(id) << QStringLiteral("--import") << units);
+            process->start(QStringLiteral(NUBRELA_WATCH_PROGRAM), argumentsOf(id)
+                                                                      << QStringLiteral("--import") << units);
             ASSERT_TRUE(process->waitForStarted());
             watchers.push_back(Watcher{id, std::move(process)});
         }
@@ -88,12 +90,15 @@ protected:
         return owned;
     }
 
-    qsizetype alertFetches(int unit) const { return qsizetype(units[std::size_t(unit)]->requests(sim::RequestKind::alerts).size()); }
+    qsizetype alertFetches(int unit) const {
+        return qsizetype(units[std::size_t(unit)]->requests(sim::RequestKind::alerts).size());
+    }
 
     // How often the broker carried the alert of this id on the unit's alert topic.
     qsizetype timesPublished(int unit, int alertId) const {
         qsizetype times = 0;
-        for (const QByteArray &body : spiedOn(room_topics::unitAlerts(QStringLiteral("room-1"), configs[unit].id()))) {
+        for (const QByteArray &body :
+             spiedOn(room_topics::unitAlerts(QStringLiteral("room-1"), configs[unit].id()))) {
             const std::optional<room_messages::NewAlert> alert = room_messages::decodeAlert(body);
             if (alert && memberTextForm(alert->alert, "id") == QString::number(alertId)) ++times;
         }
@@ -102,9 +107,11 @@ protected:
 
     // The room's retained unread set of a unit, as the spy last saw it, holds this many alerts.
     qsizetype unreadOnBroker(int unit) const {
-        const QList<QByteArray> bodies = spiedOn(room_topics::unitUnread(QStringLiteral("room-1"), configs[unit].id()));
+        const QList<QByteArray> bodies =
+            spiedOn(room_topics::unitUnread(QStringLiteral("room-1"), configs[unit].id()));
         if (bodies.isEmpty()) return -1;
-        const std::optional<room_messages::UnitUnread> unread = room_messages::decodeUnread(bodies.constLast());
+        const std::optional<room_messages::UnitUnread> unread =
+            room_messages::decodeUnread(bodies.constLast());
         return unread ? qsizetype(unread->alerts.size()) : -1;
     }
 };
@@ -114,8 +121,8 @@ TEST_F(RoomWatchers, AKilledAndAStoppedWatcherLoseTheirUnitsAndEveryAlertReaches
     const QStringList lastTwo{QStringLiteral("w-b"), QStringLiteral("w-c")};
     // Unit ids are random: enough units that every watcher holds some, at each step.
     while (configs.size() < 9 || unitsOf(QStringLiteral("w-a"), all).isEmpty() ||
-           unitsOf(QStringLiteral("w-b"), all).isEmpty() ||
-           unitsOf(QStringLiteral("w-c"), all).isEmpty() || unitsOf(QStringLiteral("w-b"), lastTwo).isEmpty() ||
+           unitsOf(QStringLiteral("w-b"), all).isEmpty() || unitsOf(QStringLiteral("w-c"), all).isEmpty() ||
+           unitsOf(QStringLiteral("w-b"), lastTwo).isEmpty() ||
            unitsOf(QStringLiteral("w-c"), lastTwo).isEmpty())
         addUnit(0);
     // Units that fall to w-a while all three run, and to w-b once w-a is gone: each watcher holds
@@ -134,7 +141,8 @@ TEST_F(RoomWatchers, AKilledAndAStoppedWatcherLoseTheirUnitsAndEveryAlertReaches
     ASSERT_TRUE(waitUntil(
         [&] {
             return following(a) && following(b) && a.follower->watchersOnline() == 3 &&
-                   a.follower->statuses().size() == configs.size() && b.follower->statuses().size() == configs.size();
+                   a.follower->statuses().size() == configs.size() &&
+                   b.follower->statuses().size() == configs.size();
         },
         kTakeOverLimit));
 
@@ -158,12 +166,15 @@ TEST_F(RoomWatchers, AKilledAndAStoppedWatcherLoseTheirUnitsAndEveryAlertReaches
     std::sort(sorted.begin(), sorted.end());
     const qsizetype median = sorted[sorted.size() / 2];
     for (int i = 0; i < int(counts.size()); ++i)
-        EXPECT_LE(double(counts[std::size_t(i)]), 1.6 * double(median) + 2) << "unit " << i << " asked twice a cycle";
+        EXPECT_LE(double(counts[std::size_t(i)]), 1.6 * double(median) + 2)
+            << "unit " << i << " asked twice a cycle";
 
     // An alert on a unit of w-a goes out once and into the room's unread set.
     const int first = ofA.first();
     addAlert(*units[std::size_t(first)], 1);
-    ASSERT_TRUE(waitUntil([&] { return a.unreadCount(configs[first].id()) == 1 && b.unreadCount(configs[first].id()) == 1; }, kTakeOverLimit));
+    ASSERT_TRUE(waitUntil(
+        [&] { return a.unreadCount(configs[first].id()) == 1 && b.unreadCount(configs[first].id()) == 1; },
+        kTakeOverLimit));
     ASSERT_TRUE(waitUntil([&] { return unreadOnBroker(first) == 1; }, kTakeOverLimit));
 
     // w-a killed while a fetch of its unit is on its way, with a second alert in it.
@@ -179,9 +190,12 @@ TEST_F(RoomWatchers, AKilledAndAStoppedWatcherLoseTheirUnitsAndEveryAlertReaches
     // Its units are asked by the others (nobody else is left to ask them).
     for (const int unit : ofA) {
         const qsizetype before = unit == first ? fetchesAtKill : alertFetches(unit);
-        ASSERT_TRUE(waitUntil([&] { return alertFetches(unit) > before; }, kTakeOverLimit)) << "unit " << unit;
+        ASSERT_TRUE(waitUntil([&] { return alertFetches(unit) > before; }, kTakeOverLimit))
+            << "unit " << unit;
     }
-    ASSERT_TRUE(waitUntil([&] { return a.unreadCount(configs[first].id()) == 2 && b.unreadCount(configs[first].id()) == 2; }, kTakeOverLimit));
+    ASSERT_TRUE(waitUntil(
+        [&] { return a.unreadCount(configs[first].id()) == 2 && b.unreadCount(configs[first].id()) == 2; },
+        kTakeOverLimit));
     ASSERT_TRUE(waitUntil([&] { return a.follower->watchersOnline() == 2; }, kTakeOverLimit));
 
     // w-b stopped: the broker hears nothing from it for a keep-alive and a half, sends its will,
@@ -202,7 +216,8 @@ TEST_F(RoomWatchers, AKilledAndAStoppedWatcherLoseTheirUnitsAndEveryAlertReaches
     const qsizetype afterFirst = alertFetches(probe);
     ASSERT_TRUE(waitUntil([&] { return alertFetches(probe) >= afterFirst + 2; }, kTakeOverLimit));
     if (a.follower->watchersOnline() == 2) {
-        for (const int unit : ofBAfterA) EXPECT_EQ(alertFetches(unit), ofBAtStop.value(unit)) << "unit " << unit;
+        for (const int unit : ofBAfterA)
+            EXPECT_EQ(alertFetches(unit), ofBAtStop.value(unit)) << "unit " << unit;
     } else {
         // w-b's will came first (a machine too slow for two cycles of 0.2 s in 7.5 s): the
         // split itself is checked above.
@@ -211,14 +226,19 @@ TEST_F(RoomWatchers, AKilledAndAStoppedWatcherLoseTheirUnitsAndEveryAlertReaches
     // One of w-b's own from the start, not one it took from w-a (which has alerts already).
     const int third = unitsOf(QStringLiteral("w-b"), all).first();
     addAlert(*units[std::size_t(third)], 3);
-    ASSERT_TRUE(waitUntil([&] { return a.unreadCount(configs[third].id()) == 1 && b.unreadCount(configs[third].id()) == 1; }, kTakeOverLimit));
-    ASSERT_TRUE(waitUntil([&] { return a.follower->watchersOnline() == 1 && b.follower->watchersOnline() == 1; }, kTakeOverLimit));
+    ASSERT_TRUE(waitUntil(
+        [&] { return a.unreadCount(configs[third].id()) == 1 && b.unreadCount(configs[third].id()) == 1; },
+        kTakeOverLimit));
+    ASSERT_TRUE(
+        waitUntil([&] { return a.follower->watchersOnline() == 1 && b.follower->watchersOnline() == 1; },
+                  kTakeOverLimit));
     EXPECT_EQ(a.follower->watchersKnown(), 3);
     EXPECT_EQ(a.follower->state(), RoomFollower::RoomState::following);
 
     // More cycles of the one left: nothing comes a second time.
     const qsizetype later = alertFetches(first);
-    ASSERT_TRUE(waitUntil([&] { return alertFetches(first) >= later + 3 && alertFetches(third) >= 3; }, kTakeOverLimit));
+    ASSERT_TRUE(waitUntil([&] { return alertFetches(first) >= later + 3 && alertFetches(third) >= 3; },
+                          kTakeOverLimit));
     ASSERT_TRUE(waitForQueuedWork());
     for (HeadlessDesk *desk : {&a, &b}) {
         EXPECT_EQ(desk->unreadCount(configs[first].id()), 2);
@@ -238,7 +258,8 @@ TEST_F(RoomWatchers, ADeskStartedAfterThreeAlertsWerePublishedGetsAllThreeOnce) 
     ASSERT_TRUE(waitUntil([&] { return unreadOnBroker(0) == 3; }, kTakeOverLimit));
 
     HeadlessDesk late(deskSettings(QStringLiteral("desk-late")), configs);
-    ASSERT_TRUE(waitUntil([&] { return following(late) && late.unreadCount(unit.id()) == 3; }, kTakeOverLimit));
+    ASSERT_TRUE(
+        waitUntil([&] { return following(late) && late.unreadCount(unit.id()) == 3; }, kTakeOverLimit));
     const qsizetype fetched = alertFetches(0);
     ASSERT_TRUE(waitUntil([&] { return alertFetches(0) >= fetched + 3; }, kTakeOverLimit));
     ASSERT_TRUE(waitForQueuedWork());

@@ -178,7 +178,8 @@ TEST(RoomTopics, ReceivedTopicsAreReadOnlyWhenTheyAreTheRoomsOwn) {
               Kind::readSet);
     EXPECT_EQ(room_topics::parse(room, room_topics::unitMarkRead(room, QStringLiteral("u")))->kind,
               Kind::markRead);
-    EXPECT_EQ(room_topics::parse(room, room_topics::unitUnread(room, QStringLiteral("u")))->kind, Kind::unread);
+    EXPECT_EQ(room_topics::parse(room, room_topics::unitUnread(room, QStringLiteral("u")))->kind,
+              Kind::unread);
     EXPECT_EQ(room_topics::parse(room, room_topics::unitSeen(room, QStringLiteral("u")))->kind, Kind::seen);
     const auto presence = room_topics::parse(room, room_topics::watcherPresence(room, QStringLiteral("w-1")));
     ASSERT_TRUE(presence);

@@ -74,8 +74,10 @@ TEST(UnitRendezvous, OneWatcherJoiningOrLeavingMovesOnlyItsOwnShare) {
         // And the shares are even.
         for (const QString &watcher : test.after) {
             const auto held = std::count(after.cbegin(), after.cend(), watcher);
-            EXPECT_GT(double(held), 0.85 * double(units.size()) / double(test.after.size())) << watcher.toStdString();
-            EXPECT_LT(double(held), 1.15 * double(units.size()) / double(test.after.size())) << watcher.toStdString();
+            EXPECT_GT(double(held), 0.85 * double(units.size()) / double(test.after.size()))
+                << watcher.toStdString();
+            EXPECT_LT(double(held), 1.15 * double(units.size()) / double(test.after.size()))
+                << watcher.toStdString();
         }
     }
 }
@@ -111,7 +113,8 @@ TEST(WatcherRoster, ThePresencesTellWhoIsOnlineAndOnlyChangesOfThatCount) {
         EXPECT_EQ(roster.known(), step.known);
     }
     // A flood of made-up watchers is bounded.
-    for (int i = 0; i < 2 * WatcherRoster::maxWatchers; ++i) roster.take(QStringLiteral("x-%1").arg(i), online);
+    for (int i = 0; i < 2 * WatcherRoster::maxWatchers; ++i)
+        roster.take(QStringLiteral("x-%1").arg(i), online);
     EXPECT_EQ(roster.known(), WatcherRoster::maxWatchers);
 }
 
