@@ -326,6 +326,7 @@ struct SharedFigures {
     int alertsLost = 0;       // summed over the desks
     int alertsTakenTwice = 0; // summed over the desks
     int alertsPublishedAgain = 0;
+    int againOfSecond = 0; // of those, the alerts added just before the kill
     std::vector<double> cpuMsPerCycle;
     std::vector<long> rssKiB;
 };
@@ -508,8 +509,10 @@ void runSharedRoom(benchmark::State &state) {
             f.alertsTakenTwice +=
                 int(std::max<qint64>(0, desk->follower->alertsTaken() - f.alertsExpectedPerDesk));
         }
-        for (auto it = alertMessages.cbegin(); it != alertMessages.cend(); ++it)
+        for (auto it = alertMessages.cbegin(); it != alertMessages.cend(); ++it) {
             f.alertsPublishedAgain += it.value() - 1;
+            if (it.key().endsWith(QLatin1String(" 2"))) f.againOfSecond += it.value() - 1;
+        }
         state.counters["polls_per_unit_per_cycle"] = f.pollsPerUnitPerCycle;
         state.counters["worst_repoll_after_kill_ms"] = f.worstRepollAfterKillMs;
 
@@ -579,8 +582,9 @@ int main(int argc, char **argv) {
             g.worstRepollAfterKillMs / 1000.0, kKeepAliveSeconds * 3 / 2 + kIntervalSeconds);
         std::printf(
             "alerts lost: %d, taken twice: %d (of %d per desk, at %d desks); published again by the heir: "
-            "%d\n",
-            g.alertsLost, g.alertsTakenTwice, g.alertsExpectedPerDesk, kDesks, g.alertsPublishedAgain);
+            "%d (%d of the alerts added just before the kill)\n",
+            g.alertsLost, g.alertsTakenTwice, g.alertsExpectedPerDesk, kDesks, g.alertsPublishedAgain,
+            g.againOfSecond);
         for (std::size_t w = 0; w < g.cpuMsPerCycle.size(); ++w)
             std::printf(
                 "watcher w-%zu: CPU %.1f ms per cycle, resident %.1f MiB (%.2f MiB per 1,000 units of the "

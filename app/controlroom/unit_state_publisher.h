@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -33,7 +32,7 @@ private:
     };
 
     void due(const QString &unitId);
-    QCoro::Task<> publishDue();
+    void publishNow(const QString &unitId);
 
     ConfigurationProvider &m_configurations;
     AlertTracking &m_tracking;
@@ -43,7 +42,7 @@ private:
     QString m_room;
 
     QSet<QString> m_due;
-    bool m_publishing = false;
+    bool m_scheduled = false;
     QHash<QString, Published> m_published;
 };
 

@@ -78,6 +78,9 @@ public:
     // The signatures of the system's unread list: what a read report can change. The one that
     // answers at once gives nullopt while the stored lists have not been read yet.
     QCoro::Task<QSet<QString>> loadUnreadSignatures(QString configId);
+    // The signatures of the system's last fetch as this run holds them; nullopt while its stored
+    // lists have not been read yet.
+    std::optional<AlertSignatureSet> seenSignaturesNow(const QString &configId) const;
     std::optional<QSet<QString>> unreadSignaturesNow(const QString &configId) const;
 
     QCoro::Task<> clearStoredAlertData(QString configId);
