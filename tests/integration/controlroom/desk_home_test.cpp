@@ -91,9 +91,10 @@ TEST_F(DeskHome, TheHomeScreenFollowsTheRoomAndAReadThereClearsTheOtherDesk) {
     // watchers are left.
     startSpy();
     ASSERT_TRUE(waitUntil([&] { return spy->isConnected(); }, kDeskLimit));
-    spy->publish(room_topics::watcherPresence(QStringLiteral("room-1"), QStringLiteral("w-2")),
-                 room_messages::encode(room_messages::WatcherPresence{false, QDateTime::currentDateTimeUtc(), 0}),
-                 1, true);
+    spy->publish(
+        room_topics::watcherPresence(QStringLiteral("room-1"), QStringLiteral("w-2")),
+        room_messages::encode(room_messages::WatcherPresence{false, QDateTime::currentDateTimeUtc(), 0}), 1,
+        true);
     ASSERT_TRUE(waitUntil([&] { return screen.roomNotice() == tr("room_watchers_online").arg(1).arg(2); },
                           kDeskLimit))
         << screen.roomNotice().toStdString();
