@@ -3,6 +3,14 @@
 // polls each unit gets per cycle (each desk polling on its own: 20), the time from a unit's new
 // alert to the notification at every desk, and the watcher's CPU and memory at 500 units. The
 // watcher is a process of its own, so its figures are its alone.
+//
+// A shared room: 5,000 simulated units (NUBRELA_BENCH_ROOM_SHARED_UNITS) over 4 watchers and 20
+// headless desks. Reports the polls per unit per cycle, the broker's messages in a quiet cycle,
+// each watcher's CPU per cycle and memory, and what happens when one watcher is killed: how soon
+// its units are polled again, and whether any alert is lost or notified twice.
+#include "app/controlroom/room_messages.h"
+#include "app/controlroom/room_topics.h"
+#include "app/controlroom/unit_rendezvous.h"
 #include "app/models/json_text.h"
 #include "tests/support/headless_desk.h"
 #include "tests/support/mosquitto_broker.h"
@@ -18,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -300,6 +309,230 @@ void runRoom(benchmark::State &state) {
         for (auto &unit : units) unit->stop();
     }
 }
+const int kSharedUnits = qEnvironmentVariableIntValue("NUBRELA_BENCH_ROOM_SHARED_UNITS") > 0
+                             ? qEnvironmentVariableIntValue("NUBRELA_BENCH_ROOM_SHARED_UNITS")
+                             : 5000;
+constexpr int kWatchers = 4;
+constexpr int kKeepAliveSeconds = 10; // the product's own
+constexpr int kKilledUnitsAlerted = 20;
+
+struct SharedFigures {
+    int units = 0;
+    double pollsPerUnitPerCycle = 0;
+    double mostPollsOfOneUnitPerCycle = 0;
+    double quietMessagesPerCycle = 0;
+    double worstRepollAfterKillMs = 0;
+    int alertsExpectedPerDesk = 0;
+    int alertsLost = 0;       // summed over the desks
+    int alertsTakenTwice = 0; // summed over the desks
+    int alertsPublishedAgain = 0;
+    int againOfSecond = 0; // of those, the alerts added just before the kill
+    std::vector<double> cpuMsPerCycle;
+    std::vector<long> rssKiB;
+};
+SharedFigures g_shared;
+
+void runSharedRoom(benchmark::State &state) {
+    for (auto _ : state) {
+        MosquittoBroker broker{{{QStringLiteral("watcher"), QStringLiteral("bench-watcher-pw")},
+                                {QStringLiteral("desk"), QStringLiteral("bench-desk-pw")}}};
+        QTemporaryDir dir;
+        const QString room = QStringLiteral("shared");
+        BrokerSettings deskBroker;
+        deskBroker.host = QStringLiteral("localhost");
+        deskBroker.port = broker.port();
+        deskBroker.caFile = broker.caFile();
+        deskBroker.user = QStringLiteral("desk");
+        deskBroker.password = QStringLiteral("bench-desk-pw");
+        deskBroker.room = room;
+        // Desks and the counting spy first: their sockets must stay below 1024 (see above).
+        std::vector<std::unique_ptr<HeadlessDesk>> desks;
+        for (int i = 0; i < kDesks; ++i) {
+            BrokerSettings settings = deskBroker;
+            settings.clientId = QStringLiteral("shared-desk-%1").arg(i);
+            desks.push_back(std::make_unique<HeadlessDesk>(settings, ConfigurationList{}));
+        }
+        BrokerSettings spySettings = deskBroker;
+        spySettings.clientId = QStringLiteral("shared-spy");
+        MqttConnection spy(spySettings);
+        qint64 messages = 0;
+        QHash<QString, int> alertMessages; // unit id + alert id: how often the broker carried it
+        QObject::connect(&spy, &MqttConnection::connected, &spy,
+                         [&] { spy.subscribe(room_topics::everything(room), 1); });
+        QObject::connect(&spy, &MqttConnection::messageReceived, &spy,
+                         [&](const QString &topic, const QByteArray &payload, bool) {
+                             ++messages;
+                             if (!topic.endsWith(QLatin1String("/alerts"))) return;
+                             const auto alert = room_messages::decodeAlert(payload);
+                             if (alert)
+                                 ++alertMessages[alert->unitId + QLatin1Char(' ') +
+                                                 alert->alert.memberText("id").value_or(QString())];
+                         });
+        spy.start();
+
+        std::vector<std::unique_ptr<sim::UnitSimulator>> units;
+        ConfigurationList configs;
+        for (int i = 0; i < kSharedUnits; ++i) {
+            sim::UnitOptions options;
+            options.workerThreads = 1;
+            units.push_back(std::make_unique<sim::UnitSimulator>(options));
+            Configuration::Fields fields;
+            fields.id = QStringLiteral("unit-%1").arg(i);
+            fields.name = QStringLiteral("Unit %1").arg(i);
+            fields.url = QStringLiteral("127.0.0.1");
+            fields.port = units.back()->start(0);
+            fields.username = QStringLiteral("admin");
+            fields.password = QStringLiteral("admin");
+            fields.enableAlertNotifications = true;
+            configs.append(Configuration(fields));
+        }
+        const QString configFile = dir.filePath(QStringLiteral("config.nbr"));
+        {
+            QFile file(configFile);
+            if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write config.nbr");
+            file.write(compactJsonUtf8(configurationsToJson(configs)));
+        }
+        for (auto &desk : desks)
+            for (const Configuration &config : configs) desk->provider.addConfiguration(config);
+
+        QStringList ids;
+        std::vector<std::unique_ptr<QProcess>> watchers;
+        for (int w = 0; w < kWatchers; ++w) {
+            const QString id = QStringLiteral("w-%1").arg(w);
+            ids.append(id);
+            const QStringList common{
+                QStringLiteral("--broker"),     QStringLiteral("localhost"),
+                QStringLiteral("--port"),       QString::number(broker.port()),
+                QStringLiteral("--ca-file"),    broker.caFile(),
+                QStringLiteral("--user"),       QStringLiteral("watcher"),
+                QStringLiteral("--room"),       room,
+                QStringLiteral("--interval"),   QString::number(kIntervalSeconds),
+                QStringLiteral("--keep-alive"), QString::number(kKeepAliveSeconds),
+                QStringLiteral("--watcher-id"), id,
+                QStringLiteral("--data-dir"),   dir.filePath(QStringLiteral("watch-") + id)};
+            QProcess store;
+            store.start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
+                        common + QStringList{QStringLiteral("--store-broker-password")});
+            store.waitForStarted();
+            store.write("bench-watcher-pw\n");
+            store.closeWriteChannel();
+            store.waitForFinished(30'000);
+            auto watcher = std::make_unique<QProcess>();
+            watcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            watcher->start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
+                           common + QStringList{QStringLiteral("--import"), configFile});
+            if (!watcher->waitForStarted()) throw std::runtime_error("nubrela-watch did not start");
+            watchers.push_back(std::move(watcher));
+        }
+        spin(
+            [&] {
+                return std::all_of(desks.begin(), desks.end(), [](const auto &desk) {
+                    return desk->follower->state() == RoomFollower::RoomState::following &&
+                           desk->follower->watchersOnline() == kWatchers &&
+                           desk->follower->statuses().size() == kSharedUnits;
+                });
+            },
+            600s, "every desk knows every unit and every watcher");
+        // The moves of the start (each watcher joined a smaller room) are over after a cycle.
+        const auto pause = [](std::chrono::milliseconds time) {
+            const auto end = Clock::now() + time;
+            spin([&] { return Clock::now() >= end; },
+                 std::chrono::duration_cast<std::chrono::seconds>(time) + 5s, "a pause");
+        };
+        pause(std::chrono::seconds(2 * kIntervalSeconds));
+
+        // Quiet cycles: nothing changes at any unit.
+        constexpr int kCycles = 3;
+        for (auto &unit : units) unit->clearRequests();
+        std::vector<double> cpuBefore;
+        for (auto &watcher : watchers) cpuBefore.push_back(processCpuMs(watcher->processId()));
+        const qint64 messagesBefore = messages;
+        pause(std::chrono::seconds(kCycles * kIntervalSeconds));
+        SharedFigures &f = g_shared;
+        f.units = kSharedUnits;
+        f.quietMessagesPerCycle = double(messages - messagesBefore) / kCycles;
+        double sum = 0;
+        for (auto &unit : units) {
+            const double perCycle = double(unit->requests(sim::RequestKind::alerts).size()) / kCycles;
+            sum += perCycle;
+            f.mostPollsOfOneUnitPerCycle = std::max(f.mostPollsOfOneUnitPerCycle, perCycle);
+        }
+        f.pollsPerUnitPerCycle = sum / double(units.size());
+        for (std::size_t w = 0; w < watchers.size(); ++w) {
+            f.cpuMsPerCycle.push_back((processCpuMs(watchers[w]->processId()) - cpuBefore[w]) / kCycles);
+            f.rssKiB.push_back(processKiB(watchers[w]->processId(), "VmRSS:"));
+        }
+
+        // Alerts on units of w-0, out at every desk; then a second one each, and w-0 killed
+        // before (or while) it fetches them.
+        std::vector<int> ofKilled;
+        for (int i = 0; i < kSharedUnits; ++i)
+            if (unit_rendezvous::owner(configs[i].id(), ids) == ids[0]) ofKilled.push_back(i);
+        const std::vector<int> alerted(
+            ofKilled.begin(), ofKilled.begin() + std::min<std::size_t>(kKilledUnitsAlerted, ofKilled.size()));
+        const auto unreadEverywhere = [&](qsizetype count) {
+            for (auto &desk : desks)
+                for (const int unit : alerted)
+                    if (desk->unreadCount(configs[unit].id()) != count) return false;
+            return true;
+        };
+        for (const int unit : alerted)
+            units[std::size_t(unit)]->addAlert({{"id", 1}, {"device", "Sensore"}, {"state", "ALLARME"}});
+        spin([&] { return unreadEverywhere(1); }, 120s, "the first alerts at every desk");
+        for (const int unit : alerted)
+            units[std::size_t(unit)]->addAlert({{"id", 2}, {"device", "Sensore"}, {"state", "ALLARME"}});
+        const auto killedAt = Clock::now();
+        ::kill(pid_t(watchers[0]->processId()), SIGKILL);
+        watchers[0]->waitForFinished();
+        const auto firstFetchAfterKill = [&](int unit) -> std::optional<Clock::time_point> {
+            for (const auto &r : units[std::size_t(unit)]->requests(sim::RequestKind::alerts))
+                if (r.started > killedAt) return r.started;
+            return std::nullopt;
+        };
+        spin(
+            [&] {
+                return std::all_of(ofKilled.begin(), ofKilled.end(),
+                                   [&](int unit) { return firstFetchAfterKill(unit).has_value(); });
+            },
+            120s, "the killed watcher's units polled again");
+        for (const int unit : ofKilled)
+            f.worstRepollAfterKillMs = std::max(f.worstRepollAfterKillMs,
+                                                double(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                           *firstFetchAfterKill(unit) - killedAt)
+                                                           .count()));
+        spin([&] { return unreadEverywhere(2); }, 120s, "the second alerts at every desk");
+        pause(std::chrono::seconds(2 * kIntervalSeconds));
+        f.alertsExpectedPerDesk = int(2 * alerted.size());
+        for (auto &desk : desks) {
+            for (const int unit : alerted)
+                f.alertsLost += int(std::max<qsizetype>(0, 2 - desk->unreadCount(configs[unit].id())));
+            f.alertsTakenTwice +=
+                int(std::max<qint64>(0, desk->follower->alertsTaken() - f.alertsExpectedPerDesk));
+        }
+        for (auto it = alertMessages.cbegin(); it != alertMessages.cend(); ++it) {
+            f.alertsPublishedAgain += it.value() - 1;
+            if (it.key().endsWith(QLatin1String(" 2"))) f.againOfSecond += it.value() - 1;
+        }
+        state.counters["polls_per_unit_per_cycle"] = f.pollsPerUnitPerCycle;
+        state.counters["worst_repoll_after_kill_ms"] = f.worstRepollAfterKillMs;
+
+        for (std::size_t w = 1; w < watchers.size(); ++w) {
+            watchers[w]->terminate();
+            watchers[w]->waitForFinished(10'000);
+        }
+        desks.clear();
+        for (auto &unit : units) unit->stop();
+    }
+}
+void BM_SharedRoom(benchmark::State &state) {
+    try {
+        runSharedRoom(state);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+BENCHMARK(BM_SharedRoom)->Iterations(1)->Unit(benchmark::kSecond);
+
 // A room that does not settle ends the run with a reason, and with the broker, the watcher and the
 // units stopped by their destructors rather than left running.
 void BM_Room(benchmark::State &state) {
@@ -336,5 +569,27 @@ int main(int argc, char **argv) {
                 f.watcherCpuMsPerCycle, f.watcherCpuPercent);
     std::printf("watcher resident size at %d units: %.1f MiB, peak %.1f MiB\n", kUnits,
                 f.watcherRssKiB / 1024.0, f.watcherPeakKiB / 1024.0);
+    const SharedFigures &g = g_shared;
+    if (g.units > 0) {
+        std::printf("\nshared room: %d units over %d watchers, %d desks\n", g.units, kWatchers, kDesks);
+        std::printf("alert fetches per unit per cycle: %.3f on average, %.3f at most (goal 1.00)\n",
+                    g.pollsPerUnitPerCycle, g.mostPollsOfOneUnitPerCycle);
+        std::printf("broker messages per quiet cycle: %.1f (goal: what the presences need, 0)\n",
+                    g.quietMessagesPerCycle);
+        std::printf(
+            "one watcher killed: its units polled again within %.1f s (goal <= %d s: keep-alive x 1.5 + a "
+            "cycle)\n",
+            g.worstRepollAfterKillMs / 1000.0, kKeepAliveSeconds * 3 / 2 + kIntervalSeconds);
+        std::printf(
+            "alerts lost: %d, taken twice: %d (of %d per desk, at %d desks); published again by the heir: "
+            "%d (%d of the alerts added just before the kill)\n",
+            g.alertsLost, g.alertsTakenTwice, g.alertsExpectedPerDesk, kDesks, g.alertsPublishedAgain,
+            g.againOfSecond);
+        for (std::size_t w = 0; w < g.cpuMsPerCycle.size(); ++w)
+            std::printf(
+                "watcher w-%zu: CPU %.1f ms per cycle, resident %.1f MiB (%.2f MiB per 1,000 units of the "
+                "room)\n",
+                w, g.cpuMsPerCycle[w], g.rssKiB[w] / 1024.0, g.rssKiB[w] / 1024.0 / (g.units / 1000.0));
+    }
     return 0;
 }

@@ -77,13 +77,18 @@ ParsedWatchOptions parseWatchOptions(const QStringList &arguments) {
         QStringLiteral("MQTT keep-alive in seconds (10): desks see a silent watcher "
                        "offline after one and a half of these."),
         QStringLiteral("SECONDS"), QStringLiteral("10"));
+    const QCommandLineOption watcherId(
+        QStringLiteral("watcher-id"),
+        QStringLiteral("This watcher's name among the room's watchers (default: made once from the host's\n"
+                       "name and kept in the data folder)."),
+        QStringLiteral("ID"));
     const QCommandLineOption dataDir(
         QStringLiteral("data-dir"),
         QStringLiteral("Folder for the watcher's data (~/.local/share/nubrela-watch)."),
         QStringLiteral("DIR"));
     parser.addOptions({help, version, import, broker, port, noTls, caFile, user, storePassword, room,
                        interval, intervalMs, lastGoodRefreshMs, reconnectMs, reportStalls, keepAlive,
-                       dataDir});
+                       watcherId, dataDir});
 
     ParsedWatchOptions parsed;
     const auto usage = [&parsed, &parser](const QString &why) {
@@ -117,7 +122,9 @@ ParsedWatchOptions parseWatchOptions(const QStringList &arguments) {
     options.broker.room = parser.value(room);
     if (!room_topics::isTopicLevel(options.broker.room))
         return usage(QStringLiteral("A room name may not be empty nor hold '/', '+' or '#'."));
-    options.broker.clientId = QStringLiteral("nubrela-watch-") + options.broker.room;
+    options.watcherId = parser.value(watcherId);
+    if (parser.isSet(watcherId) && !room_topics::isTopicLevel(options.watcherId))
+        return usage(QStringLiteral("A watcher id may not be empty nor hold '/', '+' or '#'."));
     options.broker.port = options.broker.tls ? 8883 : 1883;
     if (parser.isSet(port)) {
         const std::optional<int> value = number(parser.value(port), 1, 65535);

@@ -17,6 +17,9 @@ struct WatchOptions {
     QString importFile;               // replaces the stored list of units before the watch starts
     bool storeBrokerPassword = false; // read one line from standard input, keep it, and stop
     QString dataDir;                  // preferences, alert data and the credential file
+    // This watcher's name among the room's; empty: the one kept in the data folder, made from the
+    // host's name and the process id the first time.
+    QString watcherId;
     std::chrono::milliseconds pollInterval{10'000};
     std::chrono::milliseconds lastGoodRefresh = Durations::product().roomLastGoodRefresh;
     bool reportStalls = false; // at the end, how long the event loop was held up at most

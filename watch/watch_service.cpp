@@ -2,7 +2,9 @@
 
 #include "app/controlroom/mqtt_connection.h"
 #include "app/controlroom/room_publisher.h"
+#include "app/controlroom/room_share.h"
 #include "app/controlroom/room_topics.h"
+#include "app/controlroom/unit_state_publisher.h"
 #include "app/models/json_text.h"
 #include "app/models/log_categories.h"
 #include "app/models/strict_utf8.h"
@@ -18,9 +20,11 @@
 #include "watch/credential_file_store.h"
 #include "watch/stall_probe.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QSysInfo>
 #include <QTextStream>
 #include <QTimer>
 
@@ -28,6 +32,7 @@ namespace nubrela {
 namespace {
 
 const QString kBrokerPasswordKey = QStringLiteral("broker_password");
+const QString kWatcherIdKey = QStringLiteral("room_watcher_id");
 // The names under which a systemd unit hands the two secrets over (LoadCredentialEncrypted=).
 const QString kUnitsCredential = QStringLiteral("nubrela-units");
 const QString kPasswordCredential = QStringLiteral("nubrela-broker-password");
@@ -107,7 +112,9 @@ struct WatchService::Parts {
     AlertBeep beep{nullptr};
     std::unique_ptr<StatusMonitor> monitor;
     std::unique_ptr<MqttConnection> connection;
+    std::unique_ptr<RoomShare> share;
     std::unique_ptr<RoomPublisher> publisher;
+    std::unique_ptr<UnitStatePublisher> unitStates;
 };
 
 WatchService::WatchService(WatchOptions options, QObject *parent)
@@ -121,6 +128,22 @@ QCoro::Task<bool> WatchService::storeBrokerPassword(QString password, QString *e
     const SecureStoreResult written = co_await store.write(kBrokerPasswordKey, password);
     if (!written) *error = written.error;
     co_return bool(written);
+}
+
+// Kept, so that a watcher started again is the same watcher and keeps its units.
+QCoro::Task<QString> WatchService::watcherId() {
+    if (!m_options.watcherId.isEmpty()) co_return m_options.watcherId;
+    const std::optional<QString> stored = m->preferences.readText(kWatcherIdKey);
+    if (stored && room_topics::isTopicLevel(*stored)) co_return *stored;
+    QString made =
+        QSysInfo::machineHostName() + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid());
+    made.replace(QLatin1Char('/'), QLatin1Char('_'))
+        .replace(QLatin1Char('+'), QLatin1Char('_'))
+        .replace(QLatin1Char('#'), QLatin1Char('_'));
+    if (!room_topics::isTopicLevel(made))
+        made = QStringLiteral("watcher-") + QString::number(QCoreApplication::applicationPid());
+    co_await m->preferences.writeText(kWatcherIdKey, made);
+    co_return made;
 }
 
 QCoro::Task<bool> WatchService::loadUnits(QString *error) {
@@ -191,7 +214,11 @@ QCoro::Task<bool> WatchService::start(QString *error) {
     durations.pollInterval = m_options.pollInterval;
     m->monitor = std::make_unique<StatusMonitor>(*m->provider, m->preferences, m->tracking, m->notifications,
                                                  m->beep, durations);
-    MqttConnection::Will will{room_topics::watcher(broker.room),
+    const QString id = co_await watcherId();
+    if (!self) co_return false;
+    // One session per watcher: the broker drops a client whose id another one takes.
+    broker.clientId = QStringLiteral("nubrela-watch-%1-%2").arg(broker.room, id);
+    MqttConnection::Will will{room_topics::watcherPresence(broker.room, id),
                               RoomPublisher::offlinePresence(QDateTime::currentDateTimeUtc())};
     m->connection = std::make_unique<MqttConnection>(broker, will);
     // Why the broker cannot be reached, once per change of reason, rather than silent retries.
@@ -205,9 +232,14 @@ QCoro::Task<bool> WatchService::start(QString *error) {
             qCInfo(lcControlRoom).noquote() << "connected to the broker again";
         m_lastConnectionFailure.clear();
     });
+    m->share = std::make_unique<RoomShare>(*m->provider, m->tracking, *m->connection, id,
+                                           qint64(m_options.pollInterval.count()));
+    m->monitor->setAskedSystems(
+        [share = m->share.get()](const QString &unitId) { return share->polls(unitId); });
     m->publisher = std::make_unique<RoomPublisher>(*m->monitor, *m->provider, m->tracking, m->preferences,
-                                                   *m->connection, qint64(m_options.pollInterval.count()),
-                                                   m_options.lastGoodRefresh);
+                                                   *m->connection, *m->share, m_options.lastGoodRefresh);
+    m->unitStates = std::make_unique<UnitStatePublisher>(*m->provider, m->tracking, *m->connection, *m->share,
+                                                         *m->publisher);
     if (!m->connection->start(error)) co_return false;
     co_await m->monitor->loadMonitoringPrefAndSetup();
     co_return true;
@@ -222,7 +254,7 @@ void WatchService::stop() {
         return;
     }
     m->monitor->stopPolling();
-    const std::optional<int> goodbye = m->publisher->announceOffline();
+    const std::optional<int> goodbye = m->share->announceOffline();
     // The goodbye is worth a short wait: without it desks would see the watcher as online until
     // the broker's keep-alive runs out, since a clean disconnect sends no will.
     auto *deadline = new QTimer(this);

@@ -32,6 +32,7 @@ Q_SIGNALS:
 private:
     struct Parts;
     QCoro::Task<bool> loadUnits(QString *error);
+    QCoro::Task<QString> watcherId();
 
     WatchOptions m_options;
     std::unique_ptr<Parts> m;

@@ -38,6 +38,9 @@ public:
     bool active() const { return m_follower != nullptr; }
     Shown shown() const;
     bool ownPolling() const;
+    // The room's watchers online and known, while it is followed.
+    qsizetype watchersOnline() const { return m_follower ? m_follower->watchersOnline() : 0; }
+    qsizetype watchersKnown() const { return m_follower ? m_follower->watchersKnown() : 0; }
 
     // The operator has read these alerts at this desk: the room hears of it.
     QCoro::Task<> alertsRead(QString configId, AlertSignatureSet signatures);

@@ -24,7 +24,8 @@ struct ReceivedRoomMessage {
     std::optional<room_messages::WatcherPresence> presence;
     std::optional<room_messages::UnitStatus> status;
     std::optional<room_messages::NewAlert> alert;
-    std::optional<room_messages::ReadSignatures> read;
+    std::optional<room_messages::ReadSignatures> read; // a read report, a read set or a seen set
+    std::optional<room_messages::UnitUnread> unread;
 };
 
 // Decodes the messages of one room, for MqttConnection::setDecoder.

@@ -59,9 +59,18 @@ RoomFollower::RoomState RoomFollower::state() const {
     if (!m_brokerConnected) return m_brokerAnswered ? RoomState::brokerGone : RoomState::connecting;
     // Right after subscribing the retained presence is on its way; a room that has never had a
     // watcher has none, and is shown as offline once a keep-alive has passed without one.
-    if (!m_watcherOnline && !m_presenceWaitOver) return RoomState::connecting;
-    if (m_watcherOnline != true) return RoomState::watcherOffline;
+    const bool heard = m_watcherOnline.has_value() || m_watchers.known() > 0;
+    if (!heard && !m_presenceWaitOver) return RoomState::connecting;
+    if (watchersOnline() == 0) return RoomState::watcherOffline;
     return RoomState::following;
+}
+
+qsizetype RoomFollower::watchersOnline() const {
+    return m_watchers.onlineCount() + (m_watcherOnline == true ? 1 : 0);
+}
+
+qsizetype RoomFollower::watchersKnown() const {
+    return m_watchers.known() + (m_watcherOnline == true ? 1 : 0);
 }
 
 RoomFollower::ReadSet &RoomFollower::readSet(const QString &unitId) {
@@ -128,6 +137,10 @@ QCoro::Task<> RoomFollower::handle(Message message) {
         m_watcherOnline = message->presence && message->presence->online;
         co_return;
     }
+    if (message->about.kind == Kind::watcherPresence) {
+        m_watchers.take(message->about.watcherId, message->presence, message->cleared);
+        co_return;
+    }
     if (!m_configurations.find(unitId)) co_return;
     switch (message->about.kind) {
     case Kind::status:
@@ -149,7 +162,13 @@ QCoro::Task<> RoomFollower::handle(Message message) {
         if (!taken.isEmpty()) co_await applyRead(unitId, std::move(taken));
         co_return;
     }
-    case Kind::watcher: co_return;
+    case Kind::unread:
+        if (message->unread) co_await takeUnreadSet(*message->unread);
+        co_return;
+    case Kind::watcher:
+    case Kind::watcherPresence:
+    case Kind::watcherSync:
+    case Kind::seen: co_return;
     }
 }
 
@@ -168,6 +187,16 @@ QCoro::Task<> RoomFollower::takeAlert(room_messages::NewAlert alert) {
     AlertList one{alert.alert};
     co_await m_tracking.appendUnreadAlerts(system, std::move(one));
     ++m_alertsTaken;
+}
+
+// Alerts already here (unread, or read at this desk) are passed over by their signature: the set
+// comes again with every change and every new session, and is taken in only once.
+QCoro::Task<> RoomFollower::takeUnreadSet(room_messages::UnitUnread unread) {
+    QPointer self = this;
+    for (room_messages::NewAlert &alert : unread.alerts) {
+        co_await takeAlert(std::move(alert));
+        if (!self) co_return;
+    }
 }
 
 QCoro::Task<> RoomFollower::applyRead(QString unitId, AlertSignatureSet signatures) {

@@ -2,6 +2,7 @@
 
 #include "app/controlroom/room_messages.h"
 #include "app/controlroom/unsent_reads.h"
+#include "app/controlroom/watcher_roster.h"
 #include "app/monitoring/alert_signature.h"
 
 #include <QCoro/QCoroTask>
@@ -29,7 +30,11 @@ struct ReceivedRoomMessage;
 // (by signature, against the unread list and the room's read set) into the desk's own unread list
 // with a notification, the beep and the badge, exactly as a cycle of its own would; alerts read
 // at any desk leave the unread list. Messages are handled one after another, in the order the
-// broker delivered them.
+// broker delivered them. The room's retained unread sets are taken the same way, so a desk that
+// joins late (or whose session the broker dropped) gets the alerts published before, once.
+//
+// A room has one watcher or several, each with a presence of its own (and an earlier release's
+// single one): the room is followed while any of them is online.
 //
 // Only systems of the desk's own list are followed: a message about any other id is ignored.
 class RoomFollower : public QObject {
@@ -38,7 +43,7 @@ public:
     enum class RoomState {
         connecting,     // no answer from the broker yet, or no word of the watcher yet
         brokerGone,     // the broker has not answered, or the connection was lost
-        watcherOffline, // the broker is there, the watcher is not
+        watcherOffline, // the broker is there, no watcher is
         following,
     };
 
@@ -50,7 +55,10 @@ public:
 
     RoomState state() const;
     bool brokerConnected() const { return m_brokerConnected; }
-    std::optional<bool> watcherOnline() const { return m_watcherOnline; }
+    // The room's watchers that are online, and all that have a presence (an earlier release's
+    // watcher counts while it is online).
+    qsizetype watchersOnline() const;
+    qsizetype watchersKnown() const;
     const QHash<QString, room_messages::UnitStatus> &statuses() const { return m_statuses; }
     // New alerts taken since the follower started, for diagnostics and the benchmark.
     qint64 alertsTaken() const { return m_alertsTaken; }
@@ -85,6 +93,7 @@ private:
     QCoro::Task<> drainInbox();
     QCoro::Task<> handle(Message message);
     QCoro::Task<> takeAlert(room_messages::NewAlert alert);
+    QCoro::Task<> takeUnreadSet(room_messages::UnitUnread unread);
     QCoro::Task<> applyRead(QString unitId, AlertSignatureSet signatures);
     QCoro::Task<> notifyTaken();
     ReadSet &readSet(const QString &unitId);
@@ -99,7 +108,8 @@ private:
 
     bool m_brokerConnected = false;
     bool m_brokerAnswered = false;
-    std::optional<bool> m_watcherOnline;
+    std::optional<bool> m_watcherOnline; // the earlier release's single watcher
+    WatcherRoster m_watchers;
     bool m_presenceWaitOver = false;
     QHash<QString, room_messages::UnitStatus> m_statuses;
     QHash<QString, ReadSet> m_read;

@@ -3,6 +3,8 @@
 #include "app/controlroom/room_sets.h"
 #include "app/models/json_text.h"
 
+#include <QSet>
+
 namespace nubrela::room_messages {
 namespace {
 
@@ -115,6 +117,31 @@ QByteArray encode(const ReadSignatures &read) {
     return compactJsonUtf8(json);
 }
 
+QByteArray encode(const UnitUnread &unread) {
+    // Newest first while the bounds allow, then back in their order.
+    std::vector<Json> kept;
+    qsizetype bytes = 0;
+    for (auto it = unread.alerts.crbegin(); it != unread.alerts.crend(); ++it) {
+        if (qsizetype(kept.size()) >= unreadKept) break;
+        Json entry = Json::object();
+        entry["receivedAt"] = timeOrNull(it->receivedAt);
+        entry["signature"] = it->signature.toStdString();
+        entry["alert"] = it->alert.toJson();
+        const qsizetype size = qsizetype(entry.dump().size()) + 1;
+        if (bytes + size > unreadMaxBytes) break;
+        bytes += size;
+        kept.push_back(std::move(entry));
+    }
+    Json alerts = Json::array();
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) alerts.push_back(std::move(*it));
+    Json json = Json::object();
+    json["v"] = version;
+    json["id"] = unread.unitId.toStdString();
+    json["name"] = unread.name.toStdString();
+    json["alerts"] = std::move(alerts);
+    return compactJsonUtf8(json);
+}
+
 std::optional<WatcherPresence> decodePresence(const QByteArray &body) {
     const std::optional<Json> json = versionedObject(body);
     if (!json) return std::nullopt;
@@ -176,6 +203,29 @@ JsonLimits readReportLimits() {
     JsonLimits limits = JsonLimits::received();
     limits.maxElements = std::size_t(room_sets::kept);
     return limits;
+}
+
+std::optional<UnitUnread> decodeUnread(const QByteArray &body) {
+    const std::optional<Json> json = versionedObject(body);
+    if (!json) return std::nullopt;
+    const std::optional<QString> id = text(*json, "id");
+    const auto alerts = json->find("alerts");
+    if (!id || alerts == json->end() || !alerts->is_array()) return std::nullopt;
+    UnitUnread unread{*id, text(*json, "name").value_or(QString()), {}};
+    QSet<QString> signatures;
+    for (const Json &entry : *alerts) {
+        if (!entry.is_object()) return std::nullopt;
+        const auto alert = entry.find("alert");
+        const std::optional<QDateTime> receivedAt = time(entry, "receivedAt");
+        if (alert == entry.end() || !alert->is_object() || !receivedAt) return std::nullopt;
+        if (qsizetype(unread.alerts.size()) >= unreadKept) continue;
+        QString signature = alertSignature(*alert);
+        if (signatures.contains(signature)) continue;
+        signatures.insert(signature);
+        unread.alerts.push_back(
+            NewAlert{unread.unitId, unread.name, *receivedAt, std::move(signature), *alert});
+    }
+    return unread;
 }
 
 AlertObject alertOfUnreadEntry(const AlertObject &entry, const QString &unitId, const QString &unitName) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace nubrela {
 
@@ -51,10 +52,23 @@ struct ReadSignatures {
     QString desk; // the reporting desk's client id; empty in the watcher's set
 };
 
+// A unit's unread alerts as the room has published them (retained): what a desk that joins late
+// takes, and a watcher that takes the unit over starts from. Oldest first.
+struct UnitUnread {
+    QString unitId;
+    QString name;
+    std::vector<NewAlert> alerts; // each alert's unitId and name are the unit's
+};
+// The most a unit's unread set carries: the newest this many, and no more than this many bytes.
+inline constexpr qsizetype unreadKept = 200;
+inline constexpr qsizetype unreadMaxBytes = qsizetype{1024} * 1024;
+
 QByteArray encode(const WatcherPresence &presence);
 QByteArray encode(const UnitStatus &status);
 QByteArray encode(const NewAlert &alert);
 QByteArray encode(const ReadSignatures &read);
+// Keeps the newest alerts within the two bounds above.
+QByteArray encode(const UnitUnread &unread);
 
 std::optional<WatcherPresence> decodePresence(const QByteArray &body);
 std::optional<UnitStatus> decodeStatus(const QByteArray &body);
@@ -66,6 +80,9 @@ std::optional<ReadSignatures> decodeRead(const QByteArray &body,
 // room keeps per unit, counted while the text is read, so that a body of a hundred thousand is
 // given up after the first few thousand instead of read whole.
 JsonLimits readReportLimits();
+// Each alert's signature is worked out from the alert; the same alert twice is taken once, and
+// no more than unreadKept are taken.
+std::optional<UnitUnread> decodeUnread(const QByteArray &body);
 
 // The alert as the unit sent it, from a stored unread entry: without the two members this program
 // puts in front, unless the alert carried its own.

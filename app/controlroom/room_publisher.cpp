@@ -3,6 +3,7 @@
 #include "app/controlroom/mqtt_connection.h"
 #include "app/controlroom/received_room_message.h"
 #include "app/controlroom/room_sets.h"
+#include "app/controlroom/room_share.h"
 #include "app/controlroom/room_topics.h"
 #include "app/models/json_limits.h"
 #include "app/models/log_categories.h"
@@ -29,7 +30,7 @@ QString flightKey(const QString &unitId, const QString &signature) {
 
 RoomPublisher::RoomPublisher(StatusMonitor &monitor, ConfigurationProvider &configurations,
                              AlertTracking &tracking, PreferencesStore &preferences,
-                             MqttConnection &connection, qint64 pollIntervalMs,
+                             MqttConnection &connection, RoomShare &share,
                              std::chrono::milliseconds lastGoodRefresh, QObject *parent)
     : QObject(parent)
     , m_monitor(monitor)
@@ -37,11 +38,13 @@ RoomPublisher::RoomPublisher(StatusMonitor &monitor, ConfigurationProvider &conf
     , m_tracking(tracking)
     , m_preferences(preferences)
     , m_connection(connection)
+    , m_share(share)
     , m_room(connection.settings().room)
-    , m_pollIntervalMs(pollIntervalMs)
     , m_lastGoodRefresh(lastGoodRefresh) {
     for (const Configuration &config : m_configurations.configurations()) {
-        m_published.insert(config.id(), storedSet(kPublishedPrefix + config.id()));
+        const AlertSignatureSet published = storedSet(kPublishedPrefix + config.id());
+        m_published.insert(config.id(), published);
+        m_publishedIndex.insert(config.id(), QSet<QString>(published.cbegin(), published.cend()));
         m_read.insert(config.id(), storedSet(kReadPrefix + config.id()));
     }
     const AlertSignatureSet units = storedSet(kUnitsKey);
@@ -52,21 +55,45 @@ RoomPublisher::RoomPublisher(StatusMonitor &monitor, ConfigurationProvider &conf
     connect(&m_connection, &MqttConnection::subscribed, this, &RoomPublisher::onSubscribed);
     m_connection.setDecoder(roomMessageDecoder(m_room));
     connect(&m_connection, &MqttConnection::messageDecoded, this, &RoomPublisher::onMessage);
+    connect(&m_share, &RoomShare::unitTaken, this, &RoomPublisher::onUnitTaken);
+    // Given up to another watcher: taken back later, its status is worked out afresh.
+    connect(&m_share, &RoomShare::unitReleased, this,
+            [this](const QString &unitId) { m_statuses.remove(unitId); });
     if (m_connection.isConnected()) onConnected();
-}
-
-QByteArray RoomPublisher::onlinePresence(qint64 pollIntervalMs) {
-    return room_messages::encode(
-        room_messages::WatcherPresence{true, QDateTime::currentDateTimeUtc(), pollIntervalMs});
 }
 
 QByteArray RoomPublisher::offlinePresence(const QDateTime &since) {
     return room_messages::encode(room_messages::WatcherPresence{false, since.toUTC(), 0});
 }
 
-std::optional<int> RoomPublisher::announceOffline() {
-    return m_connection.publish(room_topics::watcher(m_room),
-                                offlinePresence(QDateTime::currentDateTimeUtc()), 1, true);
+QSet<QString> RoomPublisher::accountedFor(const QString &unitId) const {
+    QSet<QString> signatures = m_publishedIndex.value(unitId);
+    const AlertSignatureSet read = m_read.value(unitId);
+    for (const QString &signature : read) signatures.insert(signature);
+    return signatures;
+}
+
+// The unit's alerts in the room's unread set went out already, from whichever watcher; its read
+// set is the room's.
+void RoomPublisher::onUnitTaken(const QString &unitId) {
+    m_statuses.remove(unitId);
+    if (const RoomShare::BrokerState *state = m_share.brokerState(unitId)) {
+        if (state->unread) {
+            AlertSignatureSet signatures;
+            for (const room_messages::NewAlert &alert : state->unread->alerts)
+                signatures.append(alert.signature);
+            AlertSignatureSet &published = m_published[unitId];
+            if (room_sets::merge(published, signatures)) {
+                m_publishedIndex[unitId] = QSet<QString>(published.cbegin(), published.cend());
+                storeSet(kPublishedPrefix + unitId, published);
+            }
+        }
+        AlertSignatureSet &read = m_read[unitId];
+        if (room_sets::merge(read, state->read)) storeSet(kReadPrefix + unitId, read);
+    }
+    const AlertSignatureSet reported = m_share.takeReportedReads(unitId);
+    if (!reported.isEmpty()) queueReadReport(unitId, reported);
+    publishStatuses();
 }
 
 AlertSignatureSet RoomPublisher::storedSet(const QString &key) const {
@@ -85,13 +112,12 @@ void RoomPublisher::onConnected() {
     // run is the one whose answer matters.
     if (!m_retainedStatusesAsked)
         m_statusSubscription = m_connection.subscribe(room_topics::anyUnitStatus(m_room), 1);
-    m_connection.publish(room_topics::watcher(m_room), onlinePresence(m_pollIntervalMs), 1, true);
     // A broker restarted without its store has lost the retained messages: they go out again.
     for (auto it = m_statuses.cbegin(); it != m_statuses.cend(); ++it)
-        if (!it->body.isEmpty())
+        if (!it->body.isEmpty() && m_share.polls(it.key()))
             m_connection.publish(room_topics::unitStatus(m_room, it.key()), it->body, 1, true);
     for (auto it = m_read.cbegin(); it != m_read.cend(); ++it)
-        if (!it->isEmpty()) publishReadSet(it.key());
+        if (!it->isEmpty() && m_share.polls(it.key())) publishReadSet(it.key());
     clearUnitsNoLongerListed();
 }
 
@@ -114,7 +140,7 @@ void RoomPublisher::publishStatuses() {
     for (const Configuration &config : m_configurations.configurations()) {
         const auto committed = m_monitor.configStatuses().constFind(config.id());
         if (committed == m_monitor.configStatuses().constEnd()) continue;
-        if (!room_topics::isTopicLevel(config.id())) continue;
+        if (!m_share.polls(config.id())) continue;
         const std::optional<ProbeReason> reason = m_monitor.probeReasons().reasonFor(config.id());
         ShownStatus &shown = m_statuses[config.id()];
         if (shown.body.isEmpty() || shown.status != *committed) {
@@ -156,9 +182,10 @@ void RoomPublisher::publishNewAlerts() {
     const StatusMonitor::UnreadMap &unread = m_monitor.unreadAlertsByConfig();
     for (auto it = unread.cbegin(); it != unread.cend(); ++it) {
         const Configuration *config = m_configurations.find(it.key());
-        if (!config || !room_topics::isTopicLevel(config->id())) continue;
-        const AlertSignatureSet &published = m_published[config->id()];
-        const AlertSignatureSet &read = m_read[config->id()];
+        if (!config || !m_share.polls(config->id())) continue;
+        const QSet<QString> &published = m_publishedIndex[config->id()];
+        const AlertSignatureSet &readList = m_read[config->id()];
+        const QSet<QString> read(readList.cbegin(), readList.cend());
         for (const AlertObject &entry : *it) {
             const QString signature = alertSignature(entry);
             if (published.contains(signature) || read.contains(signature)) continue;
@@ -186,6 +213,8 @@ void RoomPublisher::clearUnitsNoLongerListed() {
         // An empty retained message removes the retained one: desks forget the unit.
         m_connection.publish(room_topics::unitStatus(m_room, *it), {}, 1, true);
         m_connection.publish(room_topics::unitReadSet(m_room, *it), {}, 1, true);
+        m_connection.publish(room_topics::unitUnread(m_room, *it), {}, 1, true);
+        m_connection.publish(room_topics::unitSeen(m_room, *it), {}, 1, true);
         it = m_publishedUnits.erase(it);
         changed = true;
     }
@@ -200,8 +229,10 @@ void RoomPublisher::onAcknowledged(int messageId) {
     m_inFlightKeys.remove(flightKey(alert.unitId, alert.signature));
     AlertSignatureSet &published = m_published[alert.unitId];
     if (!room_sets::merge(published, {alert.signature})) return;
+    m_publishedIndex[alert.unitId] = QSet<QString>(published.cbegin(), published.cend());
     ++m_alertsAcknowledged;
     storeSet(kPublishedPrefix + alert.unitId, published);
+    Q_EMIT alertAcknowledged(alert.unitId);
 }
 
 void RoomPublisher::onMessage(const QVariant &decoded) {
@@ -209,12 +240,19 @@ void RoomPublisher::onMessage(const QVariant &decoded) {
     const std::shared_ptr<const ReceivedRoomMessage> message = receivedRoomMessage(decoded);
     if (!message || !m_configurations.find(message->about.unitId)) return;
     // Only the broker's retained copy tells of a previous run; this run's own come back live.
+    // Another watcher's statuses are as good as retained ones: the unit may fall to this one.
     if (message->about.kind == Kind::status) {
-        if (message->retained && message->status) takeRetainedStatus(*message->status);
+        if (message->status && (message->retained || !m_share.holds(message->about.unitId)))
+            takeRetainedStatus(*message->status);
         return;
     }
-    if (message->about.kind == Kind::markRead && message->read)
-        queueReadReport(message->read->unitId, message->read->signatures);
+    if (message->about.kind != Kind::markRead || !message->read) return;
+    const room_messages::ReadSignatures &report = *message->read;
+    if (!m_share.holds(report.unitId)) {
+        m_share.noteReportedRead(report.unitId, report.signatures);
+        return;
+    }
+    queueReadReport(report.unitId, report.signatures);
 }
 
 void RoomPublisher::takeRetainedStatus(const room_messages::UnitStatus &status) {

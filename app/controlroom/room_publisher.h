@@ -19,6 +19,7 @@ class AlertTracking;
 class ConfigurationProvider;
 class MqttConnection;
 class PreferencesStore;
+class RoomShare;
 class StatusMonitor;
 
 // The watcher's side of a room: after every commit of its status monitor it publishes what
@@ -28,6 +29,9 @@ class StatusMonitor;
 // operators read; the publisher merges those reports into the unit's retained read set and
 // drops the entries from its own unread lists, which are its outbox.
 //
+// In a room of several watchers it publishes only for the units its share holds (and hears read
+// reports only for those); a unit it takes over starts from what the room published of it.
+//
 // Nothing of a configuration but its id and name is ever published.
 class RoomPublisher : public QObject {
     Q_OBJECT
@@ -36,23 +40,23 @@ public:
     // `lastGoodRefresh`: how often a status is published again only because its unit's last good
     // answer is newer; what a card shows (status, reason, since) goes out at its change.
     RoomPublisher(StatusMonitor &monitor, ConfigurationProvider &configurations, AlertTracking &tracking,
-                  PreferencesStore &preferences, MqttConnection &connection, qint64 pollIntervalMs,
+                  PreferencesStore &preferences, MqttConnection &connection, RoomShare &share,
                   std::chrono::milliseconds lastGoodRefresh, QObject *parent = nullptr);
 
-    // The retained presence: "online" now, with the last will standing for "offline". The will
-    // is armed before the connection, so its time is when the watcher set out to connect.
-    static QByteArray onlinePresence(qint64 pollIntervalMs);
+    // The last will on the watcher's presence: "offline". The will is armed before the
+    // connection, so its time is when the watcher set out to connect.
     static QByteArray offlinePresence(const QDateTime &since);
 
-    // Publishes "offline" before a clean goodbye, when the broker would send no will.
-    // Gives the message id, to wait for the broker's acknowledgement.
-    std::optional<int> announceOffline();
-
     qint64 alertsPublished() const { return m_alertsAcknowledged; }
+    // The unit's alerts that need not go out (again): acknowledged by the broker (from this
+    // watcher or the room before it took the unit over), or read.
+    QSet<QString> accountedFor(const QString &unitId) const;
 
 Q_SIGNALS:
     // A read report was merged and its entries left the unread lists.
     void readSetChanged(const QString &unitId);
+    // The broker has taken one of the unit's alerts.
+    void alertAcknowledged(const QString &unitId);
 
 private:
     struct SentAlert {
@@ -90,6 +94,7 @@ private:
     void queueReadReport(const QString &unitId, const AlertSignatureSet &signatures);
     QCoro::Task<> takePendingReads();
     void publishReadSet(const QString &unitId);
+    void onUnitTaken(const QString &unitId);
     AlertSignatureSet storedSet(const QString &key) const;
     void storeSet(const QString &key, const AlertSignatureSet &set);
 
@@ -98,13 +103,14 @@ private:
     AlertTracking &m_tracking;
     PreferencesStore &m_preferences;
     MqttConnection &m_connection;
+    RoomShare &m_share;
     QString m_room;
-    qint64 m_pollIntervalMs = 0;
     std::chrono::milliseconds m_lastGoodRefresh;
 
     QHash<QString, ShownStatus> m_statuses;
-    QHash<QString, AlertSignatureSet> m_published; // acknowledged by the broker, per unit
-    QHash<QString, AlertSignatureSet> m_read;      // the room's read set, per unit
+    QHash<QString, AlertSignatureSet> m_published;  // acknowledged by the broker, per unit
+    QHash<QString, QSet<QString>> m_publishedIndex; // the same, as hash sets
+    QHash<QString, AlertSignatureSet> m_read;       // the room's read set, per unit
     QHash<int, SentAlert> m_inFlight;
     QSet<QString> m_inFlightKeys; // unit id + signature of the messages in m_inFlight
     QSet<QString> m_publishedUnits;

@@ -24,6 +24,18 @@ QString watcher(const QString &room) {
     return root + room + QLatin1String("/watcher");
 }
 
+QString watcherPresence(const QString &room, const QString &watcherId) {
+    return root + room + QLatin1String("/watchers/") + watcherId;
+}
+
+QString anyWatcherPresence(const QString &room) {
+    return root + room + QLatin1String("/watchers/+");
+}
+
+QString watcherSync(const QString &room, const QString &watcherId) {
+    return watcherPresence(room, watcherId) + QLatin1String("/sync");
+}
+
 QString everything(const QString &room) {
     return root + room + QLatin1String("/#");
 }
@@ -44,6 +56,26 @@ QString unitMarkRead(const QString &room, const QString &unitId) {
     return unitTopic(room, unitId, QLatin1String("mark-read"));
 }
 
+QString unitUnread(const QString &room, const QString &unitId) {
+    return unitTopic(room, unitId, QLatin1String("unread"));
+}
+
+QString unitSeen(const QString &room, const QString &unitId) {
+    return unitTopic(room, unitId, QLatin1String("seen"));
+}
+
+QString anyUnitReadSet(const QString &room) {
+    return root + room + QLatin1String("/units/+/read");
+}
+
+QString anyUnitUnread(const QString &room) {
+    return root + room + QLatin1String("/units/+/unread");
+}
+
+QString anyUnitSeen(const QString &room) {
+    return root + room + QLatin1String("/units/+/seen");
+}
+
 QString anyUnitMarkRead(const QString &room) {
     return root + room + QLatin1String("/units/+/mark-read");
 }
@@ -56,11 +88,18 @@ std::optional<Parsed> parse(const QString &room, const QString &topic) {
     const QString prefix = root + room + QLatin1Char('/');
     if (!topic.startsWith(prefix)) return std::nullopt;
     const QStringList levels = topic.mid(prefix.size()).split(QLatin1Char('/'));
-    if (levels.size() == 1 && levels[0] == QLatin1String("watcher")) return Parsed{Parsed::Kind::watcher, {}};
+    if (levels.size() == 1 && levels[0] == QLatin1String("watcher"))
+        return Parsed{Parsed::Kind::watcher, {}, {}};
+    if ((levels.size() == 2 || levels.size() == 3) && levels[0] == QLatin1String("watchers") &&
+        isTopicLevel(levels[1])) {
+        if (levels.size() == 2) return Parsed{Parsed::Kind::watcherPresence, {}, levels[1]};
+        if (levels[2] == QLatin1String("sync")) return Parsed{Parsed::Kind::watcherSync, {}, levels[1]};
+        return std::nullopt;
+    }
     if (levels.size() != 3 || levels[0] != QLatin1String("units") || !isTopicLevel(levels[1]))
         return std::nullopt;
     const QString &leaf = levels[2];
-    Parsed parsed{Parsed::Kind::status, levels[1]};
+    Parsed parsed{Parsed::Kind::status, levels[1], {}};
     if (leaf == QLatin1String("status"))
         parsed.kind = Parsed::Kind::status;
     else if (leaf == QLatin1String("alerts"))
@@ -69,6 +108,10 @@ std::optional<Parsed> parse(const QString &room, const QString &topic) {
         parsed.kind = Parsed::Kind::readSet;
     else if (leaf == QLatin1String("mark-read"))
         parsed.kind = Parsed::Kind::markRead;
+    else if (leaf == QLatin1String("unread"))
+        parsed.kind = Parsed::Kind::unread;
+    else if (leaf == QLatin1String("seen"))
+        parsed.kind = Parsed::Kind::seen;
     else
         return std::nullopt;
     return parsed;

@@ -395,6 +395,12 @@ std::optional<UnreadAlerts> AlertTracking::unreadSignaturesNow(const QString &co
     return (*found)->unread;
 }
 
+std::optional<AlertSignatureSet> AlertTracking::seenSignaturesNow(const QString &configId) const {
+    const auto found = m_systems.constFind(configId);
+    if (found == m_systems.constEnd() || !(*found)->loaded) return std::nullopt;
+    return (*found)->seen;
+}
+
 QCoro::Task<> AlertTracking::saveUnreadAlerts(QString configId, UnreadAlertList entries) {
     const KeyedSerializer::Turn turn = co_await m_sequences.turnFor(configId);
     const std::shared_ptr<SystemAlerts> alerts = co_await systemAlerts(configId);

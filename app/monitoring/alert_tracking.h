@@ -79,6 +79,9 @@ public:
     // The system's unread list with its signatures: what a read report can change. The one that
     // answers at once gives nullopt while the stored lists have not been read yet.
     QCoro::Task<UnreadAlerts> loadUnreadSignatures(QString configId);
+    // The signatures of the system's last fetch as this run holds them; nullopt while its stored
+    // lists have not been read yet.
+    std::optional<AlertSignatureSet> seenSignaturesNow(const QString &configId) const;
     std::optional<UnreadAlerts> unreadSignaturesNow(const QString &configId) const;
 
     QCoro::Task<> clearStoredAlertData(QString configId);

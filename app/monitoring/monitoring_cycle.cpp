@@ -46,6 +46,7 @@ struct CycleWork {
 QCoro::Task<> askConfiguration(std::shared_ptr<CycleWork> work, qsizetype index, Configuration config) {
     const QString &id = config.id();
     work->ids[std::size_t(index)] = id;
+    if (work->request.asked && !work->request.asked(id)) co_return;
     const Durations durations = work->request.durations;
     CertificatePins &pins = work->request.configurations.certificatePins();
 

@@ -28,6 +28,9 @@ struct CycleRequest {
     // Told of each system's status as soon as its unit has answered, while the system is listed:
     // a live unit's status need not wait for the units that never answer.
     std::function<void(const QString &configId, const ProbeOutcome &probe)> statusAnswered;
+    // Whether a system is asked in this cycle; every system when not given. A room's watchers
+    // share the units: each asks only those that fall to it.
+    std::function<bool(const QString &configId)> asked = {};
 };
 
 // What a cycle found, in list order, ready for the monitor's commit at its end. The unread lists

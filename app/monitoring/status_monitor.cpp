@@ -187,7 +187,8 @@ QCoro::Task<> StatusMonitor::pollAllOnce() {
                              [&notifications](const QString &id) { return notifications.alertsHeldBack(id); },
                              [self](const QString &id, const ProbeOutcome &probe) {
                                  if (self) self->commitAnsweredStatus(id, probe);
-                             }};
+                             },
+                             m_asked};
         CycleOutcome outcome = co_await askEveryUnit(std::move(request));
         if (!self) co_return;
         // The room took over while the cycle ran: its view is the one shown.

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 namespace nubrela {
 
 class AlertBeep;
@@ -88,6 +90,9 @@ public:
     // The room's view of the systems, with one redraw; ignored unless a room is followed.
     void commitFromRoom(StatusMap statuses, const QHash<QString, ProbeReason> &reasons, UnreadMap unread);
 
+    // Asks only the systems this says yes to (a watcher sharing a room's units); all when empty.
+    void setAskedSystems(std::function<bool(const QString &configId)> asked) { m_asked = std::move(asked); }
+
     // --- the home screen's own changes of the two maps, each with one redraw
     // After a deletion: forgets the system's status and unread list.
     void forgetConfiguration(const QString &configId);
@@ -109,6 +114,7 @@ private:
     AlertNotifications &m_notifications;
     AlertBeep &m_beep;
     Durations m_durations;
+    std::function<bool(const QString &configId)> m_asked;
 
     bool m_monitoringEnabled = false;
     bool m_monitoringPrefLoaded = false;

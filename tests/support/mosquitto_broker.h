@@ -56,9 +56,7 @@ public:
     // spy that reads everything, an intruder that may write anywhere, and the brokers' bridge.
     static QString roomAcl(const QString &room) {
         return QStringLiteral("user watcher\n"
-                              "topic write nubrela/v1/%1/#\n"
-                              "topic read nubrela/v1/%1/units/+/mark-read\n"
-                              "topic read nubrela/v1/%1/units/+/status\n"
+                              "topic readwrite nubrela/v1/%1/#\n"
                               "user desk\n"
                               "topic read nubrela/v1/%1/#\n"
                               "topic write nubrela/v1/%1/units/+/mark-read\n"

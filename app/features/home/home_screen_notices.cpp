@@ -23,8 +23,13 @@ QString HomeScreenState::roomNotice() const {
     Services &services = m_ctx.services;
     QString text;
     switch (m_room.shown()) {
-    case DeskRoomLink::Shown::off:
-    case DeskRoomLink::Shown::following: return {};
+    case DeskRoomLink::Shown::off: return {};
+    case DeskRoomLink::Shown::following:
+        // Polled still, by fewer watchers: worth knowing before the next one goes.
+        if (m_room.watchersOnline() >= m_room.watchersKnown()) return {};
+        return services.tr(QStringLiteral("room_watchers_online"))
+            .arg(m_room.watchersOnline())
+            .arg(m_room.watchersKnown());
     case DeskRoomLink::Shown::connecting: return services.tr(QStringLiteral("room_connecting"));
     case DeskRoomLink::Shown::brokerGone: text = services.tr(QStringLiteral("room_broker_gone")); break;
     case DeskRoomLink::Shown::watcherOffline:

@@ -1,5 +1,6 @@
 #include "room_fixture.h"
 
+#include "app/controlroom/room_messages.h"
 #include "app/controlroom/room_preferences.h"
 #include "app/features/home/home_screen_state.h"
 #include "app/platform/store_keys.h"
@@ -86,7 +87,24 @@ TEST_F(DeskHome, TheHomeScreenFollowsTheRoomAndAReadThereClearsTheOtherDesk) {
     EXPECT_EQ(screen.monitor().unreadAlertsCount(unit.id()), 0);
     ASSERT_TRUE(waitUntil([&] { return other.unreadCount(unit.id()) == 0; }, kDeskLimit));
 
-    // The watcher gone: the home screen says so, and shows no stale green.
+    // A second watcher of the room, gone: the room is still followed, and the screen says how many
+    // watchers are left.
+    // Published with a watcher's login, as the room's ACL lets only watchers speak for one.
+    MqttConnection secondWatcher(settings(QStringLiteral("w-2"), QStringLiteral("watcher"),
+                                          QString::fromLatin1(kWatcherPassword)));
+    QString error;
+    ASSERT_TRUE(secondWatcher.start(&error)) << error.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return secondWatcher.isConnected(); }, kDeskLimit));
+    secondWatcher.publish(
+        room_topics::watcherPresence(QStringLiteral("room-1"), QStringLiteral("w-2")),
+        room_messages::encode(room_messages::WatcherPresence{false, QDateTime::currentDateTimeUtc(), 0}), 1,
+        true);
+    ASSERT_TRUE(waitUntil([&] { return screen.roomNotice() == tr("room_watchers_online").arg(1).arg(2); },
+                          kDeskLimit))
+        << screen.roomNotice().toStdString();
+    EXPECT_EQ(screen.room().shown(), DeskRoomLink::Shown::following);
+
+    // The last watcher gone: the home screen says so, and shows no stale green.
     watcher->kill();
     ASSERT_TRUE(watcher->waitForFinished());
     ASSERT_TRUE(waitUntil([&] { return screen.roomNotice() == tr("room_watcher_offline"); }, kDeskLimit));

@@ -29,6 +29,7 @@ class RoomFixture : public ::testing::Test {
 protected:
     static constexpr const char *kWatcherPassword = "watcher-broker-pw";
     static constexpr const char *kDeskPassword = "desk-broker-pw";
+    static constexpr const char *kWatcherId = "w-1";
     static constexpr const char *kIntruderPassword = "intruder-broker-pw";
     static constexpr const char *kBridgePassword = "bridge-broker-pw";
     static constexpr auto kReconnectFirst = 50ms;
@@ -54,6 +55,8 @@ protected:
     // The watcher's standard error is kept here instead of shown, when set before it starts.
     bool keepWatcherErrors = false;
     QByteArray watcherErrors;
+    // Threads of each simulated unit: a room of many units needs few each.
+    std::size_t unitWorkerThreads = sim::UnitOptions{}.workerThreads;
 
     void TearDown() override {
         stopWatcher();
@@ -84,6 +87,7 @@ protected:
     Configuration addUnit(int alerts) {
         const int n = int(units.size());
         sim::UnitOptions options;
+        options.workerThreads = unitWorkerThreads;
         options.user = "unit-user-" + std::to_string(n);
         options.password = "unit-secret-" + std::to_string(n);
         options.basicAuth =
@@ -135,6 +139,8 @@ protected:
                 QStringLiteral("5"),
                 QStringLiteral("--reconnect-ms"),
                 QStringLiteral("%1,%2").arg(kReconnectFirst.count()).arg(kReconnectLongest.count()),
+                QStringLiteral("--watcher-id"),
+                QString::fromLatin1(kWatcherId),
                 QStringLiteral("--data-dir"),
                 dir.filePath(QStringLiteral("watch"))};
     }

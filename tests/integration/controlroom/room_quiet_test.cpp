@@ -46,8 +46,15 @@ TEST_F(RoomFixture, NothingIsPublishedInTenQuietCycles) {
     ASSERT_TRUE(waitUntil([&] { return alertFetches(*units[0]) >= cycles + 10; }, kQuietWaitLimit));
     addAlert(*units[0], 3);
     ASSERT_TRUE(waitUntil([&] { return indexOfAlert(spied, alerts, 3) >= 0; }, kQuietWaitLimit));
-    const qsizetype start = indexOfAlert(spied, alerts, 2);
+    // An alert brings, after it, the unit's retained tracking sets once the broker has taken it:
+    // the ten cycles start after the seen set that holds it.
     const qsizetype end = indexOfAlert(spied, alerts, 3);
+    qsizetype start = indexOfAlert(spied, alerts, 2);
+    const QStringList trackingSets{room_topics::unitUnread(kRoom, unit.id()),
+                                   room_topics::unitSeen(kRoom, unit.id())};
+    for (int skipped = 0; skipped < 2 && start + 1 < end && trackingSets.contains(spied[start + 1].first);
+         ++skipped)
+        ++start;
     QStringList between;
     for (qsizetype i = start + 1; i < end; ++i) between.append(spied[i].first);
     EXPECT_EQ(between.size(), 0) << "messages in ten quiet cycles: "
@@ -112,7 +119,7 @@ std::optional<room_messages::WatcherPresence> lastPresenceOf(const QList<QByteAr
 TEST_F(RoomFixture, TheLastWillSaysSinceWhen) {
     addUnit(0);
     startSpy();
-    const QString topic = room_topics::watcher(kRoom);
+    const QString topic = room_topics::watcherPresence(kRoom, QString::fromLatin1(kWatcherId));
     startWatcher();
     ASSERT_TRUE(
         waitUntil([&] { return lastPresenceOf(spiedOn(topic)) && lastPresenceOf(spiedOn(topic))->online; },
@@ -130,7 +137,7 @@ TEST_F(RoomFixture, TheLastWillSaysSinceWhen) {
 TEST_F(RoomFixture, TheGoodbyeSaysSinceWhen) {
     addUnit(0);
     startSpy();
-    const QString topic = room_topics::watcher(kRoom);
+    const QString topic = room_topics::watcherPresence(kRoom, QString::fromLatin1(kWatcherId));
     startWatcher();
     ASSERT_TRUE(
         waitUntil([&] { return lastPresenceOf(spiedOn(topic)) && lastPresenceOf(spiedOn(topic))->online; },

@@ -37,7 +37,8 @@ TEST_F(RoomFixture, EveryoneIsConnectedAgainSoonAfterEachOfFiftyBrokerRestarts) 
     startWatcher();
     ASSERT_TRUE(waitUntil([&] { return following(a) && following(b); }, kReconnectWaitLimit));
 
-    const QString presenceTopic = room_topics::watcher(QStringLiteral("room-1"));
+    const QString presenceTopic =
+        room_topics::watcherPresence(QStringLiteral("room-1"), QString::fromLatin1(kWatcherId));
     // The watcher announces itself at every connection, stamped with its time.
     const auto watcherOnlineSince = [&](const QDateTime &from) {
         for (const QByteArray &body : spiedOn(presenceTopic)) {

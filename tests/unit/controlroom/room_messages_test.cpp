@@ -95,6 +95,55 @@ TEST(RoomMessages, TheAlertAsSentLosesOnlyTheMembersThisProgramPutInFront) {
               Json::parse(R"({"systemName":"Own","id":1})"));
 }
 
+TEST(RoomMessages, AUnitsUnreadSetKeepsTheNewestWithinItsBoundsAndReadsBackEachAlertOnce) {
+    UnitUnread unread{QStringLiteral("u"), QStringLiteral("Pompe"), {}};
+    for (int i = 0; i < unreadKept + 50; ++i) {
+        const AlertObject alert = Json::parse(R"({"id":)" + std::to_string(i) + "}");
+        unread.alerts.push_back(NewAlert{unread.unitId, unread.name, {}, alertSignature(alert), alert});
+    }
+    const std::optional<UnitUnread> back = decodeUnread(encode(unread));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->unitId, QStringLiteral("u"));
+    ASSERT_EQ(qsizetype(back->alerts.size()), unreadKept);
+    EXPECT_EQ(back->alerts.front().alert, Json::parse(R"({"id":50})"));
+    EXPECT_EQ(back->alerts.back().alert, Json::parse(R"({"id":249})"));
+    EXPECT_EQ(back->alerts.back().name, QStringLiteral("Pompe"));
+
+    // Large alerts: no more than the byte bound, the newest kept.
+    UnitUnread large{QStringLiteral("u"), {}, {}};
+    for (int i = 0; i < 20; ++i) {
+        const AlertObject alert = Json{{"id", i}, {"device", std::string(100'000, 'x')}};
+        large.alerts.push_back(NewAlert{large.unitId, {}, {}, alertSignature(alert), alert});
+    }
+    const QByteArray body = encode(large);
+    EXPECT_LE(body.size(), unreadMaxBytes + 200);
+    const std::optional<UnitUnread> kept = decodeUnread(body);
+    ASSERT_TRUE(kept);
+    ASSERT_FALSE(kept->alerts.empty());
+    EXPECT_EQ(kept->alerts.back().alert.memberText("id"), QStringLiteral("19"));
+
+    // clang-format off
+    const std::pair<const char *, const char *> refused[] = {
+        {"no alerts",            R"({"v":1,"id":"u"})"},
+        {"alerts not a list",    R"({"v":1,"id":"u","alerts":{}})"},
+        {"an entry not object",  R"({"v":1,"id":"u","alerts":[1]})"},
+        {"an alert not object",  R"({"v":1,"id":"u","alerts":[{"alert":"x"}]})"},
+        {"a time that is not",   R"({"v":1,"id":"u","alerts":[{"alert":{},"receivedAt":"soon"}]})"},
+        {"another version",      R"({"v":2,"id":"u","alerts":[]})"},
+    };
+    // clang-format on
+    for (const auto &[name, text] : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(decodeUnread(QByteArray(text)));
+    }
+    // The same alert twice, under forged signatures: once, with its own signature.
+    const std::optional<UnitUnread> twice = decodeUnread(
+        R"({"v":1,"id":"u","alerts":[{"signature":"x","alert":{"id":1}},{"signature":"y","alert":{"id":1}}]})");
+    ASSERT_TRUE(twice);
+    ASSERT_EQ(twice->alerts.size(), 1u);
+    EXPECT_EQ(twice->alerts[0].signature, alertSignature(Json::parse(R"({"id":1})")));
+}
+
 TEST(RoomTopics, ATopicLevelHoldsNoSeparatorWildcardOrControlCharacter) {
     // clang-format off
     const std::pair<QString, bool> cases[] = {
@@ -129,6 +178,17 @@ TEST(RoomTopics, ReceivedTopicsAreReadOnlyWhenTheyAreTheRoomsOwn) {
               Kind::readSet);
     EXPECT_EQ(room_topics::parse(room, room_topics::unitMarkRead(room, QStringLiteral("u")))->kind,
               Kind::markRead);
+    EXPECT_EQ(room_topics::parse(room, room_topics::unitUnread(room, QStringLiteral("u")))->kind,
+              Kind::unread);
+    EXPECT_EQ(room_topics::parse(room, room_topics::unitSeen(room, QStringLiteral("u")))->kind, Kind::seen);
+    const auto presence = room_topics::parse(room, room_topics::watcherPresence(room, QStringLiteral("w-1")));
+    ASSERT_TRUE(presence);
+    EXPECT_EQ(presence->kind, Kind::watcherPresence);
+    EXPECT_EQ(presence->watcherId, QStringLiteral("w-1"));
+    EXPECT_EQ(room_topics::parse(room, room_topics::watcherSync(room, QStringLiteral("w-1")))->kind,
+              Kind::watcherSync);
+    EXPECT_FALSE(room_topics::parse(room, QStringLiteral("nubrela/v1/r/watchers/w-1/other")));
+    EXPECT_FALSE(room_topics::parse(room, QStringLiteral("nubrela/v1/r/watchers")));
     EXPECT_FALSE(room_topics::parse(room, QStringLiteral("nubrela/v1/other/watcher")));
     EXPECT_FALSE(room_topics::parse(room, QStringLiteral("nubrela/v1/r/units/u/status/x")));
     EXPECT_FALSE(room_topics::parse(room, QStringLiteral("nubrela/v1/r/units/u/unknown")));
