@@ -87,6 +87,52 @@ long processKiB(qint64 pid, const char *field) {
     return 0;
 }
 
+// Simulated units on loopback, each with this many worker threads, and their list written as a
+// config.nbr for the watchers to import; every desk knows every unit.
+ConfigurationList startUnits(int count, std::size_t workerThreads,
+                             std::vector<std::unique_ptr<sim::UnitSimulator>> &units,
+                             const QString &configFile, std::vector<std::unique_ptr<HeadlessDesk>> &desks) {
+    ConfigurationList configs;
+    for (int i = 0; i < count; ++i) {
+        sim::UnitOptions options;
+        options.workerThreads = workerThreads;
+        units.push_back(std::make_unique<sim::UnitSimulator>(options));
+        Configuration::Fields fields;
+        fields.id = QStringLiteral("unit-%1").arg(i);
+        fields.name = QStringLiteral("Unit %1").arg(i);
+        fields.url = QStringLiteral("127.0.0.1");
+        fields.port = units.back()->start(0);
+        fields.username = QStringLiteral("admin");
+        fields.password = QStringLiteral("admin");
+        fields.enableAlertNotifications = true;
+        configs.append(Configuration(fields));
+    }
+    QFile file(configFile);
+    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write config.nbr");
+    file.write(compactJsonUtf8(configurationsToJson(configs)));
+    file.close();
+    for (auto &desk : desks)
+        for (const Configuration &config : configs) desk->provider.addConfiguration(config);
+    return configs;
+}
+
+// A watcher with these options, its broker password stored first as an operator would.
+std::unique_ptr<QProcess> startWatcher(const QStringList &common, const QString &configFile) {
+    QProcess store;
+    store.start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
+                common + QStringList{QStringLiteral("--store-broker-password")});
+    store.waitForStarted();
+    store.write("bench-watcher-pw\n");
+    store.closeWriteChannel();
+    store.waitForFinished(30'000);
+    auto watcher = std::make_unique<QProcess>();
+    watcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    watcher->start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
+                   common + QStringList{QStringLiteral("--import"), configFile});
+    if (!watcher->waitForStarted()) throw std::runtime_error("nubrela-watch did not start");
+    return watcher;
+}
+
 void runRoom(benchmark::State &state) {
     for (auto _ : state) {
         MosquittoBroker broker{{{QStringLiteral("watcher"), QStringLiteral("bench-watcher-pw")},
@@ -110,29 +156,8 @@ void runRoom(benchmark::State &state) {
         }
 
         std::vector<std::unique_ptr<sim::UnitSimulator>> units;
-        ConfigurationList configs;
-        for (int i = 0; i < kUnits; ++i) {
-            sim::UnitOptions options;
-            options.workerThreads = 2;
-            units.push_back(std::make_unique<sim::UnitSimulator>(options));
-            Configuration::Fields fields;
-            fields.id = QStringLiteral("unit-%1").arg(i);
-            fields.name = QStringLiteral("Unit %1").arg(i);
-            fields.url = QStringLiteral("127.0.0.1");
-            fields.port = units.back()->start(0);
-            fields.username = QStringLiteral("admin");
-            fields.password = QStringLiteral("admin");
-            fields.enableAlertNotifications = true;
-            configs.append(Configuration(fields));
-        }
         const QString configFile = dir.filePath(QStringLiteral("config.nbr"));
-        {
-            QFile file(configFile);
-            if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write config.nbr");
-            file.write(compactJsonUtf8(configurationsToJson(configs)));
-        }
-        for (auto &desk : desks)
-            for (const Configuration &config : configs) desk->provider.addConfiguration(config);
+        const ConfigurationList configs = startUnits(kUnits, 2, units, configFile, desks);
 
         const QStringList common{QStringLiteral("--broker"),   QStringLiteral("localhost"),
                                  QStringLiteral("--port"),     QString::number(broker.port()),
@@ -141,18 +166,8 @@ void runRoom(benchmark::State &state) {
                                  QStringLiteral("--room"),     QStringLiteral("bench"),
                                  QStringLiteral("--interval"), QString::number(kIntervalSeconds),
                                  QStringLiteral("--data-dir"), dir.filePath(QStringLiteral("watch"))};
-        QProcess store;
-        store.start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
-                    common + QStringList{QStringLiteral("--store-broker-password")});
-        store.waitForStarted();
-        store.write("bench-watcher-pw\n");
-        store.closeWriteChannel();
-        store.waitForFinished(30'000);
-        QProcess watcher;
-        watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        watcher.start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
-                      common + QStringList{QStringLiteral("--import"), configFile});
-        if (!watcher.waitForStarted()) throw std::runtime_error("nubrela-watch did not start");
+        const std::unique_ptr<QProcess> watcherProcess = startWatcher(common, configFile);
+        QProcess &watcher = *watcherProcess;
 
         // Every desk knows every unit's status: the room has settled.
         const auto settleStart = Clock::now();
@@ -371,29 +386,8 @@ void runSharedRoom(benchmark::State &state) {
         spy.start();
 
         std::vector<std::unique_ptr<sim::UnitSimulator>> units;
-        ConfigurationList configs;
-        for (int i = 0; i < kSharedUnits; ++i) {
-            sim::UnitOptions options;
-            options.workerThreads = 1;
-            units.push_back(std::make_unique<sim::UnitSimulator>(options));
-            Configuration::Fields fields;
-            fields.id = QStringLiteral("unit-%1").arg(i);
-            fields.name = QStringLiteral("Unit %1").arg(i);
-            fields.url = QStringLiteral("127.0.0.1");
-            fields.port = units.back()->start(0);
-            fields.username = QStringLiteral("admin");
-            fields.password = QStringLiteral("admin");
-            fields.enableAlertNotifications = true;
-            configs.append(Configuration(fields));
-        }
         const QString configFile = dir.filePath(QStringLiteral("config.nbr"));
-        {
-            QFile file(configFile);
-            if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write config.nbr");
-            file.write(compactJsonUtf8(configurationsToJson(configs)));
-        }
-        for (auto &desk : desks)
-            for (const Configuration &config : configs) desk->provider.addConfiguration(config);
+        const ConfigurationList configs = startUnits(kSharedUnits, 1, units, configFile, desks);
 
         QStringList ids;
         std::vector<std::unique_ptr<QProcess>> watchers;
@@ -410,19 +404,7 @@ void runSharedRoom(benchmark::State &state) {
                 QStringLiteral("--keep-alive"), QString::number(kKeepAliveSeconds),
                 QStringLiteral("--watcher-id"), id,
                 QStringLiteral("--data-dir"),   dir.filePath(QStringLiteral("watch-") + id)};
-            QProcess store;
-            store.start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
-                        common + QStringList{QStringLiteral("--store-broker-password")});
-            store.waitForStarted();
-            store.write("bench-watcher-pw\n");
-            store.closeWriteChannel();
-            store.waitForFinished(30'000);
-            auto watcher = std::make_unique<QProcess>();
-            watcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            watcher->start(QStringLiteral(NUBRELA_WATCH_PROGRAM),
-                           common + QStringList{QStringLiteral("--import"), configFile});
-            if (!watcher->waitForStarted()) throw std::runtime_error("nubrela-watch did not start");
-            watchers.push_back(std::move(watcher));
+            watchers.push_back(startWatcher(common, configFile));
         }
         spin(
             [&] {
