@@ -73,6 +73,7 @@ void RoomShare::onConnected() {
     m_connection.subscribe(room_topics::anyWatcherPresence(m_room), 1);
     m_connection.subscribe(room_topics::anyUnitUnread(m_room), 1);
     m_connection.subscribe(room_topics::anyUnitSeen(m_room), 1);
+    m_connection.subscribe(room_topics::anyUnitAlerts(m_room), 1);
     m_connection.subscribe(room_topics::anyUnitReadSet(m_room), 1);
     m_connection.subscribe(room_topics::watcherSync(m_room, m_watcherId), 1);
     const room_messages::WatcherPresence online{true, QDateTime::currentDateTimeUtc(), m_pollIntervalMs};
@@ -101,7 +102,12 @@ void RoomShare::onMessage(const ReceivedRoomMessage &message) {
         if (message.about.watcherId == m_watcherId) settle();
         return;
     case Kind::watcherPresence:
-        if (m_roster.take(message.about.watcherId, message.presence, message.cleared) && m_settled) rebalance();
+        if (m_roster.take(message.about.watcherId, message.presence, message.cleared) && m_settled)
+            rebalance();
+        return;
+    case Kind::alert:
+        if (message.alert && !m_held.contains(unitId) && m_configurations.find(unitId))
+            notePublishedElsewhere(*message.alert);
         return;
     case Kind::unread:
     case Kind::seen:
@@ -162,6 +168,25 @@ void RoomShare::rebalance() {
                    .arg(online.join(QLatin1String(", ")))
                    .arg(taken)
                    .arg(released);
+}
+
+// Another watcher's alert counts as published and seen until that watcher's tracking sets follow
+// and replace these: a watcher killed right after its alert went out never sends them, and the
+// one taking the unit over would publish the alert again. Only on top of sets the room keeps: a
+// seen set of this one alert alone would make every other alert of the unit look new.
+void RoomShare::notePublishedElsewhere(const room_messages::NewAlert &alert) {
+    const auto found = m_broker.find(alert.unitId);
+    if (found == m_broker.end() || !found->seen) return;
+    BrokerState &state = *found;
+    if (!state.unread) state.unread = room_messages::UnitUnread{alert.unitId, alert.name, {}};
+    std::vector<room_messages::NewAlert> &alerts = state.unread->alerts;
+    const auto same = [&alert](const room_messages::NewAlert &kept) {
+        return kept.signature == alert.signature;
+    };
+    if (std::any_of(alerts.cbegin(), alerts.cend(), same)) return; // at most unreadKept to look through
+    alerts.push_back(alert);
+    if (qsizetype(alerts.size()) > room_messages::unreadKept) alerts.erase(alerts.begin());
+    room_sets::merge(*state.seen, AlertSignatureSet{alert.signature});
 }
 
 QCoro::Task<> RoomShare::takeOver(QString unitId, quint64 generation) {

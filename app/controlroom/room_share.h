@@ -75,6 +75,7 @@ Q_SIGNALS:
 private:
     void onConnected();
     void onMessage(const ReceivedRoomMessage &message);
+    void notePublishedElsewhere(const room_messages::NewAlert &alert);
     void settle();
     void rebalance();
     QCoro::Task<> takeOver(QString unitId, quint64 generation);

@@ -72,6 +72,10 @@ QString anyUnitUnread(const QString &room) {
     return root + room + QLatin1String("/units/+/unread");
 }
 
+QString anyUnitAlerts(const QString &room) {
+    return root + room + QLatin1String("/units/+/alerts");
+}
+
 QString anyUnitSeen(const QString &room) {
     return root + room + QLatin1String("/units/+/seen");
 }

@@ -33,6 +33,7 @@ QString anyUnitStatus(const QString &room);
 QString anyUnitReadSet(const QString &room);
 QString anyUnitUnread(const QString &room);
 QString anyUnitSeen(const QString &room);
+QString anyUnitAlerts(const QString &room);
 
 // What a received topic of the room is about.
 struct Parsed {
