@@ -109,21 +109,25 @@ TEST(WebConsoleWarmUp, TheConsoleOpensOnTheEnvironmentMadeAtTheTap) {
     EXPECT_EQ(f.browser.lastView->loads.first().url, buildLoginUri(config));
 }
 
+// The two ways the warm-up comes to hold a system's environment.
+enum class Held { madeAhead, keptFromAClosedConsole };
+const std::pair<const char *, Held> kHeldWays[] = {
+    {"made ahead", Held::madeAhead}, {"kept from a closed console", Held::keptFromAClosedConsole}};
+
+void holdEnvironment(WarmUpFixture &f, const Configuration &config, Held way) {
+    if (way == Held::keptFromAClosedConsole) {
+        f.open(config);
+        f.close();
+    } else {
+        f.factory.prepare(kConsole, ScreenArgs{config});
+    }
+}
+
 TEST(WebConsoleWarmUp, WhatIsHeldGoesOnceNoSignRenewsItForItsLifetime) {
-    struct Case {
-        const char *name;
-        bool fromAClosedConsole; // else made for a card the pointer rests on
-    };
-    for (const Case c : {Case{"made ahead", false}, Case{"kept from a closed console", true}}) {
-        SCOPED_TRACE(c.name);
+    for (const auto &[name, way] : kHeldWays) {
+        SCOPED_TRACE(name);
         WarmUpFixture f(50ms);
-        const Configuration config = unit("unit-a.local");
-        if (c.fromAClosedConsole) {
-            f.open(config);
-            f.close();
-        } else {
-            f.factory.prepare(kConsole, ScreenArgs{config});
-        }
+        holdEnvironment(f, unit("unit-a.local"), way);
         ASSERT_EQ(f.browser.liveEnvironments, 1);
         EXPECT_TRUE(waitUntil([&] { return f.browser.liveEnvironments == 0; }));
         EXPECT_TRUE(f.warmUp.preparedFolder().isEmpty());
@@ -133,21 +137,12 @@ TEST(WebConsoleWarmUp, WhatIsHeldGoesOnceNoSignRenewsItForItsLifetime) {
 // The browser remembers the certificates it accepted: a profile used under one pin would let the
 // console's login reach a key that the current pin no longer accepts.
 TEST(WebConsoleWarmUp, NoProfileIsHandedOutUnderAnotherPinThanItWasMadeOrUsedUnder) {
-    struct Case {
-        const char *name;
-        bool fromAClosedConsole;
-    };
-    for (const Case c : {Case{"made ahead", false}, Case{"kept from a closed console", true}}) {
-        SCOPED_TRACE(c.name);
+    for (const auto &[name, way] : kHeldWays) {
+        SCOPED_TRACE(name);
         WarmUpFixture f;
         const Configuration config = unit("unit-a.local");
         f.pin(config, "key-a");
-        if (c.fromAClosedConsole) {
-            f.open(config);
-            f.close();
-        } else {
-            f.factory.prepare(kConsole, ScreenArgs{config});
-        }
+        holdEnvironment(f, config, way);
         ASSERT_EQ(f.browser.liveEnvironments, 1);
         f.pin(config, "key-b");
         EXPECT_TRUE(f.open(config).environmentReady());
@@ -180,10 +175,7 @@ TEST(WebConsoleWarmUp, NothingMadeAheadOutlivesATapThatOpensNoConsoleOfItsOwn) {
         WarmUpFixture f;
         f.browser.runtimeInstalled = c.runtimeInstalled;
         const Configuration tapped = unit("unit-a.local");
-        if (c.closedBefore) {
-            f.open(tapped);
-            f.close();
-        }
+        if (c.closedBefore) holdEnvironment(f, tapped, Held::keptFromAClosedConsole);
         f.factory.prepare(kConsole, ScreenArgs{tapped});
         if (c.abandoned) f.factory.abandon(kConsole, ScreenArgs{tapped});
         if (c.opened) {
