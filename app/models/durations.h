@@ -28,6 +28,8 @@ struct Durations {
     milliseconds consoleWarmLifetime{30'000};
     // The pointer or the focus resting this long on a card is a sign that its console will open.
     milliseconds consoleLikelyDwell{150};
+    // The status check's connection, opened when that sign comes, is closed untaken after this.
+    milliseconds connectionAheadLifetime{5'000};
     milliseconds speechCallLimit{1'000}; // longest wait for one text-to-speech call
     milliseconds shakeDuration{400};     // wrong PIN
     // A second start keeps asking the running copy for this long, as that copy may hold the

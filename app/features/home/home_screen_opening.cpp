@@ -60,10 +60,11 @@ QCoro::Task<> HomeScreenState::openConfiguration(Configuration config) {
     }
 }
 
-// Only the browser's environment is made ahead: the status check, and any request of the console,
-// still wait for the tap. Not opened, it goes with the warm-up's lifetime.
+// Only the browser's environment and the check's connection are made ahead: the status check, and
+// any request of the console, still wait for the tap. Not opened, they go with their lifetimes.
 QCoro::Task<> HomeScreenState::prepareLikelyOpen(Configuration config) {
     const StillShown self(this);
+    openStatusConnectionAhead(config, m_ctx.services.durations());
     // The environment is made for the trust the tap's check will read.
     co_await m_ctx.services.configurations().certificatePins().trustFor(config);
     if (!self) co_return;

@@ -1,6 +1,12 @@
 #include "home_fixture.h"
 
+#include "app/service/connection_ahead.h"
+#include "app/service/unit_addresses.h"
+
+#include <QAbstractSocket>
 #include <QQuickWindow>
+
+#include <memory>
 
 namespace nubrela::testing {
 namespace {
@@ -127,7 +133,16 @@ TEST_F(HomeFixture, TheBrowserIsMadeReadyOnlyForTheCardThePointerRestsOn) {
         } else {
             ASSERT_TRUE(waitUntil([&] { return !preparations.isEmpty(); }));
             EXPECT_EQ(preparations, QStringList{QStringLiteral("prepare ") + configs[c.wantPrepared].id()});
+            // The check's connection is opened too, to that card's unit.
+            std::unique_ptr<QAbstractSocket> ahead;
+            ASSERT_TRUE(waitUntil([&] {
+                if (!ahead) ahead.reset(connection_ahead::take(*buildNbrStatusUri(configs[c.wantPrepared])));
+                return ahead != nullptr;
+            }));
         }
+        for (const Configuration &config : configs)
+            EXPECT_EQ(std::unique_ptr<QAbstractSocket>(connection_ahead::take(*buildNbrStatusUri(config))), nullptr)
+                << "a connection opened where no open is likely";
         for (const Configuration &config : configs) state.pointAtCard(config.id(), false);
     }
     EXPECT_TRUE(units[0]->requests(RequestKind::status).empty()) << "no check before a tap";
