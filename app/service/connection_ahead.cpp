@@ -101,9 +101,8 @@ QCoro::Task<bool> connectAndHold(QUrl url, std::chrono::milliseconds attemptDela
 
 QCoro::Task<bool> open(QUrl url, std::chrono::milliseconds attemptDelay, std::chrono::milliseconds lifetime,
                        HostAddressBook known) {
-    return onNetworkThread<bool>([url, attemptDelay, lifetime, known] {
-        return connectAndHold(url, attemptDelay, lifetime, known);
-    });
+    return onNetworkThread<bool>(
+        [url, attemptDelay, lifetime, known] { return connectAndHold(url, attemptDelay, lifetime, known); });
 }
 
 QAbstractSocket *take(const QUrl &url) {

@@ -256,7 +256,12 @@ bool HttpConnection::connectAgainAfterStaleConnection() {
     m_socket = nullptr;
     m_certificate = {};
     m_certificateDecided = false;
-    QMetaObject::invokeMethod(this, [this] { if (!m_finished) start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_finished) start();
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

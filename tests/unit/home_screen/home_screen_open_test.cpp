@@ -141,7 +141,8 @@ TEST_F(HomeFixture, TheBrowserIsMadeReadyOnlyForTheCardThePointerRestsOn) {
             }));
         }
         for (const Configuration &config : configs)
-            EXPECT_EQ(std::unique_ptr<QAbstractSocket>(connection_ahead::take(*buildNbrStatusUri(config))), nullptr)
+            EXPECT_EQ(std::unique_ptr<QAbstractSocket>(connection_ahead::take(*buildNbrStatusUri(config))),
+                      nullptr)
                 << "a connection opened where no open is likely";
         for (const Configuration &config : configs) state.pointAtCard(config.id(), false);
     }
