@@ -100,7 +100,8 @@ void AppRoot::plugInScreens() {
         return new WebConsoleScreenState(c, std::move(*a.configuration),
                                          productWebConsoleScreenParts(c.services.durations()));
     });
-    m_screens->addPreparation(QStringLiteral("WebConsoleScreen"), productWebConsolePreparation());
+    m_screens->addPreparation(QStringLiteral("WebConsoleScreen"),
+                              productWebConsolePreparation(m_screens->context().services.durations()));
 }
 
 } // namespace nubrela

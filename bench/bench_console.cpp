@@ -4,7 +4,11 @@
 //  - the time from the card's tap (status check, screen push, browser environment, view) to the
 //    console's page loaded, against the bare window's time from being asked to open the same page
 //    to its load; the first open is the median of fresh starts of each window, both ready once
-//    their first frame is on screen, both with a browser profile kept on disk;
+//    their first frame is on screen, both with a browser profile kept on disk. The bare window
+//    starts its browser engine with the window; the program only once an open is likely, so its
+//    first open is measured twice: tapped at once, and tapped after the pointer has rested on the
+//    card as an operator's does before a click. Later opens: both keep their profile between opens,
+//    and ours are timed again with the pointer resting on the card before each tap;
 //  - the memory of the whole process tree (the program and the browser's helper processes) with
 //    the console open, against the bare window with that page open: resident size summed, and the
 //    proportional set size, which counts pages shared between the processes once.
@@ -45,6 +49,8 @@ const QString kBareWebEngine = QStringLiteral(NUBRELA_BARE_WEBENGINE);
 constexpr int kSettleMs = 3000;
 constexpr int kOpens = 5;
 constexpr int kFreshStarts = 5;
+// How long an operator's pointer rests on a card before the click, at the least.
+constexpr int kPointerRestMs = 400;
 
 struct Figures {
     std::vector<double> openMs, rssMb, pssMb;                // later opens (the first of them not counted)
@@ -135,6 +141,7 @@ private:
 struct Subject {
     QString program;
     QString openCommand;
+    QString pointCommand; // sent kPointerRestMs before the open, when set
 };
 
 double median(std::vector<double> values) {
@@ -190,6 +197,10 @@ void BM_ConsoleFirstOpen(benchmark::State &state, const Subject &subject, const 
             figures.firstOpenMs.clear();
             return;
         }
+        if (!subject.pointCommand.isEmpty()) {
+            window.send(subject.pointCommand);
+            QThread::msleep(kPointerRestMs);
+        }
         window.send(subject.openCommand);
         const auto loaded = window.await("loaded");
         if (!loaded) {
@@ -220,6 +231,10 @@ void BM_ConsoleOpen(benchmark::State &state, const Subject &subject, const std::
         figures.openMs.clear();
     };
     for (auto _ : state) {
+        if (!subject.pointCommand.isEmpty()) {
+            window.send(subject.pointCommand);
+            QThread::msleep(kPointerRestMs);
+        }
         window.send(subject.openCommand);
         const auto loaded = window.await("loaded");
         if (!loaded) return failed("the page did not load");
@@ -271,14 +286,21 @@ int main(int argc, char **argv) {
     if (!seed(config)) return 1;
     const QString page = buildLoginUri(config).value_or(QUrl()).toString(QUrl::FullyEncoded);
 
-    const Subject bare{kBareWebEngine, QStringLiteral("open ") + page};
-    const Subject ours{kConsoleApp, QStringLiteral("open ") + config.id()};
+    const Subject bare{kBareWebEngine, QStringLiteral("open ") + page, {}};
+    const Subject ours{kConsoleApp, QStringLiteral("open ") + config.id(), {}};
+    const Subject oursPointed{kConsoleApp, QStringLiteral("open ") + config.id(),
+                              QStringLiteral("point ") + config.id()};
     benchmark::RegisterBenchmark("console_first_open/bare_webengine", BM_ConsoleFirstOpen, bare, "bare")
         ->Iterations(kFreshStarts)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("console_first_open/nubrela_tap_to_loaded", BM_ConsoleFirstOpen, ours,
                                  "nubrela")
+        ->Iterations(kFreshStarts)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("console_first_open/nubrela_pointer_rested_then_tap", BM_ConsoleFirstOpen,
+                                 oursPointed, "nubrela_pointed")
         ->Iterations(kFreshStarts)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
@@ -290,24 +312,43 @@ int main(int argc, char **argv) {
         ->Iterations(kOpens)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("console_open/nubrela_pointer_rested_then_tap", BM_ConsoleOpen, oursPointed,
+                                 "nubrela_pointed_later")
+        ->Iterations(kOpens)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     Figures &n = g_figures["nubrela"];
     Figures &b = g_figures["bare"];
+    Figures &p = g_figures["nubrela_pointed"];
+    Figures &pl = g_figures["nubrela_pointed_later"];
     const bool allRan = n.openMs.size() == std::size_t(kOpens) && b.openMs.size() == std::size_t(kOpens) &&
                         n.firstOpenMs.size() == std::size_t(kFreshStarts) &&
-                        b.firstOpenMs.size() == std::size_t(kFreshStarts);
+                        b.firstOpenMs.size() == std::size_t(kFreshStarts) &&
+                        p.firstOpenMs.size() == std::size_t(kFreshStarts) &&
+                        pl.openMs.size() == std::size_t(kOpens);
     if (!allRan) return 1; // a failed run prints no figure
     const auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : 0.0; };
     std::printf("first open, tap to page loaded (median of %d fresh starts): nubrela %.0f ms, bare %.0f ms, "
                 "ratio %.2f (goal <= 1.3)\n",
                 kFreshStarts, median(n.firstOpenMs), median(b.firstOpenMs),
                 ratio(median(n.firstOpenMs), median(b.firstOpenMs)));
+    std::printf(
+        "first open, tap to page loaded after the pointer rested %d ms on the card (median of %d fresh "
+        "starts): nubrela %.0f ms, bare %.0f ms, ratio %.2f (goal <= 1.3)\n",
+        kPointerRestMs, kFreshStarts, median(p.firstOpenMs), median(b.firstOpenMs),
+        ratio(median(p.firstOpenMs), median(b.firstOpenMs)));
     std::printf("later opens (mean of %zu): nubrela %.0f ms, bare %.0f ms, ratio %.2f (goal <= 1.3)\n",
                 n.openMs.size() - 1, mean(n.openMs, 1), mean(b.openMs, 1),
                 ratio(mean(n.openMs, 1), mean(b.openMs, 1)));
+    std::printf(
+        "later opens, tapped after the pointer rested %d ms on the card (mean of %zu): nubrela %.0f ms, "
+        "bare %.0f ms, ratio %.2f (goal <= 1.3)\n",
+        kPointerRestMs, pl.openMs.size() - 1, mean(pl.openMs, 1), mean(b.openMs, 1),
+        ratio(mean(pl.openMs, 1), mean(b.openMs, 1)));
     std::printf("process tree with the page open, first open: RSS nubrela %.0f MB, bare %.0f MB, ratio %.2f; "
                 "PSS nubrela %.0f MB, bare %.0f MB, ratio %.2f (goal <= 1.3)\n",
                 median(n.firstRssMb), median(b.firstRssMb), ratio(median(n.firstRssMb), median(b.firstRssMb)),

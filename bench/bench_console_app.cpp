@@ -2,6 +2,7 @@
 // driven by bench_console over its standard input with the same line protocol as the bare WebEngine
 // window. The home screen shows the systems of the secure store, which bench_console has seeded;
 // "ready" comes once it is on screen, as an operator meets it.
+//   "point ID" the pointer comes to rest on the card of that system
 //   "open ID"  taps the card of that system; "loaded MS" once the console's page has loaded
 //   "close"    the console's exit; "closed" once the screen has gone
 //   "quit"
@@ -62,8 +63,13 @@ public:
         connect(navigator, &QmlNavigator::replaceAllRequested, this, homeShown);
         connect(navigator, &QmlNavigator::pushRequested, this, [this](const QString &screen, QObject *state) {
             if (screen != QLatin1String("WebConsoleScreen")) return;
+            stage("pushed");
             m_console = qobject_cast<WebConsoleScreenState *>(state);
-            if (m_console) connect(m_console, &QObject::destroyed, this, [] { say("closed"); });
+            if (m_console) {
+                connect(m_console, &QObject::destroyed, this, [] { say("closed"); });
+                connect(m_console, &WebConsoleScreenState::environmentChanged, this,
+                        [this] { stage("environment"); });
+            }
             m_findView.start();
         });
         // The browser item appears once the screen's environment exists; it cannot have loaded a
@@ -73,13 +79,16 @@ public:
             QQuickItem *view = findItem(m_window.contentItem(), QStringLiteral("consoleWebView"));
             if (!view) return;
             m_findView.stop();
+            stage("view");
             connect(view, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this,
                     SLOT(onLoadingChanged(QWebEngineLoadingInfo)));
         });
     }
 
     void command(const std::string &line) {
-        if (line.rfind("open ", 0) == 0 && m_home) {
+        if (line.rfind("point ", 0) == 0 && m_home) {
+            m_home->pointAtCard(QString::fromStdString(line.substr(6)), true);
+        } else if (line.rfind("open ", 0) == 0 && m_home) {
             m_waiting = true;
             m_clock.start();
             m_home->tapCard(QString::fromStdString(line.substr(5)));
@@ -90,6 +99,11 @@ public:
         }
     }
 
+    // Where an open's time goes, on standard error for whoever profiles it.
+    void stage(const char *name) const {
+        if (m_waiting) std::fprintf(stderr, "stage %s %.1f\n", name, double(m_clock.nsecsElapsed()) / 1e6);
+    }
+
     static void say(const std::string &line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
@@ -97,6 +111,7 @@ public:
 
 private Q_SLOTS:
     void onLoadingChanged(const QWebEngineLoadingInfo &info) {
+        if (m_waiting && info.status() == QWebEngineLoadingInfo::LoadStartedStatus) stage("load started");
         if (!m_waiting || info.status() != QWebEngineLoadingInfo::LoadSucceededStatus) return;
         m_waiting = false;
         say("loaded " + std::to_string(double(m_clock.nsecsElapsed()) / 1e6));

@@ -19,9 +19,17 @@ struct Durations {
     milliseconds statusRedrawGathering{250};
     milliseconds blinkInterval{500}; // card name and bell, a step of opacity at each tick
     milliseconds splashDelay{2'000};
-    milliseconds noticeDuration{4'000};  // messages at the bottom of the home screen
-    milliseconds autoHideDelay{4'000};   // web console control bar
-    milliseconds logoutLimit{1'000};     // the console closes at the latest after this
+    milliseconds noticeDuration{4'000}; // messages at the bottom of the home screen
+    milliseconds autoHideDelay{4'000};  // web console control bar
+    milliseconds logoutLimit{1'000};    // the console closes at the latest after this
+    // A console's browser environment made while its open is likely (the pointer on its card, a
+    // tap whose check runs), or kept from the console that closed, goes once no such sign has
+    // renewed it for this long: longer than a status check may take.
+    milliseconds consoleWarmLifetime{30'000};
+    // The pointer or the focus resting this long on a card is a sign that its console will open.
+    milliseconds consoleLikelyDwell{150};
+    // The status check's connection, opened when that sign comes, is closed untaken after this.
+    milliseconds connectionAheadLifetime{5'000};
     milliseconds speechCallLimit{1'000}; // longest wait for one text-to-speech call
     milliseconds shakeDuration{400};     // wrong PIN
     // A second start keeps asking the running copy for this long, as that copy may hold the

@@ -3,6 +3,7 @@
 #include "app/models/log_categories.h"
 #include "app/service/certificate_decision.h"
 #include "app/service/certificate_verdicts.h"
+#include "app/service/connection_ahead.h"
 #include "app/service/http_request_text.h"
 #include "app/service/system_roots.h"
 #include "app/service/tls_session_cache.h"
@@ -47,6 +48,14 @@ HttpConnection::~HttpConnection() {
 }
 
 void HttpConnection::start() {
+    if (QAbstractSocket *ahead = m_mayTakeConnectionAhead ? connection_ahead::take(m_url) : nullptr) {
+        // One the unit has already closed is of no use; a close still on its way is caught later.
+        if (ahead->state() == QAbstractSocket::ConnectedState) {
+            m_tookConnectionAhead = true;
+            return connectedTo(ahead);
+        }
+        delete ahead;
+    }
     const bool https = m_url.scheme() == QLatin1String("https");
     m_race = new ConnectRace(
         m_url.host(), quint16(effectivePort(m_url)), m_attemptDelay,
@@ -201,6 +210,7 @@ void HttpConnection::readAnswer() {
     while (!m_finished) {
         const qint64 count = m_socket->read(m_piece.data(), kSocketBufferBytes);
         if (count <= 0) return;
+        m_answerBegun = true;
         switch (m_response.feed(QByteArrayView(m_piece.constData(), count))) {
         case HttpResponseParser::Progress::complete: return finish(std::nullopt);
         case HttpResponseParser::Progress::failed: return finish(ExchangeFailure::protocol);
@@ -213,6 +223,7 @@ void HttpConnection::readAnswer() {
 void HttpConnection::peerClosed() {
     readAnswer();
     if (m_finished) return;
+    if (connectAgainAfterStaleConnection()) return;
     if (m_response.finishAtClose() == HttpResponseParser::Progress::complete)
         finish(std::nullopt);
     else
@@ -222,6 +233,7 @@ void HttpConnection::peerClosed() {
 void HttpConnection::socketFailed(int error) {
     if (m_finished) return;
     if (error == QAbstractSocket::RemoteHostClosedError) return peerClosed();
+    if (error == QAbstractSocket::NetworkError && connectAgainAfterStaleConnection()) return;
     // The socket's own words say why (refused, not found, which certificate rule); no address query.
     qCDebug(lcService).noquote()
         << QStringLiteral("connection to %1:%2 failed: %3")
@@ -230,6 +242,27 @@ void HttpConnection::socketFailed(int error) {
                     m_socket ? m_socket->errorString()
                              : QStringLiteral("no address took the connection (error %1)").arg(error));
     finish(failureOf(QAbstractSocket::SocketError(error)));
+}
+
+// A connection opened ahead may have been closed by the unit while it waited; the request then
+// goes on a connection of its own, as if none had been opened ahead.
+bool HttpConnection::connectAgainAfterStaleConnection() {
+    if (!m_tookConnectionAhead || m_answerBegun || !m_socket) return false;
+    m_tookConnectionAhead = false;
+    m_mayTakeConnectionAhead = false;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+    m_certificate = {};
+    m_certificateDecided = false;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_finished) start();
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void HttpConnection::finish(std::optional<ExchangeFailure> failure) {

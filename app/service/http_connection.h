@@ -37,6 +37,8 @@ public:
                    std::chrono::milliseconds attemptDelay, HostAddressBook known = {});
     ~HttpConnection() override;
 
+    // start() then sends the request on the connection opened ahead for this address, if one is held.
+    void takeConnectionAhead() { m_mayTakeConnectionAhead = true; }
     void start();
     // Ends the request at once with ExchangeFailure::other; the caller knows why.
     void cancel();
@@ -73,6 +75,7 @@ private:
     void peerClosed();
     void socketFailed(int error);
     void finish(std::optional<ExchangeFailure> failure);
+    bool connectAgainAfterStaleConnection();
 
     QUrl m_url;
     QByteArray m_request;
@@ -88,6 +91,9 @@ private:
     QByteArray m_piece; // what one read from the socket gives
     std::optional<ExchangeFailure> m_failure;
     bool m_finished = false;
+    bool m_mayTakeConnectionAhead = false;
+    bool m_tookConnectionAhead = false; // and not yet known to be alive
+    bool m_answerBegun = false;
 };
 
 } // namespace nubrela

@@ -79,6 +79,7 @@ QCoro::Task<ExchangeOutcome> exchangeWithUnit(ExchangeRequest request) {
             new HttpConnection(url, httpGetRequest(url, headersFor(url, request)), toTheUnit, request.trust,
                                request.connectAttemptDelay, request.knownAddresses));
         current = connection.get();
+        if (redirects == 0 && request.takesConnectionAhead) connection->takeConnectionAhead();
         connection->start();
         co_await waitForSignal(connection.get(), &HttpConnection::finished);
         if (toTheUnit) certificate = connection->certificateCheck();

@@ -31,6 +31,9 @@ struct ExchangeRequest {
     HostAddressBook knownAddresses{};
     // What the unit's own host and port may present beyond a certificate that verifies.
     CertificateTrust trust{};
+    // The first request may go on the connection opened ahead for its address (connection_ahead.h):
+    // set for the status check the connection was opened for, so that no other exchange uses it up.
+    bool takesConnectionAhead = false;
 };
 
 // How an exchange ended: the answer read in full, or why none came; never both.

@@ -1,6 +1,7 @@
 #include "app/service/unit_web_service.h"
 
 #include "app/service/answer_classification.h"
+#include "app/service/connection_ahead.h"
 #include "app/service/exchange_log.h"
 #include "app/service/network_threads.h"
 #include "app/service/off_thread_classification.h"
@@ -107,10 +108,12 @@ namespace {
 template <typename Outcome, typename Verdict>
 QCoro::Task<Outcome> askStatus(const char *operation, Verdict (*verdictOfAnswer)(const UnitAnswer &, bool),
                                Verdict (*verdictOfFailure)(ExchangeFailure), Configuration config,
-                               Durations durations, CertificateTrust trust) {
+                               Durations durations, CertificateTrust trust, bool takesConnectionAhead) {
     const QDeadlineTimer deadline(durations.statusRequestLimit, Qt::PreciseTimer);
-    const auto outcome = co_await exchange(unitRequest(config, buildNbrStatusUri(config), kAcceptJson,
-                                                       durations.statusRequestLimit, durations, trust));
+    auto request = unitRequest(config, buildNbrStatusUri(config), kAcceptJson, durations.statusRequestLimit,
+                               durations, trust);
+    if (request) request->takesConnectionAhead = takesConnectionAhead;
+    const auto outcome = co_await exchange(std::move(request));
     if (const std::optional<ExchangeFailure> failure = outcome.failure())
         co_return Outcome{loggedExchange(operation, config, outcome, verdictOfFailure(*failure)),
                           failureOfExchange(*failure), outcome.certificate};
@@ -129,7 +132,7 @@ QCoro::Task<Outcome> askStatus(const char *operation, Verdict (*verdictOfAnswer)
 QCoro::Task<ProbeOutcome> probeOutcomeOnceHere(Configuration config, Durations durations,
                                                CertificateTrust trust) {
     return askStatus<ProbeOutcome>("status probe", classifyProbeAnswer, probeFailure, std::move(config),
-                                   durations, std::move(trust));
+                                   durations, std::move(trust), false);
 }
 
 } // namespace
@@ -146,8 +149,9 @@ namespace {
 
 QCoro::Task<CheckOutcome> checkSystemOutcomeHere(Configuration config, Durations durations,
                                                  CertificateTrust trust) {
+    // The tap's check, for which a resting pointer may have opened the connection.
     return askStatus<CheckOutcome>("status check", classifyCheckAnswer, checkFailure, std::move(config),
-                                   durations, std::move(trust));
+                                   durations, std::move(trust), true);
 }
 
 } // namespace
@@ -207,6 +211,12 @@ QCoro::Task<Result> handedToNetworkThread(QCoro::Task<Result> (*here)(Configurat
 }
 
 } // namespace
+
+QCoro::Task<bool> openStatusConnectionAhead(const Configuration &config, const Durations &durations) {
+    const std::optional<QUrl> status = buildNbrStatusUri(config);
+    if (!status) return []() -> QCoro::Task<bool> { co_return false; }();
+    return connection_ahead::open(*status, durations.connectAttemptDelay, durations.connectionAheadLifetime);
+}
 
 QCoro::Task<ReachOutcome> reachUnit(Configuration config, Durations durations, CertificateTrust trust) {
     return handedToNetworkThread(&reachUnitHere, std::move(config), durations, std::move(trust));

@@ -18,6 +18,10 @@ namespace nubrela {
 // pin, or first use (the default, for a record with no pin yet). A certificate it refuses ends the
 // operation before any request, and with it any credential, is sent.
 
+// The status check's connection to the unit, opened now for a check that will likely follow: no
+// request is sent on it, nor any handshake made (see connection_ahead.h). True once it is held.
+QCoro::Task<bool> openStatusConnectionAhead(const Configuration &config, const Durations &durations);
+
 // Whether the unit gives any HTTP answer to the base request, and what its certificate was.
 struct ReachOutcome {
     bool reachable = false;

@@ -20,6 +20,8 @@ inline Durations shortDurations() {
     durations.blinkInterval = 20ms;
     durations.splashDelay = 1ms;
     durations.shakeDuration = 40ms;
+    durations.consoleLikelyDwell = 20ms;
+    durations.consoleWarmLifetime = 2'000ms; // above the status check's limit, as the product's
     return durations;
 }
 

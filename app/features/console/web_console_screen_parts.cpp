@@ -20,9 +20,9 @@ WebEngineBrowserPlatform &productBrowser() {
 
 BrowserWarmUp *productWarmUpInstance = nullptr;
 
-BrowserWarmUp &productWarmUp() {
+BrowserWarmUp &productWarmUp(const Durations &durations) {
     if (!productWarmUpInstance) {
-        productWarmUpInstance = new BrowserWarmUp(productBrowser());
+        productWarmUpInstance = new BrowserWarmUp(productBrowser(), durations.consoleWarmLifetime);
         // A profile still held goes before the browser engine ends with the application.
         qAddPostRoutine([] {
             delete productWarmUpInstance;
@@ -36,7 +36,7 @@ BrowserWarmUp &productWarmUp() {
 
 WebConsoleScreenParts productWebConsoleScreenParts(const Durations &durations) {
     return {productBrowser(), std::make_unique<SpeechDispatcherService>(durations.speechCallLimit),
-            &productWarmUp()};
+            &productWarmUp(durations)};
 }
 
 ScreenFactory::Preparation webConsolePreparation(BrowserPlatform &browser, BrowserWarmUp &warmUp) {
@@ -48,15 +48,19 @@ ScreenFactory::Preparation webConsolePreparation(BrowserPlatform &browser, Brows
         return consoleUserDataFolder(supportFolder, *args.configuration);
     };
     return {
-        .prepare = [&warmUp, folderOf](ScreenContext &context,
-                                       const ScreenArgs &args) { warmUp.prepare(folderOf(context, args)); },
+        .prepare =
+            [&warmUp, folderOf](ScreenContext &context, const ScreenArgs &args) {
+                const QString folder = folderOf(context, args);
+                if (!folder.isEmpty())
+                    warmUp.prepare(folder, consoleEnvironmentTrust(context.services, *args.configuration));
+            },
         .abandon = [&warmUp, folderOf](ScreenContext &context,
                                        const ScreenArgs &args) { warmUp.discard(folderOf(context, args)); },
     };
 }
 
-ScreenFactory::Preparation productWebConsolePreparation() {
-    return webConsolePreparation(productBrowser(), productWarmUp());
+ScreenFactory::Preparation productWebConsolePreparation(const Durations &durations) {
+    return webConsolePreparation(productBrowser(), productWarmUp(durations));
 }
 
 } // namespace nubrela

@@ -7,6 +7,8 @@
 #include "app/platform/preferences_store.h"
 #include "app/platform/speech_service.h"
 #include "app/platform/store_keys.h"
+#include "app/providers/certificate_pins.h"
+#include "app/providers/configuration_provider.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/still_shown.h"
@@ -24,6 +26,10 @@ QString invalidAddressText(const Configuration &config) {
 
 } // namespace
 
+QByteArray consoleEnvironmentTrust(Services &services, const Configuration &config) {
+    return services.configurations().certificatePins().knownTrustFor(config).pinnedKey;
+}
+
 WebConsoleScreenState::WebConsoleScreenState(ScreenContext &context, Configuration configuration,
                                              WebConsoleScreenParts parts, QObject *parent)
     : QObject(parent)
@@ -39,6 +45,12 @@ WebConsoleScreenState::WebConsoleScreenState(ScreenContext &context, Configurati
 WebConsoleScreenState::~WebConsoleScreenState() {
     m_controls.cancelAutoHide();
     if (m_tts) m_tts->stopSoon();
+    m_browserView.reset();
+    // The next open of this system within the warm-up's lifetime finds its profile up, with the
+    // connection the logout left; never under a pin other than the one it was used under.
+    if (m_warmUp && m_browserEnvironment &&
+        consoleEnvironmentTrust(m_ctx.services, m_config) == m_environmentTrust)
+        m_warmUp->keep(m_userDataFolder, m_environmentTrust, std::move(m_browserEnvironment));
 }
 
 QObject *WebConsoleScreenState::profile() const {
@@ -83,7 +95,9 @@ QCoro::Task<> WebConsoleScreenState::startBrowser() {
             failure = QStringLiteral("Cartella di supporto dell'applicazione non disponibile");
         } else {
             const QString userDataFolder = consoleUserDataFolder(supportFolder, m_config);
-            if (m_warmUp) environment = m_warmUp->take(userDataFolder);
+            m_userDataFolder = userDataFolder;
+            m_environmentTrust = consoleEnvironmentTrust(m_ctx.services, m_config);
+            if (m_warmUp) environment = m_warmUp->take(userDataFolder, m_environmentTrust);
             if (!environment) {
                 const QStringList noArguments;
                 auto made = co_await m_browser.createEnvironment(userDataFolder, noArguments);

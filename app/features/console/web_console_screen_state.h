@@ -19,7 +19,8 @@ namespace nubrela {
 class BrowserWarmUp;
 
 // What the console is built on: the embedded browser and the screen's own text-to-speech client,
-// and where an environment made ahead for it may wait (none: the console makes its own).
+// and where an environment made ahead for it may wait, and where it goes back to when the console
+// closes (none: the console makes its own and disposes of it).
 struct WebConsoleScreenParts {
     BrowserPlatform &browser;
     std::unique_ptr<SpeechService> tts;
@@ -28,11 +29,13 @@ struct WebConsoleScreenParts {
 
 // The product's parts: Qt WebEngine with its warm-up, and the process's speech-dispatcher engine.
 WebConsoleScreenParts productWebConsoleScreenParts(const Durations &durations);
-// The console's warm-up at the tap: the system's browser environment made while its status check
-// runs, on the warm-up the console then takes it from.
+// The console's warm-up while an open is likely: the system's browser environment made while the
+// pointer is on its card or its status check runs, on the warm-up the console then takes it from.
 ScreenFactory::Preparation webConsolePreparation(BrowserPlatform &browser, BrowserWarmUp &warmUp);
 // That preparation on the product's parts.
-ScreenFactory::Preparation productWebConsolePreparation();
+ScreenFactory::Preparation productWebConsolePreparation(const Durations &durations);
+// The trust a system's browser environment is used under: its pinned key as last read.
+QByteArray consoleEnvironmentTrust(Services &services, const Configuration &config);
 
 // The web console of one system in the embedded browser: logged in through the console's login
 // address, with exit (which logs out), back, reload and home, a bar that can hide itself, and the
@@ -125,6 +128,8 @@ private:
     WebViewControls m_controls;
 
     std::unique_ptr<BrowserEnvironment> m_browserEnvironment;
+    QString m_userDataFolder;                   // of m_browserEnvironment
+    QByteArray m_environmentTrust;              // what m_browserEnvironment has been used under
     std::unique_ptr<BrowserView> m_browserView; // before the environment is disposed
     bool m_shown = false;
     bool m_isInitializing = true;

@@ -68,6 +68,8 @@ Item {
                                                                       : statusReason + muteText
     Accessible.onPressAction: card.tapped()
     activeFocusOnTab: true
+    // The pointer or the focus is on the card: a sign that it will be tapped.
+    readonly property bool pointedAt: tapArea.containsMouse || activeFocus
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
             card.openMuteMenu(16, pane.height / 2)

@@ -100,6 +100,7 @@ Page {
             texts: cards.texts
             blink: cards.blink
             onTapped: cards.screen.tapCard(configId)
+            onPointedAtChanged: cards.screen.pointAtCard(configId, pointedAt)
             onEditRequested: cards.screen.editCard(configId)
             onDeleteRequested: cards.screen.deleteCard(configId)
             onAlertsTapped: cards.screen.tapAlerts(configId)

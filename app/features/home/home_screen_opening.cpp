@@ -60,6 +60,17 @@ QCoro::Task<> HomeScreenState::openConfiguration(Configuration config) {
     }
 }
 
+// Only the browser's environment and the check's connection are made ahead: the status check, and
+// any request of the console, still wait for the tap. Not opened, they go with their lifetimes.
+QCoro::Task<> HomeScreenState::prepareLikelyOpen(Configuration config) {
+    const StillShown self(this);
+    openStatusConnectionAhead(config, m_ctx.services.durations());
+    // The environment is made for the trust the tap's check will read.
+    co_await m_ctx.services.configurations().certificatePins().trustFor(config);
+    if (!self) co_return;
+    m_ctx.screens.prepare(QStringLiteral("WebConsoleScreen"), ScreenArgs{std::move(config)});
+}
+
 // The console's view is the heaviest to read (it brings the browser's module in): read once the
 // home screen is up, not at the first tap. Its browser is not started here: it starts at a tap.
 void HomeScreenState::prepareConsoleView() {

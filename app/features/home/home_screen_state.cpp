@@ -49,6 +49,11 @@ HomeScreenState::HomeScreenState(ScreenContext &context, std::optional<Configura
     connect(&mutes, &AlertMutes::changed, this, &HomeScreenState::redraw);
     connect(&services.translations(), &Translations::changed, this, &HomeScreenState::redraw);
     m_muteEndTimer.setSingleShot(true);
+    m_openLikely.setSingleShot(true);
+    m_openLikely.setInterval(services.durations().consoleLikelyDwell);
+    connect(&m_openLikely, &QTimer::timeout, this, [this] {
+        if (auto config = configurationById(m_pointedCard)) prepareLikelyOpen(std::move(*config));
+    });
     connect(&m_muteEndTimer, &QTimer::timeout, this, &HomeScreenState::redraw);
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this,
@@ -137,6 +142,16 @@ std::optional<Configuration> HomeScreenState::configurationById(const QString &c
 
 void HomeScreenState::tapCard(const QString &configId) {
     if (auto config = configurationById(configId)) openConfiguration(std::move(*config));
+}
+
+void HomeScreenState::pointAtCard(const QString &configId, bool pointed) {
+    if (pointed) {
+        m_pointedCard = configId;
+        m_openLikely.start();
+    } else if (configId == m_pointedCard) {
+        m_pointedCard.clear();
+        m_openLikely.stop();
+    }
 }
 
 void HomeScreenState::editCard(const QString &configId) {

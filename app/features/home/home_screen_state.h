@@ -73,6 +73,9 @@ public:
 
     // --- what the view calls; each starts its flow without waiting for it
     Q_INVOKABLE void tapCard(const QString &configId);
+    // The pointer or the focus came onto (pointed) or left a card: resting there, its console is
+    // likely to open, and its browser is made ready.
+    Q_INVOKABLE void pointAtCard(const QString &configId, bool pointed);
     Q_INVOKABLE void editCard(const QString &configId);
     Q_INVOKABLE void deleteCard(const QString &configId);
     Q_INVOKABLE void tapAlerts(const QString &configId);
@@ -100,6 +103,7 @@ public:
     QCoro::Task<bool> confirmOperatorIdentity();
     // At most once per screen, after the first frame.
     void prepareConsoleView();
+    QCoro::Task<> prepareLikelyOpen(Configuration config);
     QCoro::Task<> tryAutoDirectOpenIfNeeded();
     QCoro::Task<> deleteConfiguration(Configuration config);
     QCoro::Task<> showConfigAlertsDialog(Configuration config);
@@ -156,6 +160,8 @@ private:
     UnreadReminder m_reminder;
     AlertRuntime m_runtime;
     QTimer m_muteEndTimer; // redraws the card whose mute ends first
+    QTimer m_openLikely;   // the pointer has rested on m_pointedCard
+    QString m_pointedCard;
     ConfigFileActions *m_fileActions = nullptr;
 };
 

@@ -1,6 +1,12 @@
 #include "home_fixture.h"
 
+#include "app/service/connection_ahead.h"
+#include "app/service/unit_addresses.h"
+
+#include <QAbstractSocket>
 #include <QQuickWindow>
+
+#include <memory>
 
 namespace nubrela::testing {
 namespace {
@@ -96,6 +102,51 @@ TEST_F(HomeFixture, TheConsolesViewIsReadAfterTheFirstFrameAndItsBrowserOnlyAtAT
     EXPECT_EQ(preparations, QStringList{QStringLiteral("prepare ") + config.id()});
     EXPECT_EQ(navigator.topScreen(), QStringLiteral("WebConsoleScreen"));
     navigator.popTop();
+}
+
+// The pointer or the focus resting on a card is the sign that its console will open: its browser
+// is made ready then, and not for a pointer that only passes over the cards.
+TEST_F(HomeFixture, TheBrowserIsMadeReadyOnlyForTheCardThePointerRestsOn) {
+    struct Case {
+        const char *name;
+        std::vector<std::pair<int, bool>> moves; // card, pointed
+        int wantPrepared;                        // card, or -1 for none
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"nothing pointed",                {},                                      -1},
+        {"passes over a card",             {{0, true}, {0, false}},                 -1},
+        {"passes over to rest on another", {{0, true}, {0, false}, {1, true}},      1},
+        {"rests on a card",                {{0, true}},                             0},
+        {"the focus leaves for another",   {{1, true}, {0, true}, {1, false}},      0},
+    };
+    // clang-format on
+    const Configuration configs[] = {addUnit(), addUnit()};
+    HomeScreenState &state = openHome();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        preparations.clear();
+        for (const auto &[card, pointed] : c.moves) state.pointAtCard(configs[card].id(), pointed);
+        if (c.wantPrepared < 0) {
+            ASSERT_TRUE(waitPastLimit(services.durations().consoleLikelyDwell));
+            EXPECT_TRUE(preparations.isEmpty()) << "no browser while no open is likely";
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !preparations.isEmpty(); }));
+            EXPECT_EQ(preparations, QStringList{QStringLiteral("prepare ") + configs[c.wantPrepared].id()});
+            // The check's connection is opened too, to that card's unit.
+            std::unique_ptr<QAbstractSocket> ahead;
+            ASSERT_TRUE(waitUntil([&] {
+                if (!ahead) ahead.reset(connection_ahead::take(*buildNbrStatusUri(configs[c.wantPrepared])));
+                return ahead != nullptr;
+            }));
+        }
+        for (const Configuration &config : configs)
+            EXPECT_EQ(std::unique_ptr<QAbstractSocket>(connection_ahead::take(*buildNbrStatusUri(config))),
+                      nullptr)
+                << "a connection opened where no open is likely";
+        for (const Configuration &config : configs) state.pointAtCard(config.id(), false);
+    }
+    EXPECT_TRUE(units[0]->requests(RequestKind::status).empty()) << "no check before a tap";
 }
 
 TEST_F(HomeFixture, TheStatusDialogsAreNotWaitedFor) {

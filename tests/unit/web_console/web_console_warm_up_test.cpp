@@ -1,9 +1,12 @@
-// The console's browser environment made at the tap: the console opens on it instead of making a
-// second one, and nothing made ahead outlives a tap that did not open its console.
+// The console's browser environment made while an open is likely or kept from the console that
+// closed: the console opens on it instead of making a second one, nothing made ahead outlives a
+// tap that did not open its console or the warm-up's lifetime, and none is used under another pin.
 #include "app/features/console/web_console_screen_state.h"
 #include "app/features/console/web_view_addresses.h"
 #include "app/platform/browser/browser_warm_up.h"
 #include "app/platform/testing/fake_browser_platform.h"
+#include "app/providers/certificate_pins.h"
+#include "app/providers/configuration_provider.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/testing/test_platform.h"
 #include "tests/support/event_loop_waits.h"
@@ -29,8 +32,11 @@ Configuration unit(const char *host) {
                           .password = QStringLiteral("admin")});
 }
 
+using namespace std::chrono_literals;
+
 struct WarmUpFixture {
-    WarmUpFixture() {
+    explicit WarmUpFixture(std::chrono::milliseconds lifetime = 60s)
+        : warmUp(browser, lifetime) {
         navigator.setRoot(QStringLiteral("HomeScreen"), new QObject);
         factory.addPreparation(kConsole, webConsolePreparation(browser, warmUp));
     }
@@ -50,12 +56,23 @@ struct WarmUpFixture {
         return consoleUserDataFolder(platform.paths.folder.path(), config);
     }
 
+    // As the operator's exit: the page goes, and its state with it.
+    void close() {
+        navigator.popTop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void pin(const Configuration &config, const char *key) {
+        ASSERT_TRUE(QCoro::waitFor(services.configurations().certificatePins().pin(
+            config, PresentedCertificate{QByteArray(key), QByteArray(key), QStringLiteral("unit")})));
+    }
+
     testing::TestPlatform platform;
     Services services{platform.services()};
     // Before the navigator: the screens it still holds at the end give their environments back
     // to the browser as they go.
     FakeBrowserPlatform browser;
-    BrowserWarmUp warmUp{browser};
+    BrowserWarmUp warmUp;
     testing::FakeNavigator navigator;
     testing::FakeDialogPresenter dialogs;
     ScreenFactory factory{services, navigator, dialogs};
@@ -69,26 +86,76 @@ TEST(WebConsoleWarmUp, TheConsoleOpensOnTheEnvironmentMadeAtTheTap) {
     ASSERT_EQ(f.browser.folders, QStringList{f.folderOf(config)});
     QObject *warmProfile = f.browser.lastProfile;
     ASSERT_NE(warmProfile, nullptr);
+    EXPECT_EQ(f.browser.lastView, nullptr) << "nothing is loaded before the check has passed";
 
     WebConsoleScreenState &console = f.open(config);
     ASSERT_TRUE(console.environmentReady());
     EXPECT_EQ(console.profile(), warmProfile);
     EXPECT_EQ(f.browser.folders.size(), 1) << "no second profile for the same folder";
     EXPECT_EQ(f.browser.liveEnvironments, 1);
-    EXPECT_TRUE(f.warmUp.preparedFolder().isEmpty()) << "handed over, not kept for a later console";
+    EXPECT_TRUE(f.warmUp.preparedFolder().isEmpty()) << "handed over, not held twice";
 
-    // The next console of the same system, opened without a tap, makes its own afresh.
-    f.navigator.popTop();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The next console of the same system finds the profile the closed one left, and starts again
+    // from the login.
+    f.close();
+    EXPECT_EQ(f.warmUp.preparedFolder(), f.folderOf(config));
+    EXPECT_EQ(f.browser.liveEnvironments, 1);
     WebConsoleScreenState &again = f.open(config);
-    EXPECT_TRUE(again.environmentReady());
-    EXPECT_EQ(f.browser.folders.size(), 2);
+    EXPECT_EQ(again.profile(), warmProfile);
+    EXPECT_EQ(f.browser.folders.size(), 1);
+    QObject view;
+    ASSERT_NE(again.attachView(&view, nullptr), nullptr);
+    ASSERT_EQ(f.browser.lastView->loads.size(), 1);
+    EXPECT_EQ(f.browser.lastView->loads.first().url, buildLoginUri(config));
+}
+
+// The two ways the warm-up comes to hold a system's environment.
+enum class Held { madeAhead, keptFromAClosedConsole };
+const std::pair<const char *, Held> kHeldWays[] = {
+    {"made ahead", Held::madeAhead}, {"kept from a closed console", Held::keptFromAClosedConsole}};
+
+void holdEnvironment(WarmUpFixture &f, const Configuration &config, Held way) {
+    if (way == Held::keptFromAClosedConsole) {
+        f.open(config);
+        f.close();
+    } else {
+        f.factory.prepare(kConsole, ScreenArgs{config});
+    }
+}
+
+TEST(WebConsoleWarmUp, WhatIsHeldGoesOnceNoSignRenewsItForItsLifetime) {
+    for (const auto &[name, way] : kHeldWays) {
+        SCOPED_TRACE(name);
+        WarmUpFixture f(50ms);
+        holdEnvironment(f, unit("unit-a.local"), way);
+        ASSERT_EQ(f.browser.liveEnvironments, 1);
+        EXPECT_TRUE(waitUntil([&] { return f.browser.liveEnvironments == 0; }));
+        EXPECT_TRUE(f.warmUp.preparedFolder().isEmpty());
+    }
+}
+
+// The browser remembers the certificates it accepted: a profile used under one pin would let the
+// console's login reach a key that the current pin no longer accepts.
+TEST(WebConsoleWarmUp, NoProfileIsHandedOutUnderAnotherPinThanItWasMadeOrUsedUnder) {
+    for (const auto &[name, way] : kHeldWays) {
+        SCOPED_TRACE(name);
+        WarmUpFixture f;
+        const Configuration config = unit("unit-a.local");
+        f.pin(config, "key-a");
+        holdEnvironment(f, config, way);
+        ASSERT_EQ(f.browser.liveEnvironments, 1);
+        f.pin(config, "key-b");
+        EXPECT_TRUE(f.open(config).environmentReady());
+        EXPECT_EQ(f.browser.folders.size(), 2) << "a profile of its own for the new pin";
+        EXPECT_EQ(f.browser.liveEnvironments, 1) << "the profile of the old pin is gone";
+    }
 }
 
 TEST(WebConsoleWarmUp, NothingMadeAheadOutlivesATapThatOpensNoConsoleOfItsOwn) {
     struct Case {
         const char *name;
         bool runtimeInstalled;
+        bool closedBefore;  // a console of the tapped system was open and closed before the tap
         bool abandoned;     // the check sent the operator elsewhere
         const char *opened; // the console opened afterwards, if any
         int wantMade;       // environments asked of the browser, all told
@@ -96,9 +163,11 @@ TEST(WebConsoleWarmUp, NothingMadeAheadOutlivesATapThatOpensNoConsoleOfItsOwn) {
     };
     // clang-format off
     const Case cases[] = {
-        {"the check failed",                 true,  true,  nullptr,        1, 0},
-        {"another system's console opened",  true,  false, "unit-b.local", 2, 1},
-        {"no runtime: nothing made ahead",   false, false, nullptr,        0, 0},
+        {"the check failed",                 true,  false, true,  nullptr,        1, 0},
+        {"the check failed after a close",   true,  true,  true,  nullptr,        1, 0},
+        {"another system's console opened",  true,  false, false, "unit-b.local", 2, 1},
+        {"another one opened after a close", true,  true,  false, "unit-b.local", 2, 1},
+        {"no runtime: nothing made ahead",   false, false, false, nullptr,        0, 0},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -106,6 +175,7 @@ TEST(WebConsoleWarmUp, NothingMadeAheadOutlivesATapThatOpensNoConsoleOfItsOwn) {
         WarmUpFixture f;
         f.browser.runtimeInstalled = c.runtimeInstalled;
         const Configuration tapped = unit("unit-a.local");
+        if (c.closedBefore) holdEnvironment(f, tapped, Held::keptFromAClosedConsole);
         f.factory.prepare(kConsole, ScreenArgs{tapped});
         if (c.abandoned) f.factory.abandon(kConsole, ScreenArgs{tapped});
         if (c.opened) {
