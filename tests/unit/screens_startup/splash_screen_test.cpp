@@ -1,5 +1,6 @@
 #include "app/features/lock/splash_screen_state.h"
 #include "app/providers/configuration_provider.h"
+#include "app/providers/pin_provider.h"
 #include "tests/support/event_loop_waits.h"
 #include "tests/unit/screens_startup/startup_fixture.h"
 
@@ -138,6 +139,12 @@ TEST(SplashScreen, PreparesTheHomeScreenBehindItsDelayOnlyWhenNoLockComes) {
         if (c.autoDirectId) f.setAutoDirect(true, *c.autoDirectId);
         if (c.listUnreadable)
             f.platform.secureStore.setFailing(FakeSecureStore::Operation::read, store_keys::configurations);
+        // The providers read the stores once as they are made; those readings are not the splash's.
+        int pinReadings = 0; // the way in is known from the PIN's reading on
+        QObject::connect(&f.services.pins(), &PinProvider::changed, [&pinReadings] { ++pinReadings; });
+        f.services.configurations();
+        ASSERT_TRUE(waitForQueuedWork());
+        pinReadings = 0;
         f.platform.secureStore.holdReads();
         QPointer splash = f.show<SplashScreenState>(QStringLiteral("SplashScreen"));
         FlowEnds ends(splash);
@@ -148,13 +155,13 @@ TEST(SplashScreen, PreparesTheHomeScreenBehindItsDelayOnlyWhenNoLockComes) {
         QObject::connect(&window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
         splash->attachWindow(&window);
         ASSERT_TRUE(waitForQueuedWork());
-        EXPECT_EQ(f.platform.secureStore.pendingReads(), 0);
+        EXPECT_EQ(pinReadings, 0);
         window.resize(200, 200);
         window.show();
         ASSERT_TRUE(waitUntil([&] { return frames >= 1; }));
         ASSERT_TRUE(waitUntil([&] { return f.platform.secureStore.pendingReads() > 0; }));
         f.platform.secureStore.releaseReads();
-        ASSERT_TRUE(waitUntil([&] { return !c.wantHomeAhead || !f.navigator.preparedPages().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return c.listUnreadable || pinReadings > 0; }));
         ASSERT_TRUE(waitForQueuedWork());
 
         // Still in the delay: nothing shown, nothing said, home made only without a lock.
