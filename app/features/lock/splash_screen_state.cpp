@@ -95,7 +95,8 @@ void SplashScreenState::splashDrawn() {
 QCoro::Task<SplashScreenState::StoresRead> SplashScreenState::readStores() {
     const StillShown self(this);
     // Each wait a statement of its own: GCC 12 mishandles a wait inside an initialiser.
-    const ConfigurationLoadResult configurations = co_await m_ctx.services.configurations().loadConfigurations();
+    const ConfigurationLoadResult configurations =
+        co_await m_ctx.services.configurations().loadConfigurations();
     if (!self || !configurations.ok()) co_return StoresRead{configurations, std::nullopt};
     const SecureStoreResult pin = co_await m_ctx.services.pins().loadPin();
     co_return StoresRead{configurations, pin};
@@ -171,7 +172,8 @@ SplashScreenState::WayIn SplashScreenState::wayIn() const {
 }
 
 std::optional<Configuration> SplashScreenState::autoDirect() const {
-    return autoDirectConfiguration(m_ctx.services.preferences(), m_ctx.services.configurations().configurations());
+    return autoDirectConfiguration(m_ctx.services.preferences(),
+                                   m_ctx.services.configurations().configurations());
 }
 
 QCoro::Task<> SplashScreenState::finishStartup(SecureStoreResult pinLoaded) {
