@@ -29,6 +29,11 @@ public:
     // The screen will probably be opened soon: its view is made ready ahead (read and compiled),
     // so that opening it waits for nothing but its page. Nothing is shown.
     virtual void prepareView(const QString &screen) = 0;
+    // The next page, made now and kept out of sight, so that the push or replace that later shows
+    // this very state waits for nothing. The navigator owns the state from the call on; any other
+    // navigation throws the prepared page away (closed, then destroyed), so a page made ahead is
+    // never shown in place of what the flow decided after all.
+    virtual void preparePage(const QString &screen, QObject *state) = 0;
 
     // Pushes and completes when that page has been closed.
     QCoro::Task<> pushAndWait(QString screen, QObject *state) {

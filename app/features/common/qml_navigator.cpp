@@ -21,12 +21,14 @@ void QmlNavigator::close(QObject *state) {
 }
 
 void QmlNavigator::push(const QString &screen, QObject *state) {
+    settlePrepared(state);
     hold(state);
     m_shown.emplace_back(state);
     Q_EMIT pushRequested(screen, state);
 }
 
 void QmlNavigator::replace(const QString &screen, QObject *state) {
+    settlePrepared(state);
     hold(state);
     if (m_shown.empty()) {
         m_shown.emplace_back(state);
@@ -38,6 +40,7 @@ void QmlNavigator::replace(const QString &screen, QObject *state) {
 }
 
 void QmlNavigator::replaceAll(const QString &screen, QObject *state) {
+    settlePrepared(state);
     hold(state);
     for (const QPointer<QObject> &old : m_shown) close(old);
     m_shown.clear();
@@ -46,6 +49,7 @@ void QmlNavigator::replaceAll(const QString &screen, QObject *state) {
 }
 
 void QmlNavigator::pop(QObject *state) {
+    settlePrepared(nullptr);
     // Only the top page closes. How far back the view may go is the view's to decide: it may hold
     // a start page of its own below the first page it was given.
     if (m_shown.empty() || m_shown.back() != state) return;
@@ -58,9 +62,27 @@ void QmlNavigator::prepareView(const QString &screen) {
     Q_EMIT prepareViewRequested(screen);
 }
 
+void QmlNavigator::preparePage(const QString &screen, QObject *state) {
+    settlePrepared(nullptr);
+    hold(state);
+    m_prepared = state;
+    Q_EMIT preparePageRequested(screen, state);
+}
+
+void QmlNavigator::settlePrepared(QObject *shown) {
+    if (!m_prepared) return;
+    QObject *prepared = m_prepared;
+    m_prepared = nullptr;
+    if (prepared == shown) return;
+    close(prepared);
+    Q_EMIT discardPreparedPageRequested();
+    // Its page, when one was made, takes it along; without one nothing else would.
+    prepared->deleteLater();
+}
+
 void QmlNavigator::adopt(QObject *page, QObject *state) {
     if (!page || !state) return;
-    connect(page, &QObject::destroyed, state, &QObject::deleteLater);
+    connect(page, &QObject::destroyed, state, &QObject::deleteLater, Qt::UniqueConnection);
 }
 
 QUrl QmlNavigator::viewUrl(const QString &screen) const {

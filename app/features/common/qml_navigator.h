@@ -26,6 +26,7 @@ public:
     void replaceAll(const QString &screen, QObject *state) override;
     void pop(QObject *state) override;
     void prepareView(const QString &screen) override;
+    void preparePage(const QString &screen, QObject *state) override;
 
     // Called by the view for every page it made: the state goes when the page goes.
     Q_INVOKABLE void adopt(QObject *page, QObject *state);
@@ -38,10 +39,16 @@ Q_SIGNALS:
     void replaceAllRequested(const QString &screen, QObject *state);
     void popRequested(QObject *state);
     void prepareViewRequested(const QString &screen);
+    void preparePageRequested(const QString &screen, QObject *state);
+    void discardPreparedPageRequested();
 
 private:
     void hold(QObject *state);
     void close(QObject *state);
+    // Before every navigation: the page made ahead goes unless it is the one being shown.
+    void settlePrepared(QObject *shown);
+
+    QPointer<QObject> m_prepared;
 
     // The states of the pages on the stack, bottom first, as the view's stack holds them.
     std::vector<QPointer<QObject>> m_shown;

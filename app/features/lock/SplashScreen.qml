@@ -15,6 +15,11 @@ Page {
 
     objectName: "splashScreen"
 
+    // Its first frame lets the way in be prepared behind it.
+    readonly property var shownIn: Window.window
+    onShownInChanged: if (shownIn) state.attachWindow(shownIn)
+    Component.onCompleted: if (shownIn) state.attachWindow(shownIn)
+
     readonly property string problemText: {
         switch (state.loadProblem) {
         case SplashScreenState.ConfigurationsUnreadable: return texts.configs_unreadable_message

@@ -9,6 +9,7 @@
 #include "app/platform/tray_presence.h"
 #include "app/providers/configuration_provider.h"
 #include "app/providers/pin_provider.h"
+#include "app/screens/navigator.h"
 #include "app/screens/screen_factory.h"
 #include "app/screens/services.h"
 #include "app/screens/still_shown.h"
@@ -39,7 +40,8 @@ QString promptKey(BiometricPrompt prompt) {
 
 SplashScreenState::SplashScreenState(ScreenContext &context, QObject *parent)
     : QObject(parent)
-    , m_ctx(context) {
+    , m_ctx(context)
+    , m_startTimer(this) {
     loadInfo();
     // The flow never starts before the splash has been seen for its full delay.
     m_startTimer.setSingleShot(true);
@@ -76,6 +78,45 @@ QCoro::Task<> SplashScreenState::loadInfo() {
     Q_EMIT changed();
 }
 
+void SplashScreenState::attachWindow(QObject *window) {
+    if (!window) return;
+    // The scene graph may signal a frame from its render thread: the reading starts on ours.
+    connect(window, SIGNAL(frameSwapped()), this, SLOT(splashDrawn()), Qt::QueuedConnection);
+}
+
+// Not before the first frame: the reading and the home screen's making hold this thread, and the
+// splash must not wait for them to appear.
+void SplashScreenState::splashDrawn() {
+    if (m_readAheadBegun || !m_startTimer.isActive()) return;
+    m_readAheadBegun = true;
+    m_readAhead = readAheadOfTheDelay();
+}
+
+QCoro::Task<SplashScreenState::StoresRead> SplashScreenState::readStores() {
+    const StillShown self(this);
+    // Each wait a statement of its own: GCC 12 mishandles a wait inside an initialiser.
+    const ConfigurationLoadResult configurations =
+        co_await m_ctx.services.configurations().loadConfigurations();
+    if (!self || !configurations.ok()) co_return StoresRead{configurations, std::nullopt};
+    const SecureStoreResult pin = co_await m_ctx.services.pins().loadPin();
+    co_return StoresRead{configurations, pin};
+}
+
+// Only what the flow would do anyway, earlier and unseen: a problem is shown, and the way in
+// taken, when the delay is over. The home screen is made ahead only when it will come without a
+// lock, so nothing of it exists while a PIN or a fingerprint is still to be given.
+QCoro::Task<SplashScreenState::StoresRead> SplashScreenState::readAheadOfTheDelay() {
+    const StillShown self(this);
+    StoresRead read = co_await readStores();
+    if (!self || !m_startTimer.isActive() || !read.pin || !*read.pin) co_return read;
+    if (wayIn() != WayIn::home || autoDirect()) co_return read;
+    if (QObject *home = m_ctx.screens.make(QStringLiteral("HomeScreen"))) {
+        m_homeAhead = home;
+        m_ctx.navigator.preparePage(QStringLiteral("HomeScreen"), home);
+    }
+    co_return read;
+}
+
 QCoro::Task<> SplashScreenState::runStartupFlow() {
     if (m_isRunning) co_return;
     m_isRunning = true;
@@ -84,15 +125,23 @@ QCoro::Task<> SplashScreenState::runStartupFlow() {
     Q_EMIT changed();
 
     const StillShown self(this);
-    const ConfigurationLoadResult loaded = co_await m_ctx.services.configurations().loadConfigurations();
+    // The reading begun during the delay serves the first flow only; a retry reads again.
+    std::optional<QCoro::Task<StoresRead>> ahead = std::move(m_readAhead);
+    m_readAhead.reset();
+    StoresRead read;
+    // Not a conditional expression of two waits: GCC 12 destroys such a result twice.
+    if (ahead)
+        read = co_await std::move(*ahead);
+    else
+        read = co_await readStores();
     if (!self) co_return;
-    if (!loaded.ok()) {
-        stopWith(loaded.outcome == ConfigurationLoadResult::Outcome::unreadable
+    if (!read.configurations.ok()) {
+        stopWith(read.configurations.outcome == ConfigurationLoadResult::Outcome::unreadable
                      ? LoadProblem::ConfigurationsUnreadable
                      : LoadProblem::ConfigurationsUnavailable);
         co_return;
     }
-    co_await finishStartup();
+    co_await finishStartup(*read.pin);
 }
 
 QCoro::Task<> SplashScreenState::runWithEmptyList() {
@@ -108,50 +157,52 @@ QCoro::Task<> SplashScreenState::runWithEmptyList() {
         stopWith(LoadProblem::KeepAsideFailed);
         co_return;
     }
-    co_await finishStartup();
+    const SecureStoreResult pinLoaded = co_await m_ctx.services.pins().loadPin();
+    if (!self) co_return;
+    co_await finishStartup(pinLoaded);
 }
 
-QCoro::Task<> SplashScreenState::finishStartup() {
+SplashScreenState::WayIn SplashScreenState::wayIn() const {
+    // Started hidden in the tray: watching begins at once; the lock (and any auto-direct console)
+    // waits for the operator to open the window, which starts this flow again.
+    if (m_ctx.services.trayPresence().windowHidden()) return WayIn::homeFromTray;
+    if (m_ctx.services.preferences().readBool(store_keys::biometricLoginEnabled).value_or(false))
+        return WayIn::biometric;
+    return m_ctx.services.pins().hasPin() ? WayIn::pin : WayIn::home;
+}
+
+std::optional<Configuration> SplashScreenState::autoDirect() const {
+    return autoDirectConfiguration(m_ctx.services.preferences(),
+                                   m_ctx.services.configurations().configurations());
+}
+
+QCoro::Task<> SplashScreenState::finishStartup(SecureStoreResult pinLoaded) {
     const StillShown self(this);
-    PinProvider &pins = m_ctx.services.pins();
-    const SecureStoreResult pinLoaded = co_await pins.loadPin();
-    if (!self) co_return;
     // Going on without knowing whether a PIN is set would skip the lock the operator asked for.
     if (!pinLoaded) {
         stopWith(LoadProblem::PinUnavailable);
         co_return;
     }
 
-    // Started hidden in the tray: watching begins at once; the lock (and any auto-direct console)
-    // waits for the operator to open the window, which starts this flow again.
-    if (m_ctx.services.trayPresence().windowHidden()) {
-        openHome(std::nullopt);
-        co_return;
+    switch (wayIn()) {
+    case WayIn::homeFromTray: openHome(std::nullopt); co_return;
+    case WayIn::pin: openPinScreen(); co_return;
+    case WayIn::home: openHome(autoDirect()); co_return;
+    case WayIn::biometric: break;
     }
 
-    const PreferencesStore &preferences = m_ctx.services.preferences();
-    const std::optional<Configuration> autoDirect =
-        autoDirectConfiguration(preferences, m_ctx.services.configurations().configurations());
-
-    if (preferences.readBool(store_keys::biometricLoginEnabled).value_or(false)) {
-        const bool recognised = co_await tryBiometricAuth();
-        if (!self) co_return;
-        if (recognised) {
-            openHome(autoDirect);
-        } else if (!pins.hasPin()) {
-            m_isRunning = false;
-            m_biometricFailed = true;
-            Q_EMIT changed();
-        } else {
-            openPinScreen();
-        }
-        co_return;
-    }
-
-    if (pins.hasPin())
+    const std::optional<Configuration> direct = autoDirect();
+    const bool recognised = co_await tryBiometricAuth();
+    if (!self) co_return;
+    if (recognised) {
+        openHome(direct);
+    } else if (!m_ctx.services.pins().hasPin()) {
+        m_isRunning = false;
+        m_biometricFailed = true;
+        Q_EMIT changed();
+    } else {
         openPinScreen();
-    else
-        openHome(autoDirect);
+    }
 }
 
 QCoro::Task<bool> SplashScreenState::tryBiometricAuth() {
@@ -196,7 +247,12 @@ void SplashScreenState::stopWith(LoadProblem problem) {
 void SplashScreenState::openHome(std::optional<Configuration> autoDirect) {
     m_isRunning = false;
     Q_EMIT changed();
-    m_ctx.screens.replace(QStringLiteral("HomeScreen"), ScreenArgs{std::move(autoDirect)});
+    const QString home = QStringLiteral("HomeScreen");
+    // The one made ahead was made without an auto-direct system; any other replacement throws it away.
+    if (m_homeAhead && !autoDirect)
+        m_ctx.navigator.replace(home, m_homeAhead);
+    else
+        m_ctx.screens.replace(home, ScreenArgs{std::move(autoDirect)});
 }
 
 void SplashScreenState::openPinScreen() {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "app/models/configuration.h"
+#include "app/platform/secure_store.h"
+#include "app/providers/configuration_provider.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QString>
 #include <QTimer>
@@ -59,16 +62,35 @@ public:
     Q_INVOKABLE void continueWithEmptyList();
     // Ends the biometric attempt under way; it counts as a failed login.
     Q_INVOKABLE void cancelBiometric();
+    // The window the splash is drawn in. Once its first frame is on screen, the delay's idle time
+    // goes to the way in: the stores are read, and when no lock will be asked for, the home
+    // screen is made out of sight, to be shown the moment the delay ends.
+    Q_INVOKABLE void attachWindow(QObject *window);
 
 Q_SIGNALS:
     void changed();
 
+private Q_SLOTS:
+    void splashDrawn();
+
 private:
+    // What the way in needs from the stores; the PIN is read only after a good list.
+    struct StoresRead {
+        ConfigurationLoadResult configurations;
+        std::optional<SecureStoreResult> pin;
+    };
+    // How the flow goes on once the stores have been read.
+    enum class WayIn { homeFromTray, biometric, pin, home };
+
     QCoro::Task<> loadInfo();
+    QCoro::Task<StoresRead> readStores();
+    QCoro::Task<StoresRead> readAheadOfTheDelay();
     QCoro::Task<> runStartupFlow();
     QCoro::Task<> runWithEmptyList();
-    // Reads the PIN, then decides the way in; runs with m_isRunning set.
-    QCoro::Task<> finishStartup();
+    // Decides the way in from the PIN's reading; runs with m_isRunning set.
+    QCoro::Task<> finishStartup(SecureStoreResult pinLoaded);
+    WayIn wayIn() const;
+    std::optional<Configuration> autoDirect() const;
     QCoro::Task<bool> tryBiometricAuth();
     void stopWith(LoadProblem problem);
     void openHome(std::optional<Configuration> autoDirect);
@@ -76,6 +98,9 @@ private:
 
     ScreenContext &m_ctx;
     QTimer m_startTimer;
+    std::optional<QCoro::Task<StoresRead>> m_readAhead;
+    bool m_readAheadBegun = false; // once per splash: later frames start nothing
+    QPointer<QObject> m_homeAhead; // the home screen made out of sight, until shown
     QString m_versionText;
     QString m_deviceText; // filled only on phones, so it stays empty on the desktop
     bool m_isRunning = false;

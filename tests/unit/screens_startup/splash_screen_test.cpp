@@ -1,11 +1,13 @@
 #include "app/features/lock/splash_screen_state.h"
 #include "app/providers/configuration_provider.h"
+#include "app/providers/pin_provider.h"
 #include "tests/support/event_loop_waits.h"
 #include "tests/unit/screens_startup/startup_fixture.h"
 
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -101,6 +103,97 @@ TEST(SplashScreen, RoutesByPinBiometricLoginAndAutoDirectAccess) {
             EXPECT_EQ(f.platform.preferences.readText(store_keys::autoDirectAccessConfigId), *c.autoDirectId);
             EXPECT_EQ(f.platform.preferences.readBool(store_keys::autoDirectAccessEnabled), true);
         }
+    }
+}
+
+// The delay's idle time goes to the way in, but only to what the flow decides anyway: the home
+// screen is made out of sight when no lock will be asked for, and never while a PIN or a
+// fingerprint is still to be given; a problem reading the stores is told when the delay is over.
+TEST(SplashScreen, PreparesTheHomeScreenBehindItsDelayOnlyWhenNoLockComes) {
+    struct Case {
+        const char *name;
+        bool pinSet;
+        bool biometricOn;
+        std::optional<QString> autoDirectId;
+        bool listUnreadable;
+        bool wantHomeAhead;
+        QString wantScreen; // "" = the splash stays, its problem shown
+        std::optional<QString> wantAutoDirect;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"no lock: made ahead, shown as it is", false, false, std::nullopt, false, true, QStringLiteral("HomeScreen"), std::nullopt},
+        {"PIN set: nothing of home before it", true, false, std::nullopt, false, false, QStringLiteral("PinScreen"), std::nullopt},
+        {"fingerprint login: nothing of home before it", false, true, std::nullopt, false, false, QStringLiteral("HomeScreen"), std::nullopt},
+        {"auto-direct: made at the end, with its system", false, false, kSystemB, false, false, QStringLiteral("HomeScreen"), kSystemB},
+        {"unreadable store: told after the delay", false, false, std::nullopt, true, false, QString(), std::nullopt},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Durations durations = shortDurations();
+        durations.splashDelay = std::chrono::minutes(10); // ended by the test below
+        StartupFixture f(durations);
+        if (c.pinSet) f.setPin(QStringLiteral("123456"));
+        f.platform.preferences.seed(store_keys::biometricLoginEnabled, c.biometricOn);
+        if (c.autoDirectId) f.setAutoDirect(true, *c.autoDirectId);
+        if (c.listUnreadable)
+            f.platform.secureStore.setFailing(FakeSecureStore::Operation::read, store_keys::configurations);
+        // The providers read the stores once as they are made; those readings are not the splash's.
+        int pinReadings = 0; // the way in is known from the PIN's reading on
+        QObject::connect(&f.services.pins(), &PinProvider::changed, [&pinReadings] { ++pinReadings; });
+        f.services.configurations();
+        ASSERT_TRUE(waitForQueuedWork());
+        pinReadings = 0;
+        f.platform.secureStore.holdReads();
+        QPointer splash = f.show<SplashScreenState>(QStringLiteral("SplashScreen"));
+        FlowEnds ends(splash);
+
+        // Nothing is read before the splash's first frame is on screen.
+        QQuickWindow window;
+        int frames = 0;
+        QObject::connect(&window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+        splash->attachWindow(&window);
+        ASSERT_TRUE(waitForQueuedWork());
+        EXPECT_EQ(pinReadings, 0);
+        window.resize(200, 200);
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return frames >= 1; }));
+        ASSERT_TRUE(waitUntil([&] { return f.platform.secureStore.pendingReads() > 0; }));
+        f.platform.secureStore.releaseReads();
+        ASSERT_TRUE(waitUntil([&] { return c.listUnreadable || pinReadings > 0; }));
+        ASSERT_TRUE(waitForQueuedWork());
+
+        // Still in the delay: nothing shown, nothing said, home made only without a lock.
+        ASSERT_TRUE(splash);
+        EXPECT_TRUE(f.navigator.calls().isEmpty());
+        EXPECT_FALSE(splash->isRunning());
+        EXPECT_EQ(splash->loadProblem(), Problem::None);
+        EXPECT_EQ(f.navigator.preparedPages().size(), c.wantHomeAhead ? 1 : 0);
+        EXPECT_EQ(f.opened.size(), c.wantHomeAhead ? 1 : 0);
+        EXPECT_TRUE(f.platform.biometric.reasons.isEmpty());
+
+        // The delay ends.
+        auto *delay = splash->findChild<QTimer *>();
+        ASSERT_TRUE(delay && delay->isActive());
+        delay->start(0);
+        ASSERT_TRUE(ends.reach(1));
+        if (c.wantScreen.isEmpty()) {
+            ASSERT_TRUE(splash);
+            EXPECT_EQ(splash->loadProblem(), Problem::ConfigurationsUnavailable);
+            EXPECT_TRUE(f.navigator.calls().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(f.navigator.calls().size(), 1);
+        EXPECT_EQ(f.navigator.calls()[0].action, QStringLiteral("replace"));
+        EXPECT_EQ(f.navigator.calls()[0].screen, c.wantScreen);
+        ASSERT_EQ(f.opened.size(), 1); // the one made ahead is the one shown, not made again
+        EXPECT_EQ(f.opened[0].screen, c.wantScreen);
+        EXPECT_EQ(f.opened[0].autoDirectId, c.wantAutoDirect);
+        if (c.wantHomeAhead) {
+            EXPECT_EQ(f.navigator.calls()[0].state, f.navigator.preparedPages()[0].state);
+        }
+        EXPECT_EQ(f.platform.biometric.reasons.size(), c.biometricOn ? 1 : 0);
     }
 }
 
