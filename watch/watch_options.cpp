@@ -1,6 +1,7 @@
 #include "watch/watch_options.h"
 
 #include "app/controlroom/room_topics.h"
+#include "app/models/version_text.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -86,9 +87,7 @@ ParsedWatchOptions parseWatchOptions(const QStringList &arguments) {
     }
     if (parser.isSet(version)) {
         parsed.outcome = ParsedWatchOptions::Outcome::versionShown;
-        parsed.text = QStringLiteral("nubrela-watch %1 (build %2)\n")
-                          .arg(QStringLiteral(NUBRELA_VERSION))
-                          .arg(NUBRELA_BUILD_NUMBER);
+        parsed.text = QStringLiteral("nubrela-watch %1\n").arg(builtVersionText());
         return parsed;
     }
     if (!parser.positionalArguments().isEmpty())
