@@ -18,7 +18,8 @@ RequestDialog {
         id: scroller
         anchors.fill: parent
         implicitHeight: info.implicitHeight
-        // Without it the content is as wide as its longest line unwrapped, and cut at the right.
+        // As wide as the dialog: a column as wide as its content would be as wide as its longest
+        // line unwrapped, and cut at the right.
         contentWidth: availableWidth
         clip: true
         ColumnLayout {
