@@ -116,7 +116,6 @@ Item {
         // that unit; one over the address would hide the line they check next. Only where the
         // texts leave too little room does it lie across the card's foot.
         ToolTip {
-            id: reasonTip
             objectName: "cardReasonTip"
             readonly property real textsEnd: row.x + Math.max(nameLabel.contentWidth, addressLabel.contentWidth,
                                                               muteLabel.visible ? muteLabel.contentWidth : 0) + 12
