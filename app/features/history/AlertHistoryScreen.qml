@@ -99,7 +99,9 @@ Page {
             }
             ComboBox {
                 objectName: "historyRangeFilter"
-                Layout.preferredWidth: 180
+                // As wide as its longest choice in the language in force ("Lette e non lette").
+                implicitContentWidthPolicy: ComboBox.WidestText
+                Layout.minimumWidth: 180
                 model: [page.texts.history_range_any, page.texts.history_range_hour, page.texts.history_range_today,
                     page.texts.history_range_week, page.texts.history_range_chosen]
                 currentIndex: page.state.rangeChoice
@@ -108,7 +110,8 @@ Page {
             }
             ComboBox {
                 objectName: "historyReadFilter"
-                Layout.preferredWidth: 180
+                implicitContentWidthPolicy: ComboBox.WidestText
+                Layout.minimumWidth: 180
                 model: [page.texts.history_read_any, page.texts.history_read_unread, page.texts.history_read_read]
                 currentIndex: page.state.readChoice
                 Accessible.name: page.texts.history_read_filter

@@ -238,6 +238,12 @@ Page {
     component BarButton: RoundButton {
         property string iconName
         property string tip
+        // A press puts the tip away until the pointer leaves or comes again: what the press brings
+        // (the export's result, say) shows at the foot of the window, where the tip would stay over it.
+        property bool tipPutAway: false
+        onPressed: tipPutAway = true
+        onHoveredChanged: tipPutAway = false
+        readonly property bool tipShown: hovered && !tipPutAway
         implicitWidth: 44
         implicitHeight: 44
         Material.background: Material.primary
@@ -246,7 +252,7 @@ Page {
         icon.color: "white"
         icon.width: 24
         icon.height: 24
-        ToolTip.visible: hovered
+        ToolTip.visible: tipShown
         ToolTip.delay: 500
         ToolTip.text: tip
         Accessible.role: Accessible.Button

@@ -70,7 +70,7 @@ Page {
                     model: Array.from(page.state.languageChoices).map(code => ({ code: code, name: page.texts["language_" + code] }))
                     valueRole: "code"
                     width: page.dropDownWidth
-                    currentIndex: Math.max(0, Array.from(page.state.languageChoices).indexOf(page.state.languageCode))
+                    shownValue: page.state.languageCode
                     Accessible.name: page.texts.language
                     onActivated: (index) => page.state.setLanguage(valueAt(index))
                 }
@@ -98,7 +98,7 @@ Page {
                     model: Array.from(page.state.unreadReminderChoices).map(minutes => ({ minutes: minutes, name: page.reminderName(minutes) }))
                     valueRole: "minutes"
                     width: page.dropDownWidth
-                    currentIndex: Math.max(0, Array.from(page.state.unreadReminderChoices).indexOf(page.state.unreadReminderMinutes))
+                    shownValue: page.state.unreadReminderMinutes
                     Accessible.name: page.texts.unread_reminder
                     onActivated: (index) => page.state.setUnreadReminderMinutes(valueAt(index))
                 }
@@ -114,7 +114,7 @@ Page {
                     model: Array.from(page.state.alertHistoryKeepChoices).map(days => ({ days: days, name: page.keepHistoryName(days) }))
                     valueRole: "days"
                     width: page.dropDownWidth
-                    currentIndex: Math.max(0, Array.from(page.state.alertHistoryKeepChoices).indexOf(page.state.alertHistoryKeepDays))
+                    shownValue: page.state.alertHistoryKeepDays
                     Accessible.name: page.texts.keep_history
                     onActivated: (index) => page.state.setAlertHistoryKeepDays(valueAt(index))
                 }
