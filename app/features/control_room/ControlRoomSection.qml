@@ -103,6 +103,8 @@ ColumnLayout {
             objectName: "controlRoomPassword"
             width: section.fieldWidth
             Accessible.name: section.texts.control_room_password
+            Accessible.role: Accessible.EditableText
+            Accessible.passwordEdit: true
             echoMode: TextInput.Password
             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
             onEditingFinished: {

@@ -28,8 +28,10 @@ RequestDialog {
             Label { text: d.request.payload.infoMessage; wrapMode: Text.Wrap; Layout.fillWidth: true }
         }
     }
+    initialFocus: closeButton
     footer: DialogButtonBox {
         Button {
+            id: closeButton
             text: d.request.buttons[0]
             flat: true
             Accessible.name: text

@@ -10,6 +10,7 @@ RequestDialog {
     objectName: "setPinDialog"
     width: Math.min(360, parent.width - 48)
     property string entered: ""
+    initialFocus: pinField
     header: Label {
         padding: 24
         bottomPadding: 0
@@ -32,6 +33,8 @@ RequestDialog {
         maximumLength: 6
         validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
         Accessible.name: d.request.title
+        Accessible.role: Accessible.EditableText
+        Accessible.passwordEdit: true
         onTextChanged: d.entered = text
     }
     footer: DialogButtonBox {

@@ -3,7 +3,9 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 
-// One text field of the configuration form with its "required" line beneath it.
+// One text field of the configuration form with its "required" line beneath it. That line is the
+// field's accessible description, so a screen reader says it with the field. A hidden secret is a
+// password field on the accessibility bus whatever order its properties were set in.
 ColumnLayout {
     id: root
 
@@ -34,6 +36,9 @@ ColumnLayout {
         Layout.fillWidth: true
         topPadding: 4
         Accessible.name: root.label
+        Accessible.description: root.errorText
+        Accessible.role: Accessible.EditableText
+        Accessible.passwordEdit: root.secret && root.hidden
         rightPadding: root.secret ? toggle.width + 8 : leftPadding
         echoMode: root.secret && root.hidden ? TextInput.Password : TextInput.Normal
         passwordCharacter: "\u2022"

@@ -31,14 +31,9 @@ Page {
             anchors.fill: parent
             anchors.rightMargin: 8
             spacing: 4
-            ToolButton {
-                objectName: "backButton"
-                Accessible.name: page.texts.back
-                ToolTip.visible: hovered
-                ToolTip.text: page.texts.back
-                display: AbstractButton.IconOnly
-                icon.source: "qrc:/Nubrela/assets/icons/back.svg"
-                icon.color: page.Material.toolTextColor
+            BackButton {
+                id: backButton
+                text: page.texts.back
                 onClicked: page.state.back()
             }
             Label {
