@@ -103,8 +103,7 @@ ColumnLayout {
             objectName: "controlRoomPassword"
             width: section.fieldWidth
             Accessible.name: section.texts.control_room_password
-            Accessible.role: Accessible.EditableText
-            Accessible.passwordEdit: true
+            readonly property string secretFieldName: section.texts.control_room_password // a password field
             echoMode: TextInput.Password
             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
             onEditingFinished: {

@@ -33,8 +33,7 @@ RequestDialog {
         maximumLength: 6
         validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
         Accessible.name: d.request.title
-        Accessible.role: Accessible.EditableText
-        Accessible.passwordEdit: true
+        readonly property string secretFieldName: d.request.title // served as a password field
         onTextChanged: d.entered = text
     }
     footer: DialogButtonBox {

@@ -56,6 +56,8 @@ Page {
         }
     }
 
+    FocusInView { flickable: scroller.contentItem as Flickable }
+
     ScrollView {
         id: scroller
         anchors.fill: parent

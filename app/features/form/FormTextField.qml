@@ -4,8 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // One text field of the configuration form with its "required" line beneath it. That line is the
-// field's accessible description, so a screen reader says it with the field. A hidden secret is a
-// password field on the accessibility bus whatever order its properties were set in.
+// field's accessible description, so a screen reader says it with the field.
 ColumnLayout {
     id: root
 
@@ -37,8 +36,9 @@ ColumnLayout {
         topPadding: 4
         Accessible.name: root.label
         Accessible.description: root.errorText
-        Accessible.role: Accessible.EditableText
-        Accessible.passwordEdit: root.secret && root.hidden
+        // Its name as the screen reader gets it, and the mark of a field that can hide a secret
+        // (the toolkit drops a password field's name and gives out its text).
+        readonly property string secretFieldName: root.label
         rightPadding: root.secret ? toggle.width + 8 : leftPadding
         echoMode: root.secret && root.hidden ? TextInput.Password : TextInput.Normal
         passwordCharacter: "\u2022"

@@ -81,7 +81,7 @@ Page {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            ComboBox {
+            ChoiceBox {
                 id: systemChoice
                 objectName: "historySystemFilter"
                 Layout.preferredWidth: 220
@@ -92,7 +92,7 @@ Page {
                 Accessible.name: page.texts.history_system_filter
                 onActivated: (index) => page.state.setSystemId(valueAt(index))
             }
-            ComboBox {
+            ChoiceBox {
                 objectName: "historyRangeFilter"
                 Layout.preferredWidth: 180
                 model: [page.texts.history_range_any, page.texts.history_range_hour, page.texts.history_range_today,
@@ -101,7 +101,7 @@ Page {
                 Accessible.name: page.texts.history_range_filter
                 onActivated: (index) => page.state.setRangeChoice(index)
             }
-            ComboBox {
+            ChoiceBox {
                 objectName: "historyReadFilter"
                 Layout.preferredWidth: 180
                 model: [page.texts.history_read_any, page.texts.history_read_unread, page.texts.history_read_read]

@@ -4,7 +4,7 @@ import Nubrela.Common
 
 // A drop-down of the settings screen: its model's entries are objects whose "name" it shows, each
 // at the body text size.
-ComboBox {
+ChoiceBox {
     textRole: "name"
     font.pixelSize: TextScale.bodySize
     // A delegate sees only what it is given and the list it is in.

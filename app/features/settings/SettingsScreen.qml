@@ -49,6 +49,8 @@ Page {
         }
     }
 
+    FocusInView { flickable: scroller.contentItem as Flickable }
+
     ScrollView {
         id: scroller
         anchors.fill: parent

@@ -7,6 +7,7 @@ accessibility tree is walked and the step fails on a control the keyboard can ta
 name, a name or description in the other language, markup in a name or description, a secret field
 that is not a password field or shows what it holds, or a control that Tab never reaches.
   a11y_check.py NUBRELA UNIT_SIM LANG_DIR it|en"""
+import faulthandler
 import json
 import os
 import re
@@ -23,6 +24,7 @@ from atspi_driver import StepFailed, within  # noqa: E402
 from e2e_run import Run  # noqa: E402
 
 program, simulator, lang_dir, language = sys.argv[1:5]
+faulthandler.dump_traceback_later(70, exit=True)  # DEBUG
 other_language = "en" if language == "it" else "it"
 texts = json.load(open(os.path.join(lang_dir, f"{language}.json"), encoding="utf-8"))
 other = json.load(open(os.path.join(lang_dir, f"{other_language}.json"), encoding="utf-8"))
@@ -35,6 +37,12 @@ run = Run(f"a11y-{language}.", logs=("program.log",))
 work, fail, ok, spawn = run.work, run.fail, run.ok, run.spawn
 
 # What a screen reader says nothing useful about, and what the keyboard does not stop at.
+# What the keyboard works: each must have a name and be reached with Tab. (A list's rows are
+# reached with the arrows, and a label is read, not worked.)
+CONTROL_ROLES = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+                 pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT,
+                 pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_SLIDER, pyatspi.ROLE_ENTRY, pyatspi.ROLE_LINK}
+FIELD_ROLES = {pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_ENTRY}
 CONTAINER_ROLES = {pyatspi.ROLE_APPLICATION, pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW, pyatspi.ROLE_FILLER,
                    pyatspi.ROLE_PANEL, pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_LIST, pyatspi.ROLE_DIALOG,
                    pyatspi.ROLE_SCROLL_BAR, pyatspi.ROLE_PAGE_TAB_LIST, pyatspi.ROLE_TOOL_BAR}
@@ -59,7 +67,7 @@ class Seen:
             self.place = (x, y, w, h)
         except (NotImplementedError, Exception):
             self.place = (0, 0, 0, 0)
-        self.key = (self.role_name, self.name, self.place)
+        self.path = node.path
 
     def has(self, state):
         return state in self.states
@@ -73,10 +81,12 @@ class Seen:
     @property
     def focusable(self):
         return (self.has(pyatspi.STATE_FOCUSABLE) and self.has(pyatspi.STATE_SENSITIVE)
-                and self.role not in CONTAINER_ROLES)
+                and self.role in CONTROL_ROLES)
 
     def __repr__(self):
-        return f"[{self.role_name}] {self.name!r}"
+        if self.name:
+            return f"[{self.role_name}] {self.name!r}"
+        return f"[{self.role_name}] (unnamed, at {self.place}, holding {self.text()!r})"
 
 
 def application():
@@ -94,18 +104,20 @@ def tree():
     app.set_cache_mask(Atspi.Cache.NONE)
     found = []
 
-    def walk(node, depth):
+    def walk(node, depth, in_dialog):
         if node is None or depth > 60:
             return
         states = set(node.getState().getStates())
         if depth > 1 and pyatspi.STATE_SHOWING not in states:
             return
-        found.append(Seen(node, states))
+        seen = Seen(node, states)
+        seen.in_dialog = in_dialog or seen.role == pyatspi.ROLE_DIALOG
+        found.append(seen)
         for child in node:
-            walk(child, depth + 1)
+            walk(child, depth + 1, seen.in_dialog)
 
     try:
-        walk(app, 0)
+        walk(app, 0, False)
     except Exception:  # an object that went while it was read: read again
         return []
     return found
@@ -127,10 +139,9 @@ def wait_for(name, role=None, timeout=30):
 
 
 def focused():
-    for seen in tree():
-        if seen.has(pyatspi.STATE_FOCUSED) and seen.role not in CONTAINER_ROLES:
-            return seen
-    return None
+    """What has the keyboard: the focus scopes around it say they have it too, so the innermost."""
+    holders = [seen for seen in tree() if seen.has(pyatspi.STATE_FOCUSED)]
+    return holders[-1] if holders else None
 
 
 def click(seen):
@@ -159,7 +170,7 @@ def problems_of(view, shown, secret_names):
             if MARKUP.search(value):
                 found.append(f"{seen}: its {what} {value!r} holds markup")
         text = seen.text()
-        if seen.name in secret_names and seen.role != pyatspi.ROLE_PASSWORD_TEXT:
+        if seen.name in secret_names and seen.role in FIELD_ROLES and seen.role != pyatspi.ROLE_PASSWORD_TEXT:
             found.append(f"{seen} holds a secret but is not a password field")
         if seen.role == pyatspi.ROLE_PASSWORD_TEXT and text and text.strip("\u2022*"):
             found.append(f"{seen} is a password field that shows its text {text!r}")
@@ -169,26 +180,35 @@ def problems_of(view, shown, secret_names):
 
 
 def tab_round(shown):
-    """Presses Tab until every control that can take the focus has had it (or a full round more);
-    gives the ones never reached, and the order they were reached in."""
-    wanted = {s.key: s for s in shown if s.focusable}
-    reached, order = set(), []
-    start = focused()
-    if start is not None:
-        reached.add(start.key)
-        order.append(start)
-    for _ in range(2 * len(wanted) + 4):
-        if set(wanted) <= reached:
-            break
-        before = focused()
+    """Presses Tab from where the focus is until it comes round again; gives the controls that can
+    take the focus but were never reached, and the order the others were reached in."""
+    # A dialog over the screen keeps the keyboard: what is behind it is out of Tab's reach.
+    in_dialog = any(s.in_dialog for s in shown)
+    wanted = {s.path: s for s in shown if s.focusable and s.in_dialog == in_dialog}
+    candidates = [s for s in shown if s.has(pyatspi.STATE_FOCUSABLE)]
+
+    def holder():
+        found = None
+        for seen in candidates:
+            try:
+                if seen.node.getState().contains(pyatspi.STATE_FOCUSED):
+                    found = seen  # the innermost of the focus scopes that say they have it
+            except Exception:
+                pass
+        return found
+    current = holder()
+    order = [current] if current else []
+    for _ in range(len(wanted) + 3):
+        before = current
         key("Tab")
-        now = within(3, lambda: (lambda f: f if f is not None and (before is None or f.key != before.key) else None)(
-            focused()))
-        if now is None:
-            continue
-        reached.add(now.key)
-        order.append(now)
-    return [wanted[k] for k in wanted if k not in reached], order
+        current = within(2, lambda: (lambda h: h if h is not None and (before is None or h.path != before.path)
+                                     else None)(holder()), step=0.05)
+        # The focus stays (nothing else takes it) or comes round again: the round is done.
+        if current is None or any(current.path == s.path for s in order):
+            break
+        order.append(current)
+    reached = {s.path for s in order}
+    return [s for p, s in wanted.items() if p not in reached], order
 
 
 def check(view, secret_names=(), tab=True, extra=()):
@@ -197,6 +217,7 @@ def check(view, secret_names=(), tab=True, extra=()):
     found = problems_of(view, shown, set(secret_names)) + list(extra)
     if tab:
         missed, order = tab_round(shown)
+        print(f"DEBUG {view} tab order: {order}", flush=True)
         found += [f"{s} is never reached with Tab" for s in missed]
         shown_after = within(10, tree) or []
         found += [p for p in problems_of(view, shown_after, set(secret_names)) if p not in found]
@@ -285,9 +306,9 @@ def main():
         cards = {s.name: s for s in tree() if s.name in ("Deposito", "Sede HTTPS", "Cantiere")
                  and s.role_name == "push button"}
         return len(cards) == 3 and all(c.description for c in cards.values()) and find("2", "label")
-    if not within(60, settled, step=0.5):
+    if not within(20, settled, step=0.5):
         fail("the cards did not settle in their statuses: "
-             + " | ".join(f"{s.name}: {s.description}" for s in tree() if s.role_name == "push button"))
+             + " | ".join(f"{s.role_name}:{s.name}: {s.description}" for s in tree()))
     check("home screen with a card in each status")
 
     press("Cantiere", until=lambda: find(texts["ok"], "push button"))

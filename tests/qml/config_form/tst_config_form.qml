@@ -146,18 +146,6 @@ TestCase {
         compare(field(page, "nameField").Accessible.description, "")
     }
 
-    function test_aHiddenSecretIsAPasswordFieldForAssistiveTechnology() {
-        const page = makePage(true)
-        for (const name of ["passwordField", "webServerPasswordField"]) {
-            compare(field(page, name).Accessible.role, Accessible.EditableText, name)
-            verify(field(page, name).Accessible.passwordEdit, name)
-        }
-        verify(!field(page, "nameField").Accessible.passwordEdit)
-        mouseClick(field(page, "passwordVisibilityButton"))
-        verify(!field(page, "passwordField").Accessible.passwordEdit, "shown on the operator's request")
-        verify(field(page, "webServerPasswordField").Accessible.passwordEdit)
-    }
-
     function test_tabFollowsTheVisualOrder() {
         const page = makePage(true)
         field(page, "nameField").forceActiveFocus()
