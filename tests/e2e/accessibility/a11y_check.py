@@ -7,7 +7,6 @@ accessibility tree is walked and the step fails on a control the keyboard can ta
 name, a name or description in the other language, markup in a name or description, a secret field
 that is not a password field or shows what it holds, or a control that Tab never reaches.
   a11y_check.py NUBRELA UNIT_SIM LANG_DIR it|en"""
-import faulthandler
 import json
 import os
 import re
@@ -24,7 +23,6 @@ from atspi_driver import StepFailed, within  # noqa: E402
 from e2e_run import Run  # noqa: E402
 
 program, simulator, lang_dir, language = sys.argv[1:5]
-faulthandler.dump_traceback_later(70, exit=True)  # DEBUG
 other_language = "en" if language == "it" else "it"
 texts = json.load(open(os.path.join(lang_dir, f"{language}.json"), encoding="utf-8"))
 other = json.load(open(os.path.join(lang_dir, f"{other_language}.json"), encoding="utf-8"))
@@ -102,6 +100,7 @@ def tree():
     if app is None:
         return []
     app.set_cache_mask(Atspi.Cache.NONE)
+    app.clear_cache()  # no main loop runs here to apply the change events: read everything afresh
     found = []
 
     def walk(node, depth, in_dialog):
@@ -188,23 +187,28 @@ def tab_round(shown):
     candidates = [s for s in shown if s.has(pyatspi.STATE_FOCUSABLE)]
 
     def holder():
+        """The innermost shown object that has the focus; read afresh when the focus went to an
+        object that was not shown when the round began (a view scrolled to it)."""
         found = None
         for seen in candidates:
             try:
                 if seen.node.getState().contains(pyatspi.STATE_FOCUSED):
-                    found = seen  # the innermost of the focus scopes that say they have it
+                    found = seen
             except Exception:
                 pass
+        if found is not None and found.role not in CONTROL_ROLES:
+            return focused() or found
         return found
     current = holder()
     order = [current] if current else []
-    for _ in range(len(wanted) + 3):
+    for _ in range(len(wanted) + 6):
         before = current
         key("Tab")
         current = within(2, lambda: (lambda h: h if h is not None and (before is None or h.path != before.path)
                                      else None)(holder()), step=0.05)
-        # The focus stays (nothing else takes it) or comes round again: the round is done.
-        if current is None or any(current.path == s.path for s in order):
+        # The focus stays (nothing else takes it) or comes round again: the round is done. A
+        # page or pane that takes it on the way round is passed.
+        if current is None or any(current.path == s.path for s in order if s.role in CONTROL_ROLES):
             break
         order.append(current)
     reached = {s.path for s in order}
@@ -217,9 +221,11 @@ def check(view, secret_names=(), tab=True, extra=()):
     found = problems_of(view, shown, set(secret_names)) + list(extra)
     if tab:
         missed, order = tab_round(shown)
-        print(f"DEBUG {view} tab order: {order}", flush=True)
-        found += [f"{s} is never reached with Tab" for s in missed]
         shown_after = within(10, tree) or []
+        # A control that stopped taking the focus meanwhile (a row dimmed once its state was
+        # read) is no fault of Tab's.
+        still = {s.path for s in shown_after if s.focusable}
+        found += [f"{s} is never reached with Tab" for s in missed if s.path in still]
         found += [p for p in problems_of(view, shown_after, set(secret_names)) if p not in found]
     if found:
         fail(f"{view}: " + "; ".join(found))

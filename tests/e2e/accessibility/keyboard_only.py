@@ -82,7 +82,7 @@ def main():
     for caption, value in ((it["url"], "127.0.0.1"), (it["port"], port), (it["username"], "admin")):
         ui.tab_to(caption, "text")
         ui.type_keys(value)
-    ui.tab_to(it["password"], "password text")
+    ui.tab_to(it["password"])  # the bridge names a password field's role "text" when asked by name
     ui.type_keys("admin")
     switch = ui.tab_to(it["enable_alert_notifications"], "check box")
     ui.key("space")
@@ -122,9 +122,7 @@ def main():
 
     # 4. The history: opened with Enter, searched in its focused field, exported.
     def rows():
-        return [n.name for n in ui.nodes() if n.role == "list item" and it["history_unread"] not in n.name
-                and ("Porta" in n.name or "Finestra" in n.name)] or \
-               [n.name for n in ui.nodes() if n.role == "list item" and ("Porta" in n.name or "Finestra" in n.name)]
+        return [n.name for n in ui.nodes() if n.role == "list item" and ("Porta" in n.name or "Finestra" in n.name)]
     enter_on(it["alert_history"], effect=lambda: ui.focus_is(it["history_search"], "text"),
              what="open the history with its search focused")
     ui.type_keys("finestra")

@@ -286,13 +286,15 @@ class Driver:
         subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
 
     def focused_node(self):
+        """What has the keyboard: the focus scopes around it say they have it too, so the innermost."""
+        found = None
         for node in self.nodes():
             try:
-                if node.role not in ("application", "frame", "filler", "panel") and node.focused():
-                    return node
+                if node.focused():
+                    found = node
             except dbus.DBusException:
                 pass
-        return None
+        return found
 
     def focus_is(self, name, role=None):
         node = self.focused_node()
