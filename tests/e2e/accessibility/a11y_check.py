@@ -84,7 +84,9 @@ class Seen:
     def __repr__(self):
         if self.name:
             return f"[{self.role_name}] {self.name!r}"
-        return f"[{self.role_name}] (unnamed, at {self.place}, holding {self.text()!r})"
+        held = self.text() or ""
+        shown = f"{len(held)} characters" if self.role in FIELD_ROLES else repr(held)  # a secret stays off the log
+        return f"[{self.role_name}] (unnamed, at {self.place}, holding {shown})"
 
 
 def application():
@@ -143,6 +145,18 @@ def focused():
     return holders[-1] if holders else None
 
 
+def field_below(caption):
+    """The field an operator finds under its caption, whatever it is named."""
+    shown = tree()
+    label = next((s for s in shown if s.name == caption and s.role == pyatspi.ROLE_LABEL), None)
+    if label is None:
+        return None
+    lx, ly, lw, lh = label.place
+    below = [s for s in shown if s.role in FIELD_ROLES and s.place[0] < lx + lw and lx < s.place[0] + s.place[2]
+             and s.place[1] >= ly + lh - 2]
+    return min(below, key=lambda s: s.place[1]) if below else None
+
+
 def click(seen):
     """Opens a view with the pointer: how it is opened is not what this test checks."""
     x, y, w, h = seen.place
@@ -172,9 +186,9 @@ def problems_of(view, shown, secret_names):
         if seen.name in secret_names and seen.role in FIELD_ROLES and seen.role != pyatspi.ROLE_PASSWORD_TEXT:
             found.append(f"{seen} holds a secret but is not a password field")
         if seen.role == pyatspi.ROLE_PASSWORD_TEXT and text and text.strip("\u2022*"):
-            found.append(f"{seen} is a password field that shows its text {text!r}")
+            found.append(f"{seen} is a password field that shows what it holds")
         if text and (SECRET in text or (seen.name in secret_names and PIN in text)):
-            found.append(f"{seen} shows a secret in its text {text!r}")
+            found.append(f"{seen} shows a secret in its text")
     return found
 
 
@@ -343,10 +357,15 @@ def main():
     press(texts["enable_web_server_auth"], "check box",
           until=lambda: find(texts["web_server_password"], "password text") or find(texts["web_server_password"]))
     for caption in (texts["password"], texts["web_server_password"]):
-        field = wait_for(caption)
+        field = within(10, lambda: field_below(caption))
+        if field is None:
+            fail(f"no field named {caption!r} in the form")
         click(field)
-        within(5, lambda: (lambda f: f is not None and f.name == caption)(focused()))
+        if not within(5, lambda: (lambda f: f is not None and f.path == field.path)(focused())):
+            fail(f"the field {caption!r} did not take the focus")
         subprocess.run(["xdotool", "type", "--delay", "10", SECRET], check=True)
+        if not within(5, lambda: len(field.text() or "") == len(SECRET)):
+            fail(f"typing into {caption!r} did not take: it holds {len(field.text() or '')} characters")
     check("form", secret_names=secrets, extra=extra)
     key("Escape")
     keep = within(10, lambda: (lambda f: f if f and f.name == texts["form_leave_keep"] else None)(focused()))
