@@ -5,7 +5,9 @@ import QtQuick.Controls.Material
 // The ring around a control that Tab (or Shift+Tab) brought the keyboard focus to: the style's own
 // hint is a faint shade, lost on a coloured button. A control places one as its child.
 Rectangle {
-    required property Item control // a control of the toolkit: it has visualFocus
+    // A control of the toolkit (it has visualFocus); the style's own controls are QML types of their
+    // own, which a property typed Control does not take.
+    required property var control
 
     anchors.fill: parent
     anchors.margins: -3

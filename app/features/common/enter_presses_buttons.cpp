@@ -17,7 +17,8 @@ bool isEnter(const QKeyEvent &key) {
 EnterPressesButtons::EnterPressesButtons(QObject *parent)
     : QObject(parent) {}
 
-void EnterPressesButtons::setWindow(QQuickWindow *window) {
+void EnterPressesButtons::setWindow(QObject *object) {
+    auto *window = qobject_cast<QQuickWindow *>(object);
     if (m_window == window) return;
     if (m_window) m_window->removeEventFilter(this);
     m_window = window;

@@ -13,12 +13,13 @@ namespace nubrela {
 class EnterPressesButtons : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
+    // The window whose keys it watches (a QQuickWindow; the QML tools know it as a plain object).
+    Q_PROPERTY(QObject *window READ window WRITE setWindow NOTIFY windowChanged)
 public:
     explicit EnterPressesButtons(QObject *parent = nullptr);
 
-    QQuickWindow *window() const { return m_window; }
-    void setWindow(QQuickWindow *window);
+    QObject *window() const { return m_window; }
+    void setWindow(QObject *window);
 
 Q_SIGNALS:
     void windowChanged();

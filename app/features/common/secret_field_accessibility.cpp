@@ -47,7 +47,9 @@ public:
         switch (kind) {
         case QAccessible::Name: return item->property(nameProperty).toString();
         case QAccessible::Description:
-            return QQmlProperty(item, QStringLiteral("Accessible.description"), qmlContext(item)).read().toString();
+            return QQmlProperty(item, QStringLiteral("Accessible.description"), qmlContext(item))
+                .read()
+                .toString();
         case QAccessible::Value: return shown();
         default: return {};
         }
@@ -72,7 +74,8 @@ public:
     int childCount() const override { return int(children().size()); }
     QAccessibleInterface *child(int index) const override {
         const QList<QQuickItem *> kids = children();
-        return index >= 0 && index < kids.size() ? QAccessible::queryAccessibleInterface(kids.at(index)) : nullptr;
+        return index >= 0 && index < kids.size() ? QAccessible::queryAccessibleInterface(kids.at(index))
+                                                 : nullptr;
     }
     int indexOfChild(const QAccessibleInterface *child) const override {
         return child ? int(children().indexOf(qobject_cast<QQuickItem *>(child->object()))) : -1;

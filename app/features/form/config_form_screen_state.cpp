@@ -43,9 +43,19 @@ ConfigFormScreenState::ConfigFormScreenState(ScreenContext &context,
 
 QStringList ConfigFormScreenState::entries() const {
     const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    return {m_name, m_url, m_port, m_username, m_password, m_webServerUsername, m_webServerPassword,
-            m_visuale, flag(m_useHttps), flag(m_enableWebServerAuth), flag(m_enableAlertNotifications),
-            flag(m_useMobileUI), flag(m_enableVisuale)};
+    return {m_name,
+            m_url,
+            m_port,
+            m_username,
+            m_password,
+            m_webServerUsername,
+            m_webServerPassword,
+            m_visuale,
+            flag(m_useHttps),
+            flag(m_enableWebServerAuth),
+            flag(m_enableAlertNotifications),
+            flag(m_useMobileUI),
+            flag(m_enableVisuale)};
 }
 
 QString ConfigFormScreenState::problemKeyOf(const QString &field) const {
@@ -175,9 +185,10 @@ QCoro::Task<> ConfigFormScreenState::leave() {
     const StillShown self(this);
     if (entries() != m_openedWith) {
         Services &services = m_ctx.services;
-        const bool discard = co_await m_ctx.dialogs.confirm(
-            services.tr(QStringLiteral("form_leave_title")), services.tr(QStringLiteral("form_leave_message")),
-            services.tr(QStringLiteral("form_leave_discard")), services.tr(QStringLiteral("form_leave_keep")));
+        const bool discard = co_await m_ctx.dialogs.confirm(services.tr(QStringLiteral("form_leave_title")),
+                                                            services.tr(QStringLiteral("form_leave_message")),
+                                                            services.tr(QStringLiteral("form_leave_discard")),
+                                                            services.tr(QStringLiteral("form_leave_keep")));
         if (!self || !discard) co_return;
     }
     m_ctx.navigator.pop(this);

@@ -48,6 +48,8 @@ Page {
             }
             ToolButton {
                 objectName: "historyExportButton"
+                // Reached with Tab; a click leaves the keyboard in the search, where Enter opens a row.
+                focusPolicy: Qt.TabFocus
                 text: page.texts.history_export
                 enabled: page.state.available && !page.state.exporting
                 Accessible.name: page.texts.history_export
