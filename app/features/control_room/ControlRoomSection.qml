@@ -106,6 +106,7 @@ ColumnLayout {
             objectName: "controlRoomPassword"
             width: section.fieldWidth
             Accessible.name: section.texts.control_room_password
+            readonly property string secretFieldName: section.texts.control_room_password // a password field
             echoMode: TextInput.Password
             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
             onEditingFinished: {

@@ -37,8 +37,10 @@ RequestDialog {
             InfoLine { text: d.request.payload.infoMessage; objectName: "infoMessage" }
         }
     }
+    initialFocus: closeButton
     footer: DialogButtonBox {
         Button {
+            id: closeButton
             text: d.request.buttons[0]
             flat: true
             Accessible.name: text

@@ -13,6 +13,7 @@ RequestDialog {
     readonly property int pinLength: 6
     property string entered: ""
     property bool tooShortShown: false
+    initialFocus: pinField
     header: Label {
         objectName: "setPinTitle"
         padding: 24
@@ -47,6 +48,9 @@ RequestDialog {
         maximumLength: 6
         validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
         Accessible.name: d.request.title
+        // The note below is this field's error: a screen reader tells it with the field.
+        Accessible.description: d.tooShortShown ? tooShort.text : ""
+        readonly property string secretFieldName: d.request.title // served as a password field
         onTextChanged: {
             d.entered = text
             d.tooShortShown = false

@@ -233,6 +233,7 @@ Item {
                     text: card.texts ? card.texts.alert_notifications_tooltip : ""
                 }
                 onClicked: card.alertsTapped()
+                FocusRing { control: bell }
                 Rectangle {
                     objectName: "bellBadge"
                     visible: card.unreadAlertsCount > 0
@@ -260,6 +261,7 @@ Item {
                 objectName: "cardEdit"
                 iconName: "pencil"
                 tip: "Modifica"
+                accessibleName: card.texts ? card.texts.edit : ""
                 onClicked: card.editRequested()
             }
             Item { implicitWidth: 4 }
@@ -268,6 +270,7 @@ Item {
                 iconName: "bin"
                 iconColor: "#F44336"
                 tip: "Elimina"
+                accessibleName: card.texts ? card.texts["delete"] : ""
                 onClicked: card.deleteRequested()
             }
         }

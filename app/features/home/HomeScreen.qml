@@ -193,6 +193,7 @@ Page {
             anchors.fill: parent
             spacing: 8
             RoundButton {
+                id: infoButton
                 objectName: "infoButton"
                 implicitWidth: 44
                 implicitHeight: 44
@@ -206,6 +207,7 @@ Page {
                 ToolTip.text: page.texts.info_title
                 Accessible.name: page.texts.info_title
                 onClicked: page.state.tapInfo()
+                FocusRing { control: infoButton }
             }
             Item { Layout.fillWidth: true }
             BarButton {
@@ -236,6 +238,7 @@ Page {
     }
 
     component BarButton: RoundButton {
+        id: barButton
         property string iconName
         property string tip
         // A press puts the tip away until the pointer leaves or comes again: what the press brings
@@ -257,5 +260,6 @@ Page {
         ToolTip.text: tip
         Accessible.role: Accessible.Button
         Accessible.name: tip
+        FocusRing { control: barButton }
     }
 }

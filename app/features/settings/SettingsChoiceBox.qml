@@ -4,7 +4,7 @@ import Nubrela.Common
 
 // A drop-down of the settings screen: its model's entries are objects whose "name" it shows, each
 // at the body text size, and it shows the entry whose value is shownValue.
-ComboBox {
+ChoiceBox {
     // The stored choice. A new model (each change of language makes one) puts a drop-down back on
     // its first entry without asking the index's binding again, so the index is set here whenever
     // the value or the entries change.

@@ -20,19 +20,18 @@ Page {
     objectName: "settingsScreen"
     title: texts.settings
 
+    // The first choice has the keyboard on open; Escape leaves as the back button does.
+    Component.onCompleted: languageChoice.forceActiveFocus()
+    Keys.onEscapePressed: page.state.back()
+
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
             anchors.rightMargin: 16
             spacing: 4
-            ToolButton {
-                objectName: "backButton"
-                Accessible.name: page.texts.back
-                ToolTip.visible: hovered
-                ToolTip.text: page.texts.back
-                display: AbstractButton.IconOnly
-                icon.source: "qrc:/Nubrela/assets/icons/back.svg"
-                icon.color: page.Material.toolTextColor
+            BackButton {
+                id: backButton
+                text: page.texts.back
                 onClicked: page.state.back()
             }
             Label {
@@ -49,6 +48,8 @@ Page {
             }
         }
     }
+
+    FocusInView { flickable: scroller.contentItem as Flickable }
 
     ScrollView {
         id: scroller

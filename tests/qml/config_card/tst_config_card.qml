@@ -176,8 +176,10 @@ Item {
             compare(deletes.count, 1)
             compare(bells.count, 1)
             compare(taps.count, 1)
-            compare(part(card, "cardEdit").Accessible.name, "Modifica")
-            compare(part(card, "cardDelete").Accessible.name, "Elimina")
+            // The tooltips are fixed by design; the names follow the language (the accessibility
+            // check reads them in both).
+            compare(part(card, "cardEdit").tip, "Modifica")
+            compare(part(card, "cardDelete").tip, "Elimina")
             compare(card.Accessible.name, "Centrale")
         }
 
