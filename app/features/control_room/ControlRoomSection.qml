@@ -48,6 +48,16 @@ ColumnLayout {
             text: section.room.host
             wrapMode: TextEdit.NoWrap
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+            // Enter starts the next address; Tab moves on, as in every other field, instead of
+            // typing a tab the address cannot hold.
+            Keys.onTabPressed: (event) => {
+                nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                event.accepted = true
+            }
+            Keys.onBacktabPressed: (event) => {
+                nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                event.accepted = true
+            }
             onEditingFinished: section.room.setHost(text)
         }
     }
