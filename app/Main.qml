@@ -47,5 +47,7 @@ ApplicationWindow {
         function onNoticeRequested(text, durationMs) { notice.show(text, durationMs) }
     }
 
+    EnterPressesButtons { window: window }
+
     Component.onCompleted: app.start()
 }

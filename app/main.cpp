@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/features/common/secret_field_accessibility.h"
 #include "app/features/console/web_console_screen_state.h"
 #include "app/features/form/config_form_screen_state.h"
 #include "app/features/history/alert_history_screen_state.h"
@@ -51,6 +52,8 @@ QString AppRoot::languageCode() const {
 
 void AppRoot::start() {
     m_started = true;
+    // After the window: the toolkit's own accessibility is in place, and the last one in is asked first.
+    installSecretFieldAccessibility();
     if (AlertHistoryRetention *retention = m_services->alertHistoryRetention()) retention->start();
     m_screens->replaceAll(QStringLiteral("SplashScreen"));
 }

@@ -18,9 +18,17 @@ const QStringList kToolkitValueOptions{QStringLiteral("platform"),      QStringL
 const QStringList kToolkitFlags{QStringLiteral("reverse"), QStringLiteral("nograb"), QStringLiteral("dograb"),
                                 QStringLiteral("sync")};
 const QString kEngineArguments = QStringLiteral("--webEngineArgs");
+const QString kProgramName = QStringLiteral("nubrela");
+
+// The parser names the program from the application object, which does not exist yet here, and
+// writes a placeholder in its stead.
+QString helpTextOf(const QCommandLineParser &parser) {
+    return parser.helpText().replace(QStringLiteral("<executable_name>"), kProgramName);
+}
 
 ImmediateExit usageError(const QString &why) {
-    return ImmediateExit{kUsageError, QStringLiteral("nubrela: %1\nTry 'nubrela --help'.\n").arg(why), true};
+    return ImmediateExit{kUsageError, QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(kProgramName, why),
+                         true};
 }
 
 } // namespace
@@ -66,9 +74,9 @@ readCommandLine(const QStringList &arguments, const QString &environmentProfile,
     if (!parser.positionalArguments().isEmpty())
         return usageError(
             QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    if (parser.isSet(help)) return ImmediateExit{0, parser.helpText(), false};
+    if (parser.isSet(help)) return ImmediateExit{0, helpTextOf(parser), false};
     if (parser.isSet(versionOption))
-        return ImmediateExit{0, QStringLiteral("nubrela %1\n").arg(version), false};
+        return ImmediateExit{0, QStringLiteral("%1 %2\n").arg(kProgramName, version), false};
 
     const QString name = parser.isSet(profileOption) ? parser.value(profileOption) : environmentProfile;
     RunRequest request;

@@ -8,6 +8,7 @@
 #include "host/toolkit_message_filter.h"
 
 #include "app/main.h"
+#include "app/models/version_text.h"
 #include "app/platform/path_service.h"
 #include "app/platform/profile.h"
 #include "app/platform/settings_preferences_store.h"
@@ -38,11 +39,9 @@ namespace {
 
 // These name the per-user data folder of the preferences store and the browser profiles, so they
 // must stay the same between releases; a named profile changes only the organisation's part.
-const QString kVersion = QStringLiteral(NUBRELA_VERSION "+") + QString::number(NUBRELA_BUILD_NUMBER);
-
 void setApplicationIdentity(const nubrela::Profile &profile) {
     profile.applyToApplication();
-    QCoreApplication::setApplicationVersion(kVersion);
+    QCoreApplication::setApplicationVersion(nubrela::builtVersionText());
 }
 
 int fail(const char *why) {
@@ -57,7 +56,7 @@ std::variant<nubrela::host::RunRequest, nubrela::host::ImmediateExit> commandLin
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     return nubrela::host::readCommandLine(
-        arguments, qEnvironmentVariable(nubrela::Profile::environmentVariable), kVersion);
+        arguments, qEnvironmentVariable(nubrela::Profile::environmentVariable), nubrela::builtVersionText());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "watch/watch_options.h"
 #include "watch/watch_service.h"
 
+#include "app/models/version_text.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QTextStream>
@@ -47,7 +49,7 @@ QCoro::Task<> storePassword(nubrela::WatchService &service) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nubrela-watch"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(NUBRELA_VERSION));
+    QCoreApplication::setApplicationVersion(nubrela::builtVersionText());
 
     const nubrela::ParsedWatchOptions parsed = nubrela::parseWatchOptions(QCoreApplication::arguments());
     using Outcome = nubrela::ParsedWatchOptions::Outcome;

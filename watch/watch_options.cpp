@@ -2,6 +2,7 @@
 
 #include "app/controlroom/broker_addresses.h"
 #include "app/controlroom/room_topics.h"
+#include "app/models/version_text.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -104,9 +105,7 @@ ParsedWatchOptions parseWatchOptions(const QStringList &arguments) {
     }
     if (parser.isSet(version)) {
         parsed.outcome = ParsedWatchOptions::Outcome::versionShown;
-        parsed.text = QStringLiteral("nubrela-watch %1 (build %2)\n")
-                          .arg(QStringLiteral(NUBRELA_VERSION))
-                          .arg(NUBRELA_BUILD_NUMBER);
+        parsed.text = QStringLiteral("nubrela-watch %1\n").arg(builtVersionText());
         return parsed;
     }
     if (!parser.positionalArguments().isEmpty())

@@ -6,7 +6,10 @@ void ProbeReasons::record(const QString &configId, const ProbeOutcome &outcome, 
     ProbeReason &reason = m_reasons[configId];
     reason.status = outcome.status;
     reason.failure = outcome.failure;
-    if (outcome.status == ConfigMonitorStatus::ok) reason.lastGoodAt = at;
+    if (outcome.status == ConfigMonitorStatus::ok)
+        reason.lastGoodAt = at;
+    else if (!reason.firstFailedAt.isValid())
+        reason.firstFailedAt = at;
     if (outcome.status == ConfigMonitorStatus::ok &&
         outcome.certificate.verdict == CertificateVerdict::firstUse)
         reason.pinnedOnFirstUse = outcome.certificate.presented;

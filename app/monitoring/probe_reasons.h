@@ -17,6 +17,11 @@ struct ProbeReason {
     QDateTime lastGoodAt{}; // invalid while no probe of this run was good
     // The certificate a good probe of this run pinned on first use; said once, on the card.
     PresentedCertificate pinnedOnFirstUse{};
+    QDateTime firstFailedAt{}; // the first probe of this run that was not good
+
+    // Since when the unit has not answered well: its last good answer or, for a unit that has
+    // not answered well since the program started, its first failed probe.
+    QDateTime troubleSince() const { return lastGoodAt.isValid() ? lastGoodAt : firstFailedAt; }
 
     bool operator==(const ProbeReason &) const = default;
 };

@@ -4,6 +4,7 @@
 #include "tools/unit-check/unit_trust.h"
 
 #include "app/models/json_text.h"
+#include "app/models/version_text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,7 +45,7 @@ QString description() {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nubrela-unit-check"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(NUBRELA_VERSION_TEXT));
+    QCoreApplication::setApplicationVersion(nubrela::builtVersionText());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(description());

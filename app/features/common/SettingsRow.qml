@@ -5,7 +5,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // One row of the settings list: a title, an optional secondary line and the row's control. A
-// dimmed row is drawn faint and does not respond.
+// dimmed row is drawn faint and does not respond: Tab passes its control by, and so does a screen
+// reader, which the toolkit would tell that the disabled control is enabled.
 ItemDelegate {
     id: row
 
@@ -25,6 +26,13 @@ ItemDelegate {
     leftPadding: 16
     rightPadding: 16
     background: Item {}
+
+    function offerControl() {
+        for (let i = 0; i < slot.children.length; ++i)
+            slot.children[i].Accessible.ignored = !row.enabled
+    }
+    onEnabledChanged: offerControl()
+    Component.onCompleted: offerControl()
 
     contentItem: RowLayout {
         spacing: 16

@@ -48,6 +48,16 @@ ColumnLayout {
             text: section.room.host
             wrapMode: TextEdit.NoWrap
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+            // Enter starts the next address; Tab moves on, as in every other field, instead of
+            // typing a tab the address cannot hold.
+            Keys.onTabPressed: (event) => {
+                nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                event.accepted = true
+            }
+            Keys.onBacktabPressed: (event) => {
+                nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                event.accepted = true
+            }
             onEditingFinished: section.room.setHost(text)
         }
     }
@@ -106,6 +116,7 @@ ColumnLayout {
             objectName: "controlRoomPassword"
             width: section.fieldWidth
             Accessible.name: section.texts.control_room_password
+            readonly property string secretFieldName: section.texts.control_room_password // a password field
             echoMode: TextInput.Password
             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
             onEditingFinished: {

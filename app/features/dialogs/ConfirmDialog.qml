@@ -8,12 +8,14 @@ RequestDialog {
     objectName: "confirmDialog"
     width: Math.min(480, parent.width - 48)
     answer: false
+    initialFocus: cancelButton
     contentItem: Label {
         wrapMode: Text.Wrap
         text: d.request.text
     }
     footer: DialogButtonBox {
         Button {
+            id: cancelButton
             objectName: "confirmCancelButton"
             text: d.request.buttons[0]
             flat: true

@@ -9,27 +9,38 @@ RequestDialog {
     objectName: "infoDialog"
     width: Math.min(480, parent.width - 48)
     height: Math.min(implicitHeight, parent.height - 48)
+    // Every line wraps within the dialog, whatever the language makes of it.
+    component InfoLine: Label {
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
     ScrollView {
+        id: scroller
         anchors.fill: parent
         implicitHeight: info.implicitHeight
+        // As wide as the dialog: a column as wide as its content would be as wide as its longest
+        // line unwrapped, and cut at the right.
+        contentWidth: availableWidth
         clip: true
         ColumnLayout {
             id: info
-            width: parent.width
+            width: scroller.availableWidth
             spacing: 4
-            Label { text: d.request.payload.versionLine; font.bold: true; objectName: "infoVersion" }
-            Label { text: d.request.payload.appName; color: "grey"; font.pointSize: 18; lineHeight: 1.3 }
-            Label { text: d.request.payload.appAuthor; color: "grey"; font.pointSize: 14; lineHeight: 1.3 }
-            Label { text: d.request.payload.copyright; color: "grey"; font.pointSize: 13; lineHeight: 1.3 }
+            InfoLine { text: d.request.payload.versionLine; font.bold: true; objectName: "infoVersion" }
+            InfoLine { text: d.request.payload.appName; color: "grey"; font.pointSize: 18; lineHeight: 1.3 }
+            InfoLine { text: d.request.payload.appAuthor; color: "grey"; font.pointSize: 14; lineHeight: 1.3 }
+            InfoLine { text: d.request.payload.copyright; color: "grey"; font.pointSize: 13; lineHeight: 1.3 }
             Item { implicitHeight: 8 }
-            Label { text: d.request.payload.allRightsReserved; Layout.alignment: Qt.AlignHCenter }
-            Label { text: d.request.payload.website; Layout.alignment: Qt.AlignHCenter }
+            InfoLine { text: d.request.payload.allRightsReserved; horizontalAlignment: Text.AlignHCenter }
+            InfoLine { text: d.request.payload.website; horizontalAlignment: Text.AlignHCenter }
             Item { implicitHeight: 16 }
-            Label { text: d.request.payload.infoMessage; wrapMode: Text.Wrap; Layout.fillWidth: true }
+            InfoLine { text: d.request.payload.infoMessage; objectName: "infoMessage" }
         }
     }
+    initialFocus: closeButton
     footer: DialogButtonBox {
         Button {
+            id: closeButton
             text: d.request.buttons[0]
             flat: true
             Accessible.name: text

@@ -15,8 +15,10 @@ RequestDialog {
         wrapMode: Text.Wrap
         text: d.request.text
     }
+    initialFocus: closeButton
     footer: DialogButtonBox {
         Button {
+            id: closeButton
             text: d.request.buttons[0]
             flat: true
             Accessible.name: text

@@ -30,8 +30,10 @@ RequestDialog {
             verticalAlignment: Text.AlignVCenter
         }
     }
+    initialFocus: cancelButton
     footer: DialogButtonBox {
         Button {
+            id: cancelButton
             text: d.request.buttons[0]
             flat: true
             Accessible.name: text

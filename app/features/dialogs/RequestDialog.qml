@@ -11,6 +11,9 @@ Dialog {
     required property DialogRequest request
     required property QmlTexts texts
     property var answer: undefined
+    // The control that has the keyboard when the dialog opens: its safe answer, so an Enter
+    // pressed at once does no harm.
+    property Item initialFocus: null
 
     function closeWith(value) {
         answer = value
@@ -26,6 +29,7 @@ Dialog {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: request.title
+    onOpened: if (initialFocus) initialFocus.forceActiveFocus()
     onClosed: {
         request.finish(answer)
         destroy()

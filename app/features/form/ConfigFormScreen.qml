@@ -6,6 +6,7 @@ import Nubrela.Common
 import Nubrela.Form
 
 // The form of one system: fifteen controls from top to bottom, checked against the unit on save.
+// It opens with the keyboard in the name field; Escape leaves as the back button does.
 Page {
     id: page
 
@@ -26,20 +27,17 @@ Page {
         target: page.state
         function onFocusReleaseRequested() { page.forceActiveFocus() }
     }
+    Component.onCompleted: nameField.field.forceActiveFocus()
+    Keys.onEscapePressed: page.state.back()
 
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
             anchors.rightMargin: 16
             spacing: 4
-            ToolButton {
-                objectName: "backButton"
-                Accessible.name: page.texts.back
-                ToolTip.visible: hovered
-                ToolTip.text: page.texts.back
-                display: AbstractButton.IconOnly
-                icon.source: "qrc:/Nubrela/assets/icons/back.svg"
-                icon.color: page.Material.toolTextColor
+            BackButton {
+                id: backButton
+                text: page.texts.back
                 onClicked: page.state.back()
             }
             Label {
@@ -58,6 +56,8 @@ Page {
         }
     }
 
+    FocusInView { flickable: scroller.contentItem as Flickable }
+
     ScrollView {
         id: scroller
         anchors.fill: parent
@@ -73,6 +73,7 @@ Page {
             Item { implicitHeight: 8 }
 
             FormTextField {
+                id: nameField
                 Layout.fillWidth: true
                 field.objectName: "nameField"
                 label: page.texts.config_name

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 
-// One text field of the configuration form with its "required" line beneath it.
+// One text field of the configuration form with its "required" line beneath it. That line is the
+// field's accessible description, so a screen reader says it with the field.
 ColumnLayout {
     id: root
 
@@ -34,6 +35,10 @@ ColumnLayout {
         Layout.fillWidth: true
         topPadding: 4
         Accessible.name: root.label
+        Accessible.description: root.errorText
+        // Its name as the screen reader gets it, and the mark of a field that can hide a secret
+        // (the toolkit drops a password field's name and gives out its text).
+        readonly property string secretFieldName: root.label
         rightPadding: root.secret ? toggle.width + 8 : leftPadding
         echoMode: root.secret && root.hidden ? TextInput.Password : TextInput.Normal
         passwordCharacter: "\u2022"

@@ -22,6 +22,7 @@ ConfigFormScreenState::ConfigFormScreenState(ScreenContext &context,
     , m_edited(std::move(editedRecord)) {
     // The texts under the fields follow the operator's language.
     connect(&m_ctx.services.translations(), &Translations::changed, this, &ConfigFormScreenState::changed);
+    m_openedWith = entries();
     if (!m_edited) return;
     const Configuration &c = *m_edited;
     m_name = c.name();
@@ -37,6 +38,24 @@ ConfigFormScreenState::ConfigFormScreenState(ScreenContext &context,
     m_enableAlertNotifications = c.enableAlertNotifications();
     m_useMobileUI = c.useMobileUI();
     m_enableVisuale = c.enableVisuale();
+    m_openedWith = entries();
+}
+
+QStringList ConfigFormScreenState::entries() const {
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    return {m_name,
+            m_url,
+            m_port,
+            m_username,
+            m_password,
+            m_webServerUsername,
+            m_webServerPassword,
+            m_visuale,
+            flag(m_useHttps),
+            flag(m_enableWebServerAuth),
+            flag(m_enableAlertNotifications),
+            flag(m_useMobileUI),
+            flag(m_enableVisuale)};
 }
 
 QString ConfigFormScreenState::problemKeyOf(const QString &field) const {
@@ -159,6 +178,19 @@ void ConfigFormScreenState::save() {
 }
 
 void ConfigFormScreenState::back() {
+    leave();
+}
+
+QCoro::Task<> ConfigFormScreenState::leave() {
+    const StillShown self(this);
+    if (entries() != m_openedWith) {
+        Services &services = m_ctx.services;
+        const bool discard = co_await m_ctx.dialogs.confirm(services.tr(QStringLiteral("form_leave_title")),
+                                                            services.tr(QStringLiteral("form_leave_message")),
+                                                            services.tr(QStringLiteral("form_leave_discard")),
+                                                            services.tr(QStringLiteral("form_leave_keep")));
+        if (!self || !discard) co_return;
+    }
     m_ctx.navigator.pop(this);
 }
 

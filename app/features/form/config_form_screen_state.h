@@ -93,13 +93,16 @@ public:
 
     // The save button (and Enter in a text field).
     Q_INVOKABLE void save();
-    // The title bar's back control: leaves without storing anything.
+    // The title bar's back control (and Escape): leaves without storing anything, once the
+    // operator agrees when the form holds something other than what it opened with.
     Q_INVOKABLE void back();
     // The size of the title and of the save label for the width they have.
     Q_INVOKABLE double adaptiveFontSize(double baseSize, double availableWidth) const;
 
     // The save sequence, for callers that wait for its end (the press itself does not).
     QCoro::Task<> saveConfiguration();
+    // The back sequence, for callers that wait for its end.
+    QCoro::Task<> leave();
 
 Q_SIGNALS:
     void changed();
@@ -121,6 +124,8 @@ private:
     void setText(QString &field, const QString &text);
     void setSwitch(bool &field, bool on);
     void setSaving(bool saving);
+    // Every value the operator can change, to tell whether anything was changed.
+    QStringList entries() const;
     Configuration buildRecord(qint64 port, std::optional<QString> view) const;
     QCoro::Task<> showMessageDialog(QString titleKey, QString messageKey);
 
@@ -137,6 +142,7 @@ private:
     bool m_webServerPasswordHidden = true;
     bool m_attempted = false;
     bool m_saving = false;
+    QStringList m_openedWith;
     QByteArray m_confirmedKey; // the unverified key the operator accepted in this form
     std::optional<PresentedCertificate> m_certificateToPin;
 };

@@ -31,14 +31,9 @@ Page {
             anchors.fill: parent
             anchors.rightMargin: 8
             spacing: 4
-            ToolButton {
-                objectName: "backButton"
-                Accessible.name: page.texts.back
-                ToolTip.visible: hovered
-                ToolTip.text: page.texts.back
-                display: AbstractButton.IconOnly
-                icon.source: "qrc:/Nubrela/assets/icons/back.svg"
-                icon.color: page.Material.toolTextColor
+            BackButton {
+                id: backButton
+                text: page.texts.back
                 onClicked: page.state.back()
             }
             Label {
@@ -53,6 +48,8 @@ Page {
             }
             ToolButton {
                 objectName: "historyExportButton"
+                // Reached with Tab; a click leaves the keyboard in the search, where Enter opens a row.
+                focusPolicy: Qt.TabFocus
                 text: page.texts.history_export
                 enabled: page.state.available && !page.state.exporting
                 Accessible.name: page.texts.history_export
@@ -86,7 +83,7 @@ Page {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            ComboBox {
+            ChoiceBox {
                 id: systemChoice
                 objectName: "historySystemFilter"
                 Layout.preferredWidth: 220
@@ -97,18 +94,21 @@ Page {
                 Accessible.name: page.texts.history_system_filter
                 onActivated: (index) => page.state.setSystemId(valueAt(index))
             }
-            ComboBox {
+            ChoiceBox {
                 objectName: "historyRangeFilter"
-                Layout.preferredWidth: 180
+                // As wide as its longest choice in the language in force ("Lette e non lette").
+                implicitContentWidthPolicy: ComboBox.WidestText
+                Layout.minimumWidth: 180
                 model: [page.texts.history_range_any, page.texts.history_range_hour, page.texts.history_range_today,
                     page.texts.history_range_week, page.texts.history_range_chosen]
                 currentIndex: page.state.rangeChoice
                 Accessible.name: page.texts.history_range_filter
                 onActivated: (index) => page.state.setRangeChoice(index)
             }
-            ComboBox {
+            ChoiceBox {
                 objectName: "historyReadFilter"
-                Layout.preferredWidth: 180
+                implicitContentWidthPolicy: ComboBox.WidestText
+                Layout.minimumWidth: 180
                 model: [page.texts.history_read_any, page.texts.history_read_unread, page.texts.history_read_read]
                 currentIndex: page.state.readChoice
                 Accessible.name: page.texts.history_read_filter

@@ -113,13 +113,19 @@ Item {
             }
         }
 
-        // On the card it explains, across its foot: a tip above or below the card would cover the
-        // neighbour's name, and the operator would blame that unit.
+        // On the card it explains, beside its texts, over the buttons at the end of the row: a tip
+        // above or below the card would cover the neighbour's name, and the operator would blame
+        // that unit; one over the address would hide the line they check next. Only where the
+        // texts leave too little room does it lie across the card's foot.
         ToolTip {
             objectName: "cardReasonTip"
-            x: 8
-            y: Math.max(4, pane.height - height - 4)
-            width: Math.min(implicitWidth, pane.width - 16)
+            readonly property real textsEnd: row.x + Math.max(nameLabel.contentWidth, addressLabel.contentWidth,
+                                                              muteLabel.visible ? muteLabel.contentWidth : 0) + 12
+            readonly property real roomBeside: pane.width - textsEnd - 8
+            readonly property bool beside: roomBeside >= 160
+            x: beside ? textsEnd : 8
+            y: beside ? (pane.height - height) / 2 : Math.max(4, pane.height - height - 4)
+            width: Math.min(implicitWidth, beside ? roomBeside : pane.width - 16)
             visible: card.statusReason !== "" && (tapArea.containsMouse || card.activeFocus) && !muteMenu.visible
             delay: 500
             text: card.statusReason
@@ -183,6 +189,7 @@ Item {
                     opacity: card.nameOpacity
                 }
                 Label {
+                    id: addressLabel
                     objectName: "cardAddress"
                     Layout.fillWidth: true
                     text: card.address
@@ -192,6 +199,7 @@ Item {
                     maximumLineCount: 1
                 }
                 Label {
+                    id: muteLabel
                     objectName: "cardMuted"
                     Layout.fillWidth: true
                     visible: card.muted
@@ -227,6 +235,7 @@ Item {
                     text: card.texts ? card.texts.alert_notifications_tooltip : ""
                 }
                 onClicked: card.alertsTapped()
+                FocusRing { control: bell }
                 Rectangle {
                     objectName: "bellBadge"
                     visible: card.unreadAlertsCount > 0
@@ -254,6 +263,7 @@ Item {
                 objectName: "cardEdit"
                 iconName: "pencil"
                 tip: "Modifica"
+                accessibleName: card.texts ? card.texts.edit : ""
                 onClicked: card.editRequested()
             }
             Item { implicitWidth: 4 }
@@ -262,6 +272,7 @@ Item {
                 iconName: "bin"
                 iconColor: "#F44336"
                 tip: "Elimina"
+                accessibleName: card.texts ? card.texts["delete"] : ""
                 onClicked: card.deleteRequested()
             }
         }

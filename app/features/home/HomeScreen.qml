@@ -194,6 +194,7 @@ Page {
             anchors.fill: parent
             spacing: 8
             RoundButton {
+                id: infoButton
                 objectName: "infoButton"
                 implicitWidth: 44
                 implicitHeight: 44
@@ -207,6 +208,7 @@ Page {
                 ToolTip.text: page.texts.info_title
                 Accessible.name: page.texts.info_title
                 onClicked: page.state.tapInfo()
+                FocusRing { control: infoButton }
             }
             Item { Layout.fillWidth: true }
             BarButton {
@@ -237,8 +239,15 @@ Page {
     }
 
     component BarButton: RoundButton {
+        id: barButton
         property string iconName
         property string tip
+        // A press puts the tip away until the pointer leaves or comes again: what the press brings
+        // (the export's result, say) shows at the foot of the window, where the tip would stay over it.
+        property bool tipPutAway: false
+        onPressed: tipPutAway = true
+        onHoveredChanged: tipPutAway = false
+        readonly property bool tipShown: hovered && !tipPutAway
         implicitWidth: 44
         implicitHeight: 44
         Material.background: Material.primary
@@ -247,10 +256,11 @@ Page {
         icon.color: "white"
         icon.width: 24
         icon.height: 24
-        ToolTip.visible: hovered
+        ToolTip.visible: tipShown
         ToolTip.delay: 500
         ToolTip.text: tip
         Accessible.role: Accessible.Button
         Accessible.name: tip
+        FocusRing { control: barButton }
     }
 }

@@ -54,17 +54,16 @@ QString dayOf(const QDateTime &at, const HomeCardWords &words) {
 
 } // namespace
 
-QString statusReasonText(ConfigMonitorStatus status, const UnitFailure &failure, const QDateTime &lastGoodAt,
+QString statusReasonText(ConfigMonitorStatus status, const UnitFailure &failure, const QDateTime &since,
                          const HomeCardWords &words) {
     if (status == ConfigMonitorStatus::ok) return {};
     const QString what = statusWord(status, words);
     QString why = failureWords(failure, words);
     if (why.isEmpty()) why = tr(words, "reason_unexpected_answer");
-    if (!lastGoodAt.isValid()) return tr(words, "status_reason").arg(what, why);
-    if (isToday(lastGoodAt, words))
-        return tr(words, "status_reason_since_time").arg(what, hourOf(lastGoodAt, words), why);
-    return tr(words, "status_reason_since_day")
-        .arg(what, dayOf(lastGoodAt, words), hourOf(lastGoodAt, words), why);
+    if (!since.isValid()) return tr(words, "status_reason").arg(what, why);
+    if (isToday(since, words))
+        return tr(words, "status_reason_since_time").arg(what, hourOf(since, words), why);
+    return tr(words, "status_reason_since_day").arg(what, dayOf(since, words), hourOf(since, words), why);
 }
 
 QString muteText(const AlertMutes::Mute &mute, const HomeCardWords &words) {

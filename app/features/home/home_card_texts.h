@@ -20,8 +20,8 @@ struct HomeCardWords {
 };
 
 // Why a system is in its status, in plain words: "Unreachable since 08:02: connection refused".
-// Empty for ok. lastGoodAt, when valid, is the last time the unit answered "enabled".
-QString statusReasonText(ConfigMonitorStatus status, const UnitFailure &failure, const QDateTime &lastGoodAt,
+// Empty for ok. since, when valid, is when the trouble began (ProbeReason::troubleSince).
+QString statusReasonText(ConfigMonitorStatus status, const UnitFailure &failure, const QDateTime &since,
                          const HomeCardWords &words);
 
 // "Muted until 14:30", or until the operator unmutes it.

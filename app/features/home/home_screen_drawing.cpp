@@ -59,7 +59,7 @@ QString HomeScreenState::cardReason(ConfigMonitorStatus status, const std::optio
     if (status == ConfigMonitorStatus::ok && !reason->pinnedOnFirstUse.isEmpty())
         return m_ctx.services.tr(QStringLiteral("certificate_pinned_note"))
             .arg(colonHex(reason->pinnedOnFirstUse.fingerprintSha256));
-    return statusReasonText(status, reason->failure, reason->lastGoodAt, words);
+    return statusReasonText(status, reason->failure, reason->troubleSince(), words);
 }
 
 HomeCardWords HomeScreenState::cardWords() const {

@@ -106,7 +106,7 @@ QCoro::Task<> HomeScreenState::tryAutoDirectOpenIfNeeded() {
 QString HomeScreenState::checkReasonText(const Configuration &config, ConfigMonitorStatus status,
                                          const UnitFailure &failure) const {
     const std::optional<ProbeReason> kept = m_monitor.probeReasons().reasonFor(config.id());
-    QString text = statusReasonText(status, failure, kept ? kept->lastGoodAt : QDateTime(), cardWords());
+    QString text = statusReasonText(status, failure, kept ? kept->troubleSince() : QDateTime(), cardWords());
     // The base address only: the request's query carries the unit's login.
     if (const std::optional<QUrl> base = buildBaseUri(config))
         text += QLatin1Char('\n') + m_ctx.services.tr(QStringLiteral("status_reason_address"))

@@ -1,6 +1,7 @@
 #include "app/features/home/home_screen_state.h"
 
 #include "app/models/log_categories.h"
+#include "app/models/version_text.h"
 #include "app/monitoring/alert_mutes.h"
 #include "app/monitoring/alert_tracking.h"
 #include "app/platform/package_info.h"
@@ -208,7 +209,7 @@ QCoro::Task<> HomeScreenState::showInfoDialog() {
     Services &services = m_ctx.services;
     InfoDialogContent content{
         .title = services.tr(QStringLiteral("info_title")),
-        .versionLine = QStringLiteral("v%1 \u2022 build %2").arg(version->version, version->buildNumber),
+        .versionLine = versionText(version->version, version->buildNumber),
         .appName = services.tr(QStringLiteral("app_name")),
         .appAuthor = services.tr(QStringLiteral("app_author")),
         .copyright = services.tr(QStringLiteral("copyright")),

@@ -2,6 +2,7 @@
 
 #include "app/features/lock/auto_direct_lookup.h"
 #include "app/models/log_categories.h"
+#include "app/models/version_text.h"
 #include "app/platform/biometric_authenticator.h"
 #include "app/platform/package_info.h"
 #include "app/platform/preferences_store.h"
@@ -74,7 +75,7 @@ QCoro::Task<> SplashScreenState::loadInfo() {
         co_return; // the version line is simply not shown
     }
     if (!self || !info) co_return;
-    m_versionText = QStringLiteral("%1 (%2)").arg(info->version, info->buildNumber);
+    m_versionText = nubrela::versionText(info->version, info->buildNumber);
     Q_EMIT changed();
 }
 

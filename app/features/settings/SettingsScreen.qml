@@ -20,19 +20,18 @@ Page {
     objectName: "settingsScreen"
     title: texts.settings
 
+    // The first choice has the keyboard on open; Escape leaves as the back button does.
+    Component.onCompleted: languageChoice.forceActiveFocus()
+    Keys.onEscapePressed: page.state.back()
+
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
             anchors.rightMargin: 16
             spacing: 4
-            ToolButton {
-                objectName: "backButton"
-                Accessible.name: page.texts.back
-                ToolTip.visible: hovered
-                ToolTip.text: page.texts.back
-                display: AbstractButton.IconOnly
-                icon.source: "qrc:/Nubrela/assets/icons/back.svg"
-                icon.color: page.Material.toolTextColor
+            BackButton {
+                id: backButton
+                text: page.texts.back
                 onClicked: page.state.back()
             }
             Label {
@@ -49,6 +48,8 @@ Page {
             }
         }
     }
+
+    FocusInView { flickable: scroller.contentItem as Flickable }
 
     ScrollView {
         id: scroller
@@ -70,7 +71,7 @@ Page {
                     model: Array.from(page.state.languageChoices).map(code => ({ code: code, name: page.texts["language_" + code] }))
                     valueRole: "code"
                     width: page.dropDownWidth
-                    currentIndex: Math.max(0, Array.from(page.state.languageChoices).indexOf(page.state.languageCode))
+                    shownValue: page.state.languageCode
                     Accessible.name: page.texts.language
                     onActivated: (index) => page.state.setLanguage(valueAt(index))
                 }
@@ -98,7 +99,7 @@ Page {
                     model: Array.from(page.state.unreadReminderChoices).map(minutes => ({ minutes: minutes, name: page.reminderName(minutes) }))
                     valueRole: "minutes"
                     width: page.dropDownWidth
-                    currentIndex: Math.max(0, Array.from(page.state.unreadReminderChoices).indexOf(page.state.unreadReminderMinutes))
+                    shownValue: page.state.unreadReminderMinutes
                     Accessible.name: page.texts.unread_reminder
                     onActivated: (index) => page.state.setUnreadReminderMinutes(valueAt(index))
                 }
@@ -114,7 +115,7 @@ Page {
                     model: Array.from(page.state.alertHistoryKeepChoices).map(days => ({ days: days, name: page.keepHistoryName(days) }))
                     valueRole: "days"
                     width: page.dropDownWidth
-                    currentIndex: Math.max(0, Array.from(page.state.alertHistoryKeepChoices).indexOf(page.state.alertHistoryKeepDays))
+                    shownValue: page.state.alertHistoryKeepDays
                     Accessible.name: page.texts.keep_history
                     onActivated: (index) => page.state.setAlertHistoryKeepDays(valueAt(index))
                 }

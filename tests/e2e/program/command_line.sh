@@ -2,9 +2,11 @@
 # The program's command line where no display exists: help and version answer with 0 on standard
 # output, and a wrong command line ends with 2 and says why, before anything is opened.
 # The manual page names every option the help lists, and says what the README says of copies.
-#   command_line.sh PATH/TO/nubrela PATH/TO/nubrela.1.in PATH/TO/README.md
+# Every program and every manual page writes the version the one way the About dialog does.
+#   command_line.sh PATH/TO/nubrela PATH/TO/nubrela.1.in PATH/TO/README.md \
+#                   PATH/TO/nubrela-watch PATH/TO/nubrela-unit-check BUILT/MAN/FOLDER
 set -uo pipefail
-program=$1 manual=$2 readme=$3
+program=$1 manual=$2 readme=$3 watcher=$4 unit_check=$5 built_manuals=$6
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # No display at all, and the platform that needs one: a start that reached the window would fail.
 run() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb NUBRELA_PROFILE= timeout 20 "$program" "$@" >"$out" 2>"$err"; }
@@ -17,13 +19,25 @@ for help in --help -h; do
     grep -q -- '--profile <NAME>' "$out" && grep -q -- '--hidden' "$out" && grep -q -- '--version' "$out" ||
         fail "$help does not list the options: $(cat "$out")"
     [ ! -s "$err" ] || fail "$help wrote to standard error: $(cat "$err")"
+    head -n 1 "$out" | grep -qx 'Usage: nubrela \[options\]' || fail "$help begins: $(head -n 1 "$out")"
 done
-echo "ok: --help lists the options, without a display"
+echo "ok: --help names the program and lists the options, without a display"
 
 run --version; code=$?
 [ "$code" = 0 ] || fail "--version ended with $code: $(cat "$err")"
-grep -qE '^nubrela [0-9]+\.[0-9]+\.[0-9]+' "$out" || fail "--version printed: $(cat "$out")"
+grep -qxE 'nubrela [0-9]+\.[0-9]+\.[0-9]+ \(build [0-9]+\)' "$out" || fail "--version printed: $(cat "$out")"
 echo "ok: --version prints $(cat "$out")"
+version=$(sed 's/^nubrela //' "$out")
+for other in "$watcher" "$unit_check"; do
+    name=$(basename "$other")
+    printed=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$other" --version 2>&1)
+    [ "$printed" = "$name $version" ] || fail "$name --version printed '$printed', want '$name $version'"
+done
+for page in nubrela.1 nubrela-watch.1 nubrela-unit-check.1; do
+    grep -qF "\"nubrela $version\"" "$built_manuals/$page" ||
+        fail "the manual page $page names: $(head -n 1 "$built_manuals/$page")"
+done
+echo "ok: the watcher, the unit check and the manual pages write the version as $version"
 
 # Each wrong command line, and a word its message must hold.
 while IFS='|' read -r arguments word; do

@@ -1,6 +1,6 @@
 """Finds and works the program's controls through the accessibility bus, the way assistive
 technology does: by accessible name and role, pressing with the mouse and typing with the
-keyboard.
+keyboard, or with the keyboard alone (Tab to a control, then its key).
 
 Every step waits for a state, never for a time: a control is pressed only once it is shown,
 enabled and has kept its place on screen for two successive reads (so a page that is still
@@ -274,3 +274,51 @@ class Driver:
             if within(5, lambda: self._holds(node, len(text))):
                 return
         raise StepFailed(f"typing {len(text)} characters into a field did not take: {node.describe()}")
+
+    # --- the keyboard alone
+
+    @staticmethod
+    def key(*names):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
+
+    @staticmethod
+    def type_keys(text):
+        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+    def focused_node(self):
+        """What has the keyboard: the focus scopes around it say they have it too, so the innermost."""
+        found = None
+        for node in self.nodes():
+            try:
+                if node.focused():
+                    found = node
+            except dbus.DBusException:
+                pass
+        return found
+
+    def focus_is(self, name, role=None):
+        node = self.focused_node()
+        try:
+            return node is not None and node.name == name and (role is None or node.role == role)
+        except dbus.DBusException:
+            return False
+
+    def tab_to(self, name, role=None, limit=60, backwards=False):
+        """Presses Tab (or Shift+Tab) until the named control has the focus; each press waits for
+        the focus to move before the next."""
+        if within(2, lambda: self.focus_is(name, role)):
+            return self.focused_node()
+        for _ in range(limit):
+            before = self.focused_node()
+            before_path = before.path if before is not None else None
+            self.key("shift+Tab" if backwards else "Tab")
+
+            def moved():
+                now = self.focused_node()
+                return now is not None and now.path != before_path
+            within(3, moved)
+            if self.focus_is(name, role):
+                return self.focused_node()
+        focused = self.focused_node()
+        raise StepFailed(f"{limit} presses of Tab never reached {role or 'object'} {name!r}; the focus is on "
+                         f"{focused.name if focused else 'nothing'!r}; shown: {self.shown()}")

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(NubrelaPlugin)
@@ -118,6 +119,12 @@ TEST_F(NavigationFixture, AFormCheckThatEndsAfterBackStoresNothingAndShowsNothin
         {"refused after back: no dialog",             R"({"response":{"status":"0"}})", 2, true,  false, false},
     };
     // clang-format on
+    // Leaving the filled-in form is agreed to; what counts here is what the check shows.
+    dialogs.confirmAnswer = true;
+    const auto messagesShown = [&] {
+        return std::count_if(dialogs.shown().begin(), dialogs.shown().end(),
+                             [](const auto &shown) { return shown.kind == QLatin1String("message"); });
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HeldUnit unit(c.statusBody, c.heldRequest);
@@ -125,7 +132,7 @@ TEST_F(NavigationFixture, AFormCheckThatEndsAfterBackStoresNothingAndShowsNothin
         ASSERT_TRUE(form);
         const QPointer<QObject> homeBefore = home;
         fillForm(*form, unit.port());
-        const auto dialogsBefore = dialogs.shown().size();
+        const auto dialogsBefore = messagesShown();
 
         QCoro::Task<> check = form->saveConfiguration();
         ASSERT_TRUE(waitUntil([&] { return unit.holding(); }));
@@ -139,7 +146,7 @@ TEST_F(NavigationFixture, AFormCheckThatEndsAfterBackStoresNothingAndShowsNothin
         if (!c.wantDialog && !c.wantStored && !c.pressBack) FAIL() << "a case must show something";
         ASSERT_TRUE(waitUntil([&] { return settled() && (c.pressBack || c.wantStored ? !form : true); }));
         EXPECT_EQ(services.configurations().configurations().size(), c.wantStored ? 1 : 0);
-        EXPECT_EQ(dialogs.shown().size(), dialogsBefore + (c.wantDialog ? 1 : 0));
+        EXPECT_EQ(messagesShown(), dialogsBefore + (c.wantDialog ? 1 : 0));
         if (c.wantStored) {
             EXPECT_EQ(depth(), 1);
             EXPECT_NE(topState(), homeBefore.data()) << "a new home screen replaces the history";

@@ -176,8 +176,10 @@ Item {
             compare(deletes.count, 1)
             compare(bells.count, 1)
             compare(taps.count, 1)
-            compare(part(card, "cardEdit").Accessible.name, "Modifica")
-            compare(part(card, "cardDelete").Accessible.name, "Elimina")
+            // The tooltips are fixed by design; the names follow the language (the accessibility
+            // check reads them in both).
+            compare(part(card, "cardEdit").tip, "Modifica")
+            compare(part(card, "cardDelete").tip, "Elimina")
             compare(card.Accessible.name, "Centrale")
         }
 
@@ -236,6 +238,14 @@ Item {
                        ", its card " + own.y + ".." + (own.y + frame.height))
                 verify(shown.x >= own.x && shown.x + tip.background.width <= own.x + frame.width,
                        card.name + ": the tip leaves its card sideways")
+                // Clear of what the card says of itself: its name and its address.
+                for (const name of ["cardName", "cardAddress"]) {
+                    const text = part(card, name)
+                    const at = text.mapToItem(root, 0, 0)
+                    const apart = shown.x >= at.x + text.contentWidth || shown.x + tip.background.width <= at.x ||
+                                  shown.y >= at.y + text.height || shown.y + tip.background.height <= at.y
+                    verify(apart, card.name + ": the tip covers " + name)
+                }
                 card.focus = false
                 tryCompare(tip, "opened", false, 2000)
             }

@@ -15,6 +15,9 @@ TestCase {
     width: 900
     height: 1100
 
+    // As in the main window: Enter presses the focused button.
+    EnterPressesButtons { window: testCase.Window.window }
+
     Component {
         id: formComponent
         ConfigFormScreen {
@@ -105,6 +108,42 @@ TestCase {
         verify(page.state.attempted)
         verify(errorShown(page, "nameField"))
         verify(!errorShown(page, "urlField"))
+    }
+
+    function test_opensWithTheKeyboardInTheNameField() {
+        for (const editing of [false, true]) {
+            const page = makePage(editing)
+            tryVerify(() => field(page, "nameField").activeFocus, 5000, "editing: " + editing)
+            keyClick("x")
+            compare(page.state.name, editing ? "Warehousex" : "x")
+        }
+    }
+
+    function test_enterAndSpacePressTheFocusedButtonButNeverFlipASwitch() {
+        const cases = [{ key: Qt.Key_Return, name: "Enter" }, { key: Qt.Key_Enter, name: "keypad Enter" },
+                       { key: Qt.Key_Space, name: "Space" }]
+        for (const c of cases) {
+            const page = makePage(false)
+            const httpsSwitch = field(page, "httpsSwitch")
+            httpsSwitch.forceActiveFocus()
+            if (c.key !== Qt.Key_Space) {
+                keyClick(c.key)
+                verify(!httpsSwitch.checked, c.name + " flipped a switch")
+            }
+            field(page, "saveConfigurationButton").forceActiveFocus()
+            keyClick(c.key)
+            verify(page.state.attempted, c.name + " did not press save")
+        }
+    }
+
+    function test_theTextUnderAFieldIsItsDescription() {
+        const page = makePage(false)
+        compare(field(page, "nameField").Accessible.description, "")
+        mouseClick(field(page, "saveConfigurationButton"))
+        compare(field(page, "nameField").Accessible.description, appTexts.required)
+        compare(field(page, "portField").Accessible.description, appTexts.required)
+        typeInto(page, "nameField", "Plant")
+        compare(field(page, "nameField").Accessible.description, "")
     }
 
     function test_tabFollowsTheVisualOrder() {

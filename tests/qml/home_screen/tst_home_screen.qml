@@ -77,6 +77,28 @@ Item {
             tryVerify(() => probe.topScreen() === "HomeScreen")
         }
 
+        // A bar button's tip goes at the press and stays away while the pointer stays, so it does
+        // not cover what the press shows at the foot of the window; it comes back on the next visit.
+        function test_2b_a_press_puts_the_tip_away() {
+            const button = part("exportButton")
+            const saves = probe.saveDialogRequests()
+            mouseMove(part("homeTitle"), 1, 1)
+            tryCompare(button, "hovered", false)
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryCompare(button, "hovered", true)
+            verify(button.tipShown, "the tip is asked for while hovered")
+            mouseClick(button)
+            tryVerify(() => probe.saveDialogRequests() === saves + 1)
+            verify(button.hovered)
+            verify(!button.tipShown, "the tip stays over the result")
+            mouseMove(part("homeTitle"), 1, 1)
+            tryCompare(button, "hovered", false)
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryCompare(button, "hovered", true)
+            verify(button.tipShown, "the tip does not come back on the next visit")
+            mouseMove(part("homeTitle"), 1, 1)
+        }
+
         function test_3_a_system_gets_a_card() {
             probe.addSystem("Centrale")
             tryCompare(part("noConfigs"), "visible", false)

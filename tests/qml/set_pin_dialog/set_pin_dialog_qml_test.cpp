@@ -35,11 +35,11 @@ public:
     bool answered() const { return m_answered; }
     QVariant answer() const { return m_answer; }
 
-    Q_INVOKABLE void ask() {
+    Q_INVOKABLE void ask(const QString &title = QStringLiteral("Set PIN")) {
         m_answered = false;
         m_answer = QVariant();
         Q_EMIT answerChanged();
-        run();
+        run(title);
     }
 
     // A status dialog's message and a confirmation, as the screens ask for them.
@@ -58,13 +58,30 @@ public:
             QStringLiteral("Elimina"), QStringLiteral("Annulla"));
     }
 
+    // The About dialog as the home screen fills it, with the Italian description.
+    Q_INVOKABLE void info() {
+        m_presenter.info(InfoDialogContent{
+            .title = QStringLiteral("Informazioni"),
+            .versionLine = QStringLiteral("1.1.2 (build 17)"),
+            .appName = QStringLiteral("Nubrela"),
+            .appAuthor = QStringLiteral("Nubrela"),
+            .copyright = QStringLiteral("\u00a9 Nubrela"),
+            .allRightsReserved = QStringLiteral("Tutti i diritti riservati"),
+            .website = QStringLiteral("www.nubrela.example"),
+            .infoMessage =
+                QStringLiteral("Nubrela controlla lo stato dei tuoi sistemi di sicurezza, ti avvisa "
+                               "quando arrivano nuove allerte e apre la console web di ogni centrale."),
+            .okText = QStringLiteral("OK"),
+        });
+    }
+
 Q_SIGNALS:
     void answerChanged();
 
 private:
-    QCoro::Task<> run() {
-        const std::optional<QString> entered = co_await m_presenter.setPin(
-            QStringLiteral("Set PIN"), QStringLiteral("Save"), QStringLiteral("Cancel"));
+    QCoro::Task<> run(QString title) {
+        const std::optional<QString> entered =
+            co_await m_presenter.setPin(title, QStringLiteral("Save"), QStringLiteral("Cancel"));
         m_answer = entered ? QVariant(*entered) : QVariant();
         m_answered = true;
         Q_EMIT answerChanged();

@@ -48,6 +48,23 @@ TestCase {
         tryVerify(() => findChild(host, data.name) === null)
     }
 
+    // The About dialog's description wraps inside the dialog instead of running off its right edge.
+    function test_theAboutTextWraps() {
+        pinAsker.info()
+        let dialog = null
+        tryVerify(() => (dialog = findChild(host, "infoDialog")) !== null && dialog.opened)
+        const message = findChild(dialog, "infoMessage")
+        verify(message)
+        waitForRendering(message)
+        verify(message.lineCount > 1, "one line of " + message.contentWidth + " pixels")
+        const right = message.mapToItem(null, message.contentWidth, 0).x
+        const frame = dialog.background.mapToItem(null, 0, 0)
+        verify(right <= frame.x + dialog.background.width - dialog.rightPadding,
+               "ends at " + right + ", the dialog at " + (frame.x + dialog.background.width))
+        dialog.close()
+        tryVerify(() => findChild(host, "infoDialog") === null)
+    }
+
     function openDialog() {
         pinAsker.ask()
         let dialog = null
@@ -81,12 +98,55 @@ TestCase {
         compare(pinAsker.answer, "123456")
     }
 
-    function test_saveGivesTheTextWhateverItsLength() {
+    // A PIN short of six digits keeps the dialog open and says so in the language in force; the
+    // note goes as the operator types on, and six digits then save.
+    function test_aShortPinSaysWhatItNeeds_data() {
+        const said = { it: "Il PIN deve avere 6 cifre.", en: "The PIN needs 6 digits." }
+        const rows = []
+        for (const language of ["it", "en"])
+            for (const typed of ["", "1234", "12345"])
+                rows.push({ tag: language + ", " + typed.length + " digits", language: language,
+                            typed: typed, said: said[language] })
+        return rows
+    }
+    function test_aShortPinSaysWhatItNeeds(data) {
+        settingsState.setLanguage(data.language)
+        tryCompare(appTexts, "languageCode", data.language)
         const d = openDialog()
-        type("1234")
+        const note = findChild(d.dialog.contentItem, "setPinTooShort")
+        verify(note)
+        verify(!note.visible)
+        type(data.typed)
+        mouseClick(button(d.dialog, "setPinSaveButton"))
+        tryVerify(() => note.visible)
+        compare(note.text, data.said)
+        verify(d.dialog.opened)
+        verify(!pinAsker.answered)
+        // The note sits inside the dialog, above its buttons.
+        const bottom = note.mapToItem(null, 0, note.height).y
+        verify(bottom <= button(d.dialog, "setPinSaveButton").mapToItem(null, 0, 0).y, "note over the buttons")
+
+        type("987654".slice(data.typed.length))
+        verify(!note.visible)
         mouseClick(button(d.dialog, "setPinSaveButton"))
         tryVerify(() => pinAsker.answered)
-        compare(pinAsker.answer, "1234")
+        compare(pinAsker.answer, (data.typed + "987654".slice(data.typed.length)))
+        settingsState.setLanguage("it")
+        tryCompare(appTexts, "languageCode", "it")
+    }
+
+    // A prompt longer than a line, as before trusting a new certificate, wraps and keeps every word.
+    function test_aLongPromptWraps() {
+        pinAsker.ask("Inserisci il PIN per accettare il nuovo certificato")
+        let dialog = null
+        tryVerify(() => (dialog = findChild(host, "setPinDialog")) !== null && dialog.opened)
+        const title = findChild(dialog, "setPinTitle")
+        verify(title)
+        verify(!title.truncated)
+        verify(title.lineCount > 1, "on one line of " + title.width + " pixels")
+        verify(title.width <= dialog.width)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => pinAsker.answered)
     }
 
     function test_cancelAndDismissalGiveNothing() {

@@ -1,6 +1,7 @@
 #include "app/features/settings/settings_screen_state.h"
 #include "app/platform/store_keys.h"
 #include "app/providers/configuration_provider.h"
+#include "app/providers/language_provider.h"
 #include "app/providers/pin_provider.h"
 #include "tests/support/qml_view_fixture.h"
 
@@ -48,6 +49,12 @@ public:
         return state;
     }
 
+    // The language the views' texts are in, as the language row sets it.
+    void useTextsOf(Services &services) { m_textsServices = &services; }
+    Q_INVOKABLE void switchTextsTo(const QString &code) {
+        QCoro::waitFor(m_textsServices->language().setLocale(code));
+    }
+
     // The screen made last.
     Q_INVOKABLE void finishLoading() { m_current->platform.biometric.holdSupport = false; }
     Q_INVOKABLE QStringList notices() const { return m_current->dialogs.notices(); }
@@ -69,6 +76,7 @@ private:
     };
     std::vector<std::unique_ptr<World>> m_worlds;
     World *m_current = nullptr;
+    Services *m_textsServices = nullptr;
 };
 
 class Setup : public QObject {
@@ -76,6 +84,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine) {
         m_view.prepare(engine);
+        m_bench.useTextsOf(*m_view.services);
         engine->rootContext()->setContextProperty(QStringLiteral("bench"), &m_bench);
     }
     void cleanupTestCase() { qDeleteAll(m_bench.children()); }

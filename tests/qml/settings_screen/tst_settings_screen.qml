@@ -39,6 +39,11 @@ TestCase {
         verify(item, "row of " + name)
         return item
     }
+    // Every case starts in Italian, whatever the last one switched to.
+    function cleanup() {
+        bench.switchTextsTo("it")
+        tryCompare(appTexts, "languageCode", "it")
+    }
     function loaded(page) {
         tryVerify(() => page.state.prefsLoaded)
         waitForRendering(page)
@@ -110,6 +115,25 @@ TestCase {
         compare(names(history), [appTexts.keep_history_days.arg(30), appTexts.keep_history_days.arg(90),
                                  appTexts.keep_history_year, appTexts.keep_history_forever])
         compare(history.currentValue, 90)
+    }
+
+    // A fresh profile's choices, opened again and again and redrawn in the other language while
+    // shown: each drop-down keeps showing what is stored (a new list of names must not put it
+    // back on its first entry).
+    function test_aFreshProfileShowsItsStoredChoicesAtEveryOpen() {
+        for (let open = 1; open <= 10; ++open) {
+            const page = makePage({ systems: 0, holdLoad: open % 2 === 0 })
+            bench.finishLoading()
+            loaded(page)
+            const language = open % 2 === 0 ? "en" : "it"
+            bench.switchTextsTo(language)
+            tryCompare(appTexts, "languageCode", language)
+            for (const [name, want] of [["keepHistoryChoice", 90], ["unreadReminderChoice", 0]]) {
+                const box = control(page, name)
+                compare(box.currentValue, want, "open " + open + ": " + name + " shows " + box.displayText)
+            }
+            page.destroy()
+        }
     }
 
     // A switch the screen refuses snaps back to off, whatever the press drew.

@@ -22,7 +22,7 @@ TestCase {
     function test_showsTheProductAndItsVersion() {
         const page = createTemporaryObject(splashComponent, testCase, { state: splashState, texts: appTexts })
         verify(page)
-        tryCompare(splashState, "versionText", "1.1.2 (17)")
+        tryCompare(splashState, "versionText", "1.1.2 (build 17)")
         waitForRendering(page)
         if (screenshotDir !== "")
             grabImage(page).save(screenshotDir + "/splash.png")

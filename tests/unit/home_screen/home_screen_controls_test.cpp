@@ -112,6 +112,21 @@ TEST_F(HomeControls, ARedCardSaysWhyAndSinceWhenInTheLanguageInForce) {
     EXPECT_TRUE(card(0).statusReason.isEmpty());
 }
 
+// A unit that has been down since the program started still says since when: its first failure.
+TEST_F(HomeControls, ACardNeverGreenSaysSinceItsFirstFailure) {
+    now = QDateTime::currentDateTime();
+    addUnit();
+    units[0]->stop();
+    switchMonitoring(true);
+    openHome();
+    runOneCycle();
+    ASSERT_EQ(card(0).status, ConfigMonitorStatus::unreachable);
+    const std::optional<ProbeReason> reason = home->monitor().probeReasons().reasonFor(card(0).configId);
+    ASSERT_TRUE(reason && reason->firstFailedAt.isValid());
+    EXPECT_EQ(card(0).statusReason, QStringLiteral("Non raggiungibile dalle %1: connessione rifiutata")
+                                        .arg(reason->firstFailedAt.toString(QStringLiteral("HH:mm"))));
+}
+
 TEST_F(HomeControls, TheReminderFollowsItsSettingAndReadingTheAlertsStopsIt) {
     const Configuration config = addUnit(true);
     addAlerts(0, 2);

@@ -271,7 +271,7 @@ TEST_F(HomeFixture, TheInformationDialogShowsTheVersionAndBuild) {
     QCoro::waitFor(home->showInfoDialog());
     ASSERT_EQ(dialogs.shownKinds(), QStringList{QStringLiteral("info")});
     const InfoDialogContent &info = dialogs.shown()[0].info;
-    EXPECT_EQ(info.versionLine, QString::fromUtf8("v1.1.2 \u2022 build 17"));
+    EXPECT_EQ(info.versionLine, QStringLiteral("1.1.2 (build 17)"));
     EXPECT_EQ(info.title, tr("info_title"));
     EXPECT_EQ(info.appName, tr("app_name"));
     EXPECT_EQ(info.infoMessage, tr("info_message"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace nubrela {
 namespace {
 
@@ -25,6 +27,36 @@ TEST(ProbeReasons, KeepTheLastReasonAndTheTimeOfTheLastGoodAnswer) {
 
     reasons.forget(id);
     EXPECT_FALSE(reasons.reasonFor(id));
+}
+
+// What the card's "since" stands for: a unit never good since the start has been in trouble since
+// its first failed probe, one that was good since its last good answer.
+TEST(ProbeReasons, TroubleBeganAtTheLastGoodAnswerOrElseTheFirstFailure) {
+    using S = ConfigMonitorStatus;
+    const QDateTime eight(QDate(2024, 5, 2), QTime(8, 2));
+    struct Case {
+        const char *name;
+        std::vector<S> probes; // a minute apart from 08:02
+        QDateTime since;
+    };
+    const Case cases[] = {
+        {"never good: since the first failure", {S::unreachable, S::unreachable, S::wrongLogin}, eight},
+        {"good first: since the last good answer",
+         {S::ok, S::ok, S::unreachable, S::unreachable},
+         eight.addSecs(60)},
+        {"good again after a failure", {S::unreachable, S::ok, S::unreachable}, eight.addSecs(60)},
+        {"only good: its last good answer", {S::ok}, eight},
+    };
+    for (const Case &c : cases) {
+        ProbeReasons reasons;
+        QDateTime at = eight;
+        for (const S status : c.probes) {
+            const UnitFailure failure{status == S::ok ? UnitFailureKind::none : UnitFailureKind::refused};
+            reasons.record(QStringLiteral("a"), {status, failure}, at);
+            at = at.addSecs(60);
+        }
+        EXPECT_EQ(reasons.reasonFor(QStringLiteral("a"))->troubleSince(), c.since) << c.name;
+    }
 }
 
 } // namespace

@@ -315,7 +315,7 @@ TEST(SplashScreen, AWaitingFingerprintLoginShowsTheReaderAndCanBeCancelled) {
 TEST(SplashScreen, VersionLineIsVersionAndBuildOrNothing) {
     StartupFixture f;
     SplashScreenState *splash = f.show<SplashScreenState>(QStringLiteral("SplashScreen"));
-    EXPECT_EQ(splash->versionText(), QStringLiteral("1.1.2 (17)"));
+    EXPECT_EQ(splash->versionText(), QStringLiteral("1.1.2 (build 17)"));
     EXPECT_EQ(splash->deviceText(), QStringLiteral(""));
 
     StartupFixture without;
