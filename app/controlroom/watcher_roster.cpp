@@ -11,8 +11,8 @@ bool WatcherRoster::take(const QString &watcherId, const QByteArray &payload) {
     return take(watcherId, room_messages::decodePresence(payload), false);
 }
 
-bool WatcherRoster::take(const QString &watcherId, const std::optional<room_messages::WatcherPresence> &presence,
-                         bool cleared) {
+bool WatcherRoster::take(const QString &watcherId,
+                         const std::optional<room_messages::WatcherPresence> &presence, bool cleared) {
     const auto found = m_online.find(watcherId);
     const bool wasOnline = found != m_online.end() && *found;
     if (cleared) {

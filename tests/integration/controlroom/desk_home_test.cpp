@@ -90,8 +90,8 @@ TEST_F(DeskHome, TheHomeScreenFollowsTheRoomAndAReadThereClearsTheOtherDesk) {
     // A second watcher of the room, gone: the room is still followed, and the screen says how many
     // watchers are left.
     // Published with a watcher's login, as the room's ACL lets only watchers speak for one.
-    MqttConnection secondWatcher(settings(QStringLiteral("w-2"), QStringLiteral("watcher"),
-                                          QString::fromLatin1(kWatcherPassword)));
+    MqttConnection secondWatcher(
+        settings(QStringLiteral("w-2"), QStringLiteral("watcher"), QString::fromLatin1(kWatcherPassword)));
     QString error;
     ASSERT_TRUE(secondWatcher.start(&error)) << error.toStdString();
     ASSERT_TRUE(waitUntil([&] { return secondWatcher.isConnected(); }, kDeskLimit));

@@ -17,9 +17,7 @@ constexpr auto kTakeOverLimit = 60s; // a will comes 1.5 keep-alives after a wat
 // The README's ACL, for the fixture's room; the spy reads everything.
 class RoomWatchers : public RoomFixture {
 protected:
-    RoomWatchers() {
-        unitWorkerThreads = 4;
-    }
+    RoomWatchers() { unitWorkerThreads = 4; }
 
     struct Watcher {
         QString id;
