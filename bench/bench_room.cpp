@@ -506,23 +506,21 @@ void runSharedRoom(benchmark::State &state) {
         for (auto &unit : units) unit->stop();
     }
 }
-void BM_SharedRoom(benchmark::State &state) {
+// A room that does not settle ends the run with a reason, and with the broker, the watchers and
+// the units stopped by their destructors rather than left running.
+template <void (*run)(benchmark::State &)> void guarded(benchmark::State &state) {
     try {
-        runSharedRoom(state);
+        run(state);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
 }
+void BM_SharedRoom(benchmark::State &state) {
+    guarded<runSharedRoom>(state);
+}
 BENCHMARK(BM_SharedRoom)->Iterations(1)->Unit(benchmark::kSecond);
-
-// A room that does not settle ends the run with a reason, and with the broker, the watcher and the
-// units stopped by their destructors rather than left running.
 void BM_Room(benchmark::State &state) {
-    try {
-        runRoom(state);
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-    }
+    guarded<runRoom>(state);
 }
 BENCHMARK(BM_Room)->Iterations(1)->Unit(benchmark::kSecond);
 

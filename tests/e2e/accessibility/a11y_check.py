@@ -296,12 +296,7 @@ def prepare_profile():
 
 
 def start_program():
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-               QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu")
-    if os.getuid() == 0:
-        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-    out = open(os.path.join(work, "program.log"), "a")
-    return spawn([program], env=env, stdout=out, stderr=out)
+    return run.start_program(program)
 
 
 def close_dialog(name, role="push button"):

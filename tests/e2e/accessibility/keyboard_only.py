@@ -42,12 +42,7 @@ def post(url, body):
 
 
 def start_program():
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-               QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu", LANG="it_IT.UTF-8", LC_ALL="it_IT.UTF-8", LANGUAGE="it")
-    if os.getuid() == 0:
-        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-    out = open(os.path.join(work, "program.log"), "a")
-    return spawn([program], env=env, stdout=out, stderr=out)
+    return run.start_program(program, language="it")
 
 
 def main():

@@ -37,6 +37,20 @@ class Run:
         self.children.append(child)
         return child
 
+    def start_program(self, program, language=None):
+        """The program on a real X window (the caller's environment may ask Qt for the offscreen
+        platform), read through the accessibility bus, its output in program.log; `language`
+        ("it", "en") also sets the locale it starts in."""
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu")
+        if language:
+            locale = {"it": "it_IT.UTF-8", "en": "en_US.UTF-8"}[language]
+            env.update(LANG=locale, LC_ALL=locale, LANGUAGE=language)
+        if os.getuid() == 0:
+            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+        out = open(os.path.join(self.work, "program.log"), "a")
+        return self.spawn([program], env=env, stdout=out, stderr=out)
+
     def start_desktop(self):
         """A window manager and a fake notification server on the session; gives the fake's mock
         interface, which lists the notifications it was sent."""
