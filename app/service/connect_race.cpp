@@ -2,6 +2,7 @@
 
 #include <QHostInfo>
 #include <QNetworkProxy>
+#include <QPointer>
 
 namespace nubrela {
 
@@ -47,6 +48,14 @@ QList<QHostAddress> ConnectRace::attemptOrder(const QList<QHostAddress> &address
     return order;
 }
 
+// A receiver of the outcome may delete the race (the connection closing on a failure): `ended`
+// goes out only if the race is still there.
+template <class Outcome> void ConnectRace::emitThenEnded(Outcome outcome) {
+    const QPointer<ConnectRace> self(this);
+    outcome();
+    if (self) Q_EMIT ended();
+}
+
 void ConnectRace::resolved(const QHostInfo &info) {
     m_lookupId = -1;
     race(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>{});
@@ -56,7 +65,7 @@ void ConnectRace::race(const QList<QHostAddress> &addresses) {
     m_waiting = attemptOrder(addresses);
     if (m_waiting.isEmpty()) {
         m_decided = true;
-        Q_EMIT failed(QAbstractSocket::HostNotFoundError);
+        emitThenEnded([this] { Q_EMIT failed(QAbstractSocket::HostNotFoundError); });
         return;
     }
     startNextAttempt();
@@ -89,7 +98,7 @@ void ConnectRace::attemptFailed(QAbstractSocket *socket, QAbstractSocket::Socket
     }
     if (!m_attempts.isEmpty()) return;
     m_decided = true;
-    Q_EMIT failed(m_lastError);
+    emitThenEnded([this] { Q_EMIT failed(m_lastError); });
 }
 
 void ConnectRace::won(QAbstractSocket *socket) {
@@ -100,7 +109,7 @@ void ConnectRace::won(QAbstractSocket *socket) {
     for (QAbstractSocket *loser : QList(m_attempts)) dropAttempt(loser);
     socket->disconnect(this);
     socket->setParent(nullptr);
-    Q_EMIT connected(socket);
+    emitThenEnded([this, socket] { Q_EMIT connected(socket); });
 }
 
 void ConnectRace::dropAttempt(QAbstractSocket *socket) {

@@ -43,8 +43,11 @@ Q_SIGNALS:
     // The winner, without a parent: the receiver takes it. At most one of the two is emitted.
     void connected(QAbstractSocket *socket);
     void failed(QAbstractSocket::SocketError error);
+    // After either of the two, for a caller that waits for the race to be over.
+    void ended();
 
 private:
+    template <class Outcome> void emitThenEnded(Outcome outcome);
     void resolved(const QHostInfo &info);
     void race(const QList<QHostAddress> &addresses);
     void startNextAttempt();

@@ -81,16 +81,11 @@ QCoro::Task<bool> connectAndHold(QUrl url, std::chrono::milliseconds attemptDela
         return new QTcpSocket;
     });
     QAbstractSocket *connected = nullptr;
-    // Fires once the race has ended either way; the wait then wakes from the event loop.
-    QTimer ended;
-    ended.setSingleShot(true);
-    QObject::connect(&race, &ConnectRace::connected, &ended, [&](QAbstractSocket *socket) {
-        connected = socket;
-        ended.start(0);
-    });
-    QObject::connect(&race, &ConnectRace::failed, &ended, [&] { ended.start(0); });
+    QObject::connect(&race, &ConnectRace::connected, &race,
+                     [&](QAbstractSocket *socket) { connected = socket; });
     race.start(known);
-    co_await waitForSignal(&ended, &QTimer::timeout, lifetime);
+    // A timer's timeout would not do here: its private tag reaches a queued wait as a null pointer.
+    co_await waitForSignal(&race, &ConnectRace::ended, lifetime);
     race.disconnect();
     if (!connected) co_return false;
     hold(addressKey(url), connected, lifetime);
