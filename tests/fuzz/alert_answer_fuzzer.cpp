@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const AlertPollResult fetched = classifyAlertFetch(answer);
     if (answer.statusCode != 200 && (fetched.count != 0 || !fetched.alerts.empty())) std::abort();
     for (const auto &alert : fetched.alerts)
-        if (!alert.is_object()) std::abort();
+        if (!alert.toJson().is_object()) std::abort();
     return 0;
 }
