@@ -7,7 +7,6 @@ The accessibility bus is read to know where the focus is; no pointer event is ev
 import csv
 import json
 import os
-import re
 import subprocess
 import sys
 import time
@@ -27,12 +26,7 @@ work, fail, ok, spawn = run.work, run.fail, run.ok, run.spawn
 
 
 def start_unit():
-    log = open(os.path.join(work, "sim.log"), "w")
-    child = spawn([simulator, "--port", "0"], stdout=subprocess.PIPE, stderr=log, text=True)
-    match = re.search(r"listening on (\S+)", child.stdout.readline())
-    if not match:
-        fail("the simulator did not start")
-    return match.group(1).rstrip("/")
+    return run.start_unit(simulator)
 
 
 def post(url, body):

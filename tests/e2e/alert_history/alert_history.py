@@ -8,7 +8,6 @@ CSV through the save dialog, and Escape back to the home screen.
 import csv
 import json
 import os
-import re
 import stat
 import subprocess
 import sys
@@ -33,12 +32,7 @@ DIALOG_ACCEPT_NAMES = ("Save", "Open", "Salva", "Apri")
 
 
 def start_unit():
-    log = open(os.path.join(work, "sim.log"), "w")
-    child = spawn([simulator, "--port", "0"], stdout=subprocess.PIPE, stderr=log, text=True)
-    match = re.search(r"listening on (\S+)", child.stdout.readline())
-    if not match:
-        fail("the simulator did not start")
-    return match.group(1).rstrip("/")
+    return run.start_unit(simulator)
 
 
 def control(unit, path, body):

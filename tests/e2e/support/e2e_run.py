@@ -2,6 +2,7 @@
 its "ok:" and "FAIL:" lines (a failure leaves a screenshot of the display and the logs it names),
 and an ending that stops whatever it started, however the steps ended."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -36,6 +37,15 @@ class Run:
         child = subprocess.Popen(args, **kwargs)
         self.children.append(child)
         return child
+
+    def start_unit(self, simulator):
+        """A simulated unit on a free port, its log in sim.log; gives its address."""
+        log = open(os.path.join(self.work, "sim.log"), "w")
+        child = self.spawn([simulator, "--port", "0"], stdout=subprocess.PIPE, stderr=log, text=True)
+        match = re.search(r"listening on (\S+)", child.stdout.readline())
+        if not match:
+            self.fail("the simulator did not start")
+        return match.group(1).rstrip("/")
 
     def start_program(self, program, language=None):
         """The program on a real X window (the caller's environment may ask Qt for the offscreen

@@ -114,8 +114,7 @@ std::optional<room_messages::WatcherPresence> lastPresenceOf(const QList<QByteAr
     return bodies.isEmpty() ? std::nullopt : room_messages::decodePresence(bodies.constLast());
 }
 
-// Each way of going offline has a watcher of its own: a watcher started again at once after a
-// kill may not reach the broker for good, which the reconnection work is still to mend.
+// Each way of going offline has a watcher of its own, so that each presence read is that way's.
 TEST_F(RoomFixture, TheLastWillSaysSinceWhen) {
     addUnit(0);
     startSpy();
